@@ -1,0 +1,166 @@
+// The analysis's only door to the machine: ports, memory, processor, BIOS, DOS and
+// expanded memory. A simulated PC serves it on a development host; a real-mode DOS
+// binding serves it on the target. This header must stay free of host headers and
+// of the C++ library: it is compiled for both.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace pmconf {
+
+// A real-mode address (segment:offset), or a selector:offset in protected mode.
+struct FarPointer {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+// The real-time clock as INT 1Ah AH = 02h returns it: BCD bytes.
+struct ClockTime {
+    uint8_t hours;
+    uint8_t minutes;
+    uint8_t seconds;
+};
+
+// Real-mode segments of the analysis program: its code, its data (which holds the
+// state record and the descriptor tables) and its own 512-byte stack.
+struct ProgramSegments {
+    uint16_t code;
+    uint16_t data;
+    uint16_t stack;
+};
+
+enum class SegmentRegister : uint8_t { ds, es, ss };
+
+// The places at which the analysis resumes after a processor reset. Each has a
+// fixed real-mode address in the analysis code segment (continuation_address).
+enum class Continuation : uint8_t { code9, codeA, touchdown };
+
+// DOS file handle; negative values are DOS error codes.
+using DosHandle = int;
+
+class MachineServices {
+public:
+    // ---- ports --------------------------------------------------------------
+    virtual uint8_t port_in(uint16_t port) = 0;
+    virtual void port_out(uint16_t port, uint8_t value) = 0;
+    // The I/O recovery pause: `jumps` short forward jumps (3, or 6 before the
+    // first 8042 command).
+    virtual void io_delay(unsigned jumps) = 0;
+
+    // ---- memory ------------------------------------------------------------
+    // Far accesses: segment * 16 + offset in real mode (A20 decides whether bit 20
+    // reaches memory), selector base + offset in protected mode (the selector is
+    // checked against the global descriptor table in memory).
+    virtual uint8_t read_byte(FarPointer at) = 0;
+    virtual void write_byte(FarPointer at, uint8_t value) = 0;
+    uint16_t read_word(FarPointer at);
+    void write_word(FarPointer at, uint16_t value);
+
+    // The analysis program's segments and the host view of its data segment:
+    // data_area() points at offset 0 of the data segment, so the state record and
+    // the descriptor tables are ordinary objects placed there, and their physical
+    // address is data * 16 + their offset.
+    virtual ProgramSegments program_segments() = 0;
+    virtual uint8_t* data_area() = 0;
+    virtual size_t data_area_size() = 0;
+
+    // ---- processor -----------------------------------------------------------
+    virtual void disable_interrupts() = 0;
+    virtual void enable_interrupts() = 0;
+    virtual bool interrupts_enabled() = 0;
+    virtual uint16_t store_msw() = 0;
+    virtual void load_msw(uint16_t value) = 0;
+    virtual void store_idtr(uint8_t image[6]) = 0;
+    virtual void load_gdtr(const uint8_t image[6]) = 0;
+    virtual void load_idtr(const uint8_t image[6]) = 0;
+    // 80386 and later only.
+    virtual uint32_t read_cr0() = 0;
+    virtual void write_cr0(uint32_t value) = 0;
+    // Far jump to the next instruction with a new code segment (a selector in
+    // protected mode, a segment in real mode).
+    virtual void far_jump(uint16_t code_segment) = 0;
+    virtual void load_segment(SegmentRegister reg, uint16_t value) = 0;
+    virtual void clear_direction_flag() = 0;
+
+    // The analysis stack, in machine memory at SS:SP. push_all stores the eight
+    // general registers as the push-all instruction does (DI lowest).
+    virtual uint16_t stack_pointer() = 0;
+    virtual void set_stack_pointer(uint16_t sp) = 0;
+    virtual void push_word(uint16_t value) = 0;
+    virtual void push_all() = 0;
+    virtual uint16_t flags_word() = 0;
+    // PUSH SP; POP: true when the pushed value was the already decremented SP
+    // (8086 and 8088).
+    virtual bool push_sp_stores_decremented() = 0;
+
+    // The continuation's fixed address, for frames, 40:67h and the Touchdown patch.
+    virtual FarPointer continuation_address(Continuation which) = 0;
+    // Executes the breakpoint interrupt that the reset methods end with, and the
+    // halt loop behind it. With a limit-0 interrupt table the processor shuts down,
+    // the motherboard resets it and the BIOS restart follows the machine's rules.
+    // Returns only when execution arrived at `expected` in real mode with the stack
+    // that the continuation expects; any other outcome leaves the machine hung, and
+    // the call never returns.
+    virtual void breakpoint_and_resume(Continuation expected) = 0;
+
+    // ---- BIOS ----------------------------------------------------------------
+    // INT 15h AX = C300h with carry set before the call; true when carry came back
+    // clear.
+    virtual bool bios_watchdog_disable() = 0;
+    // INT 1Ah AH = 02h.
+    virtual ClockTime bios_read_clock() = 0;
+
+    // ---- DOS -----------------------------------------------------------------
+    virtual void dos_print(const char* text) = 0;  // AH = 09h, text without its "$"
+    virtual void dos_print_char(char c) = 0;       // AH = 02h
+    // AX = 0C01h: empty the type-ahead, read one key with echo. Ctrl-C (and the end
+    // of the keyboard input) ends the program as DOS's break handling does.
+    virtual uint8_t dos_flush_and_read_key() = 0;
+    // AH = 0Ah: buffer[0] capacity, buffer[1] receives the count, then the text
+    // and its carriage return.
+    virtual void dos_read_line(uint8_t* buffer) = 0;
+    virtual DosHandle dos_open_read(const char* name) = 0;     // AX = 3D00h
+    virtual DosHandle dos_create(const char* name) = 0;        // AH = 3Ch, CX = 0
+    virtual int dos_read(DosHandle h, void* buffer, uint16_t count) = 0;         // AH = 3Fh
+    virtual int dos_write(DosHandle h, const void* buffer, uint16_t count) = 0;  // AH = 40h
+    virtual bool dos_close(DosHandle h) = 0;                                    // AH = 3Eh
+    // AX = 4400h; false when the call failed.
+    virtual bool dos_device_info(DosHandle h, uint16_t& info) = 0;
+    virtual FarPointer dos_get_vector(uint8_t vector) = 0;              // AH = 35h
+    virtual void dos_set_vector(uint8_t vector, FarPointer handler) = 0;  // AH = 25h
+    [[noreturn]] virtual void dos_exit(uint8_t return_code) = 0;       // AH = 4Ch
+
+    // ---- expanded memory (INT 67h) --------------------------------------------
+    virtual uint16_t ems_allocate_page() = 0;      // AH = 43h, BX = 1: handle in DX
+    virtual uint8_t ems_vcpi_check() = 0;          // AX = DE00h: returns AH
+    virtual void ems_release(uint16_t handle) = 0;  // AH = 45h
+
+    // ---- the timer-tick counter of the safety check ---------------------------
+    // The address of the analysis's vector-08h handler. While it is installed,
+    // every timer interrupt delivered through it adds 1 to *counter unless it holds
+    // FFFFh, then continues at the far pointer *chain (the previous handler).
+    virtual FarPointer tick_handler_address(uint16_t* counter, FarPointer* chain) = 0;
+
+protected:
+    ~MachineServices() = default;
+};
+
+inline uint16_t MachineServices::read_word(FarPointer at)
+{
+    uint16_t low = read_byte(at);
+    at.offset = static_cast<uint16_t>(at.offset + 1);
+    return static_cast<uint16_t>(low | (read_byte(at) << 8));
+}
+
+inline void MachineServices::write_word(FarPointer at, uint16_t value)
+{
+    write_byte(at, static_cast<uint8_t>(value));
+    at.offset = static_cast<uint16_t>(at.offset + 1);
+    write_byte(at, static_cast<uint8_t>(value >> 8));
+}
+
+// The machine this process runs on: the simulated PC on a host, the real one on DOS.
+MachineServices& machine();
+
+}  // namespace pmconf

@@ -1,0 +1,65 @@
+// Runs a built program on a pseudo-terminal and types at it as a user would.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// Full path of a deliverable in the build's bin/ folder.
+std::string program_path(std::string_view name);
+
+struct SessionOptions {
+    std::vector<std::string> args;                              // after the program name
+    std::vector<std::pair<std::string, std::string>> env;       // added to the environment
+    std::string working_directory;                              // empty: the test's own
+    bool raw_cp852 = true;                                      // sets EXERCISES_RAW_CP852=1
+    std::chrono::milliseconds timeout{10000};                   // for every wait below
+};
+
+class PtySession {
+public:
+    PtySession(std::string_view program, SessionOptions options = {});
+    ~PtySession();  // kills the program if it still runs
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Types bytes on the terminal.
+    void type(std::string_view bytes);
+    // Ends the terminal's input (Ctrl-D at the start of a line in canonical mode).
+    void type_end_of_input();
+
+    // Reads the screen output until it contains text (counted from the start of
+    // the session); false on timeout or when the program ended first.
+    bool wait_for(std::string_view text);
+
+    // Waits for the program to end and returns its exit status (128 + signal when
+    // killed by one, -1 on timeout). Everything it wrote is then in output().
+    int wait_exit();
+
+    // Everything the program (and the terminal's echo) wrote so far.
+    const std::string& output() const { return output_; }
+
+private:
+    bool pump(std::chrono::steady_clock::time_point deadline);
+
+    int master_fd_ = -1;
+    int pid_ = -1;
+    int exit_status_ = -1;
+    bool exited_ = false;
+    std::chrono::milliseconds timeout_;
+    std::string output_;
+};
+
+// Runs a program with the given standard input bytes on a pipe (no terminal) and
+// captures standard output; for tests of redirected use.
+struct PipeRun {
+    std::string output;
+    int exit_status = -1;
+};
+PipeRun run_with_pipes(std::string_view program, std::string_view input, SessionOptions options = {});
+
+}  // namespace testsupport
