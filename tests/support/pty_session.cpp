@@ -1,0 +1,218 @@
+// Pseudo-terminal and pipe runners for the end-to-end tests.
+#include "pty_session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int decode_status(int status)
+{
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// In the child: environment, folder, then the program. Never returns.
+[[noreturn]] void exec_program(const std::string& path, const SessionOptions& options)
+{
+    if (options.raw_cp852)
+        setenv("EXERCISES_RAW_CP852", "1", 1);
+    else
+        unsetenv("EXERCISES_RAW_CP852");
+    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+}
+
+// Waits for pid until the deadline; kills it when the deadline passes.
+int reap(int pid, Clock::time_point deadline)
+{
+    int status = 0;
+    while (true) {
+        int r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return decode_status(status);
+        if (r < 0) return -1;
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(2000);
+    }
+}
+
+void write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                usleep(1000);
+                continue;
+            }
+            return;  // the program is gone; what it read decides the test
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string program_path(std::string_view name)
+{
+    if (name.find('/') != std::string_view::npos) return std::string(name);
+    return std::string(TEST_BIN_DIR) + "/" + std::string(name);
+}
+
+PtySession::PtySession(std::string_view program, SessionOptions options) : timeout_(options.timeout)
+{
+    std::string path = program_path(program);
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_fd_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) exec_program(path, options);
+    fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession()
+{
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_fd_ >= 0) close(master_fd_);
+}
+
+void PtySession::type(std::string_view bytes) { write_all(master_fd_, bytes); }
+
+void PtySession::type_end_of_input() { write_all(master_fd_, "\x04"); }
+
+// Moves what the program wrote into output_; false once the terminal is closed
+// (the program ended) or the deadline passed.
+bool PtySession::pump(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    struct pollfd p {master_fd_, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left));
+    if (r <= 0) return r < 0 && errno == EINTR;
+    char buf[4096];
+    ssize_t n = read(master_fd_, buf, sizeof buf);
+    if (n > 0) {
+        output_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    return false;  // EIO: the slave side is closed
+}
+
+bool PtySession::wait_for(std::string_view text)
+{
+    auto deadline = Clock::now() + timeout_;
+    while (output_.find(text) == std::string::npos) {
+        if (!pump(deadline)) return output_.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+int PtySession::wait_exit()
+{
+    if (exited_) return exit_status_;
+    auto deadline = Clock::now() + timeout_;
+    while (pump(deadline)) {
+    }
+    exit_status_ = reap(pid_, deadline);
+    exited_ = true;
+    // Output written just before the end may still be queued on the master.
+    while (true) {
+        char buf[4096];
+        ssize_t n = read(master_fd_, buf, sizeof buf);
+        if (n <= 0) break;
+        output_.append(buf, static_cast<size_t>(n));
+    }
+    return exit_status_;
+}
+
+PipeRun run_with_pipes(std::string_view program, std::string_view input, SessionOptions options)
+{
+    std::string path = program_path(program);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    int pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setsid();  // no controlling terminal: the program must not find one
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        exec_program(path, options);
+    }
+    close(in[0]);
+    close(out[1]);
+    signal(SIGPIPE, SIG_IGN);
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+
+    PipeRun run;
+    auto deadline = Clock::now() + options.timeout;
+    std::string_view pending = input;
+    bool input_open = true;
+    if (pending.empty()) {
+        close(in[1]);
+        input_open = false;
+    }
+    while (Clock::now() < deadline) {
+        struct pollfd fds[2] = {{out[0], POLLIN, 0}, {input_open ? in[1] : -1, POLLOUT, 0}};
+        int r = poll(fds, 2, 50);
+        if (r < 0 && errno != EINTR) break;
+        if (input_open && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = write(in[1], pending.data(), pending.size());
+            if (n > 0) pending.remove_prefix(static_cast<size_t>(n));
+            if (n < 0 && errno != EAGAIN) pending = {};
+            if (pending.empty()) {
+                close(in[1]);
+                input_open = false;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            char buf[4096];
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n > 0) {
+                run.output.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0) break;  // the program closed its output
+        }
+    }
+    if (input_open) close(in[1]);
+    close(out[0]);
+    run.exit_status = reap(pid, deadline);
+    return run;
+}
+
+}  // namespace testsupport
