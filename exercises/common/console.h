@@ -34,6 +34,15 @@ bool read_line(char* buf, std::size_t size);
 int read_int(std::int16_t& value);
 int read_float(float& value);
 
+// Drops the pending input up to and including the next line end: the rest of an
+// answer that a number read refused, so that the next read meets fresh input.
+void drop_line();
+
+// The next byte of the pending input (code page 852), taken or only looked at;
+// -1 at end of input. They share the pending input of the reads above.
+int read_char();
+int peek_char();
+
 // Key wait: one key press from the keyboard (the controlling terminal, raw and
 // without echo), not from input pending for the reads above. Returns the key's
 // first byte, or -1 when there is no keyboard left to read (end of input).

@@ -1,0 +1,57 @@
+// The standard console streams over the console layer's reads and writes.
+#include "console_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "console.h"
+
+namespace exercises {
+
+ConsoleInBuf::int_type ConsoleInBuf::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (ended_ || !read_line(line_, kLineCapacity + 1)) {
+        ended_ = true;
+        return traits_type::eof();
+    }
+    std::size_t length = std::strlen(line_);
+    line_[length] = '\n';
+    setg(line_, line_, line_ + length + 1);
+    return traits_type::to_int_type(*gptr());
+}
+
+ConsoleOutBuf::ConsoleOutBuf() { setp(buffer_, buffer_ + sizeof buffer_); }
+
+ConsoleOutBuf::int_type ConsoleOutBuf::overflow(int_type c)
+{
+    sync();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+int ConsoleOutBuf::sync()
+{
+    if (pptr() > pbase()) write_text(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(buffer_, buffer_ + sizeof buffer_);
+    std::fflush(stdout);
+    return 0;
+}
+
+ConsoleStreams::ConsoleStreams()
+    : saved_in_(std::cin.rdbuf(&in_)), saved_out_(std::cout.rdbuf(&out_))
+{
+    std::cin.tie(&std::cout);
+}
+
+ConsoleStreams::~ConsoleStreams()
+{
+    std::cout.flush();
+    std::cin.rdbuf(saved_in_);
+    std::cout.rdbuf(saved_out_);
+}
+
+}  // namespace exercises

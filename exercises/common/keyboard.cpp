@@ -1,0 +1,157 @@
+// The key wait: one key press from the terminal in raw mode, or one key's bytes
+// of standard input when there is no terminal.
+#include "console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console_state.h"
+
+namespace exercises {
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+// The bytes of one key press arrive together; a pause this long ends the key.
+constexpr int kKeyPauseMs = 50;
+// No escape sequence or character of a terminal set is longer.
+constexpr std::size_t kLongestKey = 16;
+
+// The terminal's settings while a key wait has it in raw mode, for the signal
+// handler that puts them back before the signal ends the program.
+volatile std::sig_atomic_t raw_active = 0;
+int raw_fd = -1;
+termios saved_settings{};
+constexpr int kRestoredSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[sizeof kRestoredSignals / sizeof kRestoredSignals[0]];
+
+void restore_and_reraise(int signal_number) {
+    if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
+    raw_active = 0;
+    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
+        if (kRestoredSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+    raise(signal_number);
+}
+
+void install_handlers() {
+    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+        sigaction(kRestoredSignals[i], nullptr, &previous_actions[i]);
+        if (previous_actions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = restore_and_reraise;
+        sigemptyset(&action.sa_mask);
+        sigaction(kRestoredSignals[i], &action, nullptr);
+    }
+}
+
+void remove_handlers() {
+    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
+        sigaction(kRestoredSignals[i], &previous_actions[i], nullptr);
+}
+
+// One byte from fd; -1 at end of input or on an error. With a pause limit, also
+// -1 when nothing arrives within it.
+int read_byte(int fd, int pause_ms = -1) {
+    for (;;) {
+        if (pause_ms >= 0) {
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = poll(&ready, 1, pause_ms);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled <= 0) return -1;
+        }
+        unsigned char byte = 0;
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        return got == 1 ? byte : -1;
+    }
+}
+
+// Reads the rest of one key after its first byte and returns the key's code
+// page 852 byte: an escape sequence (arrow and function keys) counts as the
+// escape key, a character of several bytes as that one character.
+int finish_key(int fd, int first, bool terminal) {
+    auto& codec = detail::console_state().codec;
+    const int pause = terminal ? kKeyPauseMs : -1;
+    if (first == kEscape) {
+        if (!terminal) return kEscape;  // in a stream an escape is just that byte
+        const int second = read_byte(fd, pause);
+        if (second == '[' || second == 'O') {
+            for (std::size_t n = 2; n < kLongestKey; ++n) {
+                const int next = read_byte(fd, pause);
+                // A control sequence ends with a byte from @ to ~; SS3 after one byte.
+                if (next < 0 || second == 'O' || (next >= 0x40 && next <= 0x7E)) break;
+            }
+        }
+        return kEscape;
+    }
+    std::string bytes(1, static_cast<char>(first));
+    unsigned char cp852 = 0;
+    for (;;) {
+        switch (codec.scan_character(bytes, cp852)) {
+            case Cp852Codec::Scan::Complete:
+                return cp852;
+            case Cp852Codec::Scan::Invalid:
+                return static_cast<unsigned char>(kReplacementChar);
+            case Cp852Codec::Scan::Incomplete:
+                break;
+        }
+        const int next = bytes.size() < kLongestKey ? read_byte(fd, pause) : -1;
+        if (next < 0) return static_cast<unsigned char>(kReplacementChar);
+        bytes += static_cast<char>(next);
+    }
+}
+
+// The key wait without a terminal: the next key's bytes on standard input's
+// descriptor, after the line that the reads hold pending.
+int wait_key_on_stream() {
+    auto& input = detail::console_state().input;
+    if (input.ended()) return -1;
+    const int first = read_byte(STDIN_FILENO);
+    if (first < 0) {
+        input.mark_ended();
+        return -1;
+    }
+    return finish_key(STDIN_FILENO, first, false);
+}
+
+}  // namespace
+
+int wait_key() {
+    detail::flush_output();
+    if (isatty(STDIN_FILENO) != 1) return wait_key_on_stream();
+
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool own_fd = fd >= 0;
+    if (!own_fd) fd = STDIN_FILENO;
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) {
+        if (own_fd) ::close(fd);
+        return wait_key_on_stream();
+    }
+    termios raw = settings;
+    // No line editing and no echo; the interrupt keys keep working.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+
+    saved_settings = settings;
+    raw_fd = fd;
+    install_handlers();
+    raw_active = 1;
+    tcsetattr(fd, TCSANOW, &raw);
+
+    const int first = read_byte(fd);
+    const int key = first < 0 ? -1 : finish_key(fd, first, true);
+
+    tcsetattr(fd, TCSANOW, &settings);
+    raw_active = 0;
+    remove_handlers();
+    if (own_fd) ::close(fd);
+    return key;
+}
+
+}  // namespace exercises
