@@ -1,0 +1,13 @@
+// The safety checks of phase 4: what a BIOS reset return does to the 8259s.
+#pragma once
+
+#include <stdint.h>
+
+namespace pmconf {
+
+void check_safety();
+uint8_t check_disable_8259();
+uint8_t check_save_8259();
+uint8_t check_save_npx();
+
+}  // namespace pmconf

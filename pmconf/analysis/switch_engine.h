@@ -1,0 +1,28 @@
+// The mode switch engine: descriptor tables, entry into 80286 protected mode, the
+// five ways back to real mode and series of switches.
+#pragma once
+
+#include <stdint.h>
+
+namespace pmconf {
+
+// Protected-mode selectors of the global descriptor table.
+enum : uint16_t {
+    sel_gdt = 0x08,
+    sel_idt = 0x10,
+    sel_stack = 0x18,
+    sel_code = 0x20,
+    sel_code_data = 0x28,
+    sel_data = 0x30,
+    sel_low_memory = 0x38,
+    sel_bios_rom = 0x40,
+    sel_touchdown = 0x48,
+    sel_spare = 0x50,
+};
+
+void build_descriptor_tables();
+void enter_protected_mode();
+void return_to_real_mode();  // by state().switch_method and switch_flags
+void switch_series(uint16_t n);  // n switches, then A20 off
+
+}  // namespace pmconf

@@ -1,0 +1,145 @@
+// Switch timing over 32,000 switches per method, and the choice of the return
+// method that the machine entry records.
+#include "timing.h"
+
+#include "analysis.h"
+#include "probes.h"
+#include "prompts.h"
+#include "state.h"
+#include "switch_engine.h"
+
+namespace pmconf {
+
+namespace {
+
+constexpr int batches = 32;
+constexpr uint16_t switches_per_batch = 1000;
+constexpr uint32_t seconds_per_day = 86400;
+
+uint32_t from_bcd(uint8_t v)
+{
+    return static_cast<uint32_t>((v >> 4) * 10 + (v & 0x0F));
+}
+
+uint32_t seconds_of_day(ClockTime t)
+{
+    return from_bcd(t.hours) * 3600 + from_bcd(t.minutes) * 60 + from_bcd(t.seconds);
+}
+
+void time_one(uint8_t method, uint16_t flags, uint16_t AnalysisState::*result, const char* note)
+{
+    AnalysisState& s = state();
+    trace(note);
+    s.switch_method = method;
+    s.switch_flags = flags;
+    s.*result = measure_switch_time();
+}
+
+}  // namespace
+
+uint16_t elapsed_seconds(ClockTime start, ClockTime end)
+{
+    // Counted on the clock of the day, so that any number of hour changes and a
+    // change of the day come out right; a measurement cannot last a day.
+    uint32_t from = seconds_of_day(start);
+    uint32_t to = seconds_of_day(end);
+    uint32_t elapsed = to >= from ? to - from : to + seconds_per_day - from;
+    return elapsed > longest_switch_time ? longest_switch_time : static_cast<uint16_t>(elapsed);
+}
+
+uint16_t safety_flags(const uint8_t safety[3])
+{
+    uint16_t flags = 0;
+    if (safety[safety_disable_8259] == worked)
+        flags |= mask_all_lines;
+    if (safety[safety_save_8259] == worked)
+        flags |= keep_8259_masks;
+    if (safety[safety_npx] == worked)
+        flags |= save_coprocessor;
+    return flags;
+}
+
+uint16_t measure_switch_time()
+{
+    MachineServices& m = machine();
+    ClockTime start = m.bios_read_clock();
+    m.dos_print("................................\r");
+    for (int i = 0; i < batches; ++i) {
+        switch_series(switches_per_batch);
+        m.dos_print(" ");
+    }
+    m.dos_print(" \r\n");
+    ClockTime end = m.bios_read_clock();
+    return elapsed_seconds(start, end);
+}
+
+void time_methods()
+{
+    MachineServices& m = machine();
+    AnalysisState& s = state();
+    if (s.trial_386 != worked)
+        trace("  [timing protected/real switch]\r\n");
+    if (s.trial_code9 == worked)
+        time_one(method_code9, safety_flags(s.safety_code9), &AnalysisState::time_code9,
+                 "  [timing code 9]\r\n");
+    if (s.trial_codeA == worked)
+        time_one(method_codeA, safety_flags(s.safety_codeA), &AnalysisState::time_codeA,
+                 "  [timing code A]\r\n");
+    if (s.trial_code9P == worked)
+        time_one(method_code9P, safety_flags(s.safety_code9P), &AnalysisState::time_code9P,
+                 "  [timing code 9P]\r\n");
+    if (s.trial_touchdown == worked)
+        time_one(method_touchdown, 0, &AnalysisState::time_touchdown,
+                 "  [timing code touchdown]\r\n");
+    if (s.trial_386 == worked && report_time && !vcpi_present()) {
+        m.dos_print("Timing protected/real switch.\r\n");
+        time_one(method_386, 0, &AnalysisState::time_386, "  [timing 386 switch]\r\n");
+    }
+}
+
+void choose_return_method()
+{
+    AnalysisState& s = state();
+    s.chosen_method = method_none;
+    s.chosen_time = 0xFFFF;
+    // Strictly faster wins, so a tie keeps the earlier of code A, code 9, code 9P.
+    if (s.trial_codeA == worked) {
+        s.chosen_method = method_codeA;
+        s.chosen_time = s.time_codeA;
+    }
+    if (s.trial_code9 == worked && s.time_code9 < s.chosen_time) {
+        s.chosen_method = method_code9;
+        s.chosen_time = s.time_code9;
+    }
+    if (s.trial_code9P == worked && s.time_code9P < s.chosen_time) {
+        s.chosen_method = method_code9P;
+        s.chosen_time = s.time_code9P;
+    }
+    if (s.trial_386 == worked)
+        s.chosen_method = method_386;
+
+    MachineEntry& e = s.entry;
+    switch (s.chosen_method) {
+    case method_code9:
+        e.shutdown_method = method_code9;
+        e.shutdown_flags = static_cast<uint16_t>(e.shutdown_flags | safety_flags(s.safety_code9));
+        break;
+    case method_codeA:
+        e.shutdown_method = method_codeA;
+        e.shutdown_flags = static_cast<uint16_t>(e.shutdown_flags | safety_flags(s.safety_codeA));
+        break;
+    case method_code9P:
+        e.shutdown_method = method_code9P;
+        e.shutdown_flags = static_cast<uint16_t>(e.shutdown_flags | safety_flags(s.safety_code9P));
+        break;
+    case method_386:
+        s.chosen_time = s.time_386;
+        e.shutdown_method = method_386;
+        break;
+    default:
+        e.shutdown_method = method_none;
+        break;
+    }
+}
+
+}  // namespace pmconf
