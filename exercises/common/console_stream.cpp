@@ -2,7 +2,6 @@
 #include "console_stream.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "console.h"
@@ -11,15 +10,14 @@ namespace exercises {
 
 ConsoleInBuf::int_type ConsoleInBuf::underflow()
 {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (ended_ || !read_line(line_, kLineCapacity + 1)) {
-        ended_ = true;
-        return traits_type::eof();
-    }
-    std::size_t length = std::strlen(line_);
-    line_[length] = '\n';
-    setg(line_, line_, line_ + length + 1);
-    return traits_type::to_int_type(*gptr());
+    int c = peek_char();
+    return c < 0 ? traits_type::eof() : traits_type::to_int_type(static_cast<char>(c));
+}
+
+ConsoleInBuf::int_type ConsoleInBuf::uflow()
+{
+    int c = read_char();
+    return c < 0 ? traits_type::eof() : traits_type::to_int_type(static_cast<char>(c));
 }
 
 ConsoleOutBuf::ConsoleOutBuf() { setp(buffer_, buffer_ + sizeof buffer_); }
