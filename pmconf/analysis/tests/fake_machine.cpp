@@ -1,0 +1,75 @@
+// The stand-in machine services, installed as the process's machine().
+#include "fake_machine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+pmconf_test::FakeMachine* current = nullptr;
+}
+
+namespace pmconf {
+MachineServices& machine()
+{
+    if (!current)
+        throw std::logic_error("no fake machine installed");
+    return *current;
+}
+}  // namespace pmconf
+
+namespace pmconf_test {
+
+FakeMachine::FakeMachine() : data_(8192, 0) { current = this; }
+FakeMachine::~FakeMachine() { current = nullptr; }
+
+uint8_t FakeMachine::dos_flush_and_read_key()
+{
+    if (keys.empty())
+        throw ProgramExit{130};
+    char c = keys.front();
+    keys.erase(0, 1);
+    printed += c;
+    return static_cast<uint8_t>(c);
+}
+
+pmconf::DosHandle FakeMachine::dos_open_read(const char* name)
+{
+    if (!files.count(name))
+        return -2;
+    open_[next_handle_] = Open{name, 0};
+    return next_handle_++;
+}
+
+pmconf::DosHandle FakeMachine::dos_create(const char* name)
+{
+    if (fail_create)
+        return -5;
+    files[name].clear();
+    open_[next_handle_] = Open{name, 0};
+    return next_handle_++;
+}
+
+int FakeMachine::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
+{
+    Open& o = open_.at(h);
+    const std::string& f = files.at(o.name);
+    size_t n = std::min<size_t>(count, f.size() - o.position);
+    std::memcpy(buffer, f.data() + o.position, n);
+    o.position += n;
+    return static_cast<int>(n);
+}
+
+int FakeMachine::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count)
+{
+    Open& o = open_.at(h);
+    size_t n = short_write >= 0 ? std::min<size_t>(count, short_write) : count;
+    files.at(o.name).append(static_cast<const char*>(buffer), n);
+    return static_cast<int>(n);
+}
+
+bool FakeMachine::dos_close(pmconf::DosHandle h)
+{
+    return open_.erase(h) == 1;
+}
+
+}  // namespace pmconf_test
