@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsdl2-dev libpng-dev libtomlplusplus-dev
-  xvfb xauth
+  xvfb xauth libxtst-dev
   nasm dosbox seabios
 )
 

@@ -1,0 +1,35 @@
+// Writing the call log.
+#include "call_log.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+namespace graphics {
+
+CallLog::CallLog()
+{
+    const char* path = std::getenv("GRAPHICS_CALL_LOG");
+    if (path && *path) file_ = std::fopen(path, "w");
+}
+
+CallLog::~CallLog()
+{
+    if (file_) std::fclose(file_);
+}
+
+void CallLog::write(const char* format, ...)
+{
+    if (!file_) return;
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(file_, format, args);
+    va_end(args);
+    std::fputc('\n', file_);
+}
+
+void CallLog::flush()
+{
+    if (file_) std::fflush(file_);
+}
+
+}  // namespace graphics

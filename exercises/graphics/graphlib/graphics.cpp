@@ -1,0 +1,173 @@
+// The graphics calls: the one screen of the process, its window and its record.
+#include "graphics.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <errno.h>
+#include <memory>
+#include <string>
+
+#include "call_log.h"
+#include "console.h"
+#include "frame_buffer.h"
+#include "palette.h"
+#include "png_file.h"
+#include "terminal_watch.h"
+#include "window.h"
+
+namespace graphics {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the window is brought up to date while the program draws, and how
+// long one look at the window or the terminal lasts during a key wait.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
+constexpr int kKeyPollMs = 20;
+
+class Display {
+public:
+    CallLog log;
+    FrameBuffer screen;
+    bool graphics_on = false;
+    int background = Black;
+    int fill_pattern = kSolidFill;
+    int fill_colour = White;
+    int drawing_colour = White;
+    std::unique_ptr<Window> window;
+
+    // Called after each drawing: keeps the window close to the picture without
+    // copying the whole screen for every pixel.
+    void drawn()
+    {
+        dirty_ = true;
+        if (window && Clock::now() - last_shown_ >= kRedrawInterval) show();
+    }
+    void show()
+    {
+        if (!window) return;
+        window->show(screen, background);
+        dirty_ = false;
+        last_shown_ = Clock::now();
+    }
+    bool dirty() const { return dirty_; }
+
+private:
+    bool dirty_ = false;
+    Clock::time_point last_shown_{};
+};
+
+Display& display()
+{
+    static Display the_display;
+    return the_display;
+}
+
+}  // namespace
+
+void detectgraph(std::int16_t* graphdriver, std::int16_t* graphmode)
+{
+    *graphdriver = kBuiltinDriver;
+    *graphmode = kMode640x480;
+    display().log.write("detectgraph %d %d", *graphdriver, *graphmode);
+}
+
+void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* pathtodriver)
+{
+    Display& d = display();
+    d.log.write("initgraph %d %d %s", *graphdriver, *graphmode, pathtodriver ? pathtodriver : "");
+    *graphdriver = kBuiltinDriver;
+    *graphmode = kMode640x480;
+    d.screen.clear();
+    d.background = Black;
+    d.fill_pattern = kSolidFill;
+    d.fill_colour = White;
+    d.drawing_colour = White;
+    if (!d.window) d.window = Window::open_if_display(program_invocation_short_name);
+    d.graphics_on = true;
+    d.show();
+}
+
+void setbkcolor(int colour)
+{
+    Display& d = display();
+    d.log.write("setbkcolor %d", colour);
+    if (!d.graphics_on) return;
+    d.background = colour_index(colour);
+    d.drawn();
+}
+
+int getmaxx() { return kScreenWidth - 1; }
+int getmaxy() { return kScreenHeight - 1; }
+
+void putpixel(int x, int y, int colour)
+{
+    Display& d = display();
+    d.log.write("putpixel %d %d %d", x, y, colour);
+    if (!d.graphics_on) return;
+    d.screen.put(x, y, colour);
+    d.drawn();
+}
+
+void setfillstyle(int pattern, int colour)
+{
+    Display& d = display();
+    d.log.write("setfillstyle %d %d", pattern, colour);
+    d.fill_pattern = pattern;
+    d.fill_colour = colour;
+}
+
+void pieslice(int x, int y, int stangle, int endangle, int radius)
+{
+    Display& d = display();
+    d.log.write("pieslice %d %d %d %d %d", x, y, stangle, endangle, radius);
+    if (!d.graphics_on) return;
+    int fill = d.fill_pattern == kEmptyFill ? Black : d.fill_colour;
+    draw_pie_slice(d.screen, x, y, stangle, endangle, radius, fill, d.drawing_colour);
+    d.drawn();
+}
+
+void closegraph()
+{
+    Display& d = display();
+    d.log.write("closegraph");
+    d.log.flush();
+    if (!d.graphics_on) return;
+    d.graphics_on = false;
+    if (const char* path = std::getenv("GRAPHICS_PNG"); path && *path) {
+        std::string error;
+        if (!save_png(path, d.screen, d.background, error))
+            std::fprintf(stderr, "graphics: cannot save the picture as %s: %s\n", path, error.c_str());
+    }
+    d.window.reset();
+}
+
+int wait_key()
+{
+    Display& d = display();
+    d.log.flush();
+    std::fflush(stdout);
+    if (!d.graphics_on || !d.window) return exercises::wait_key();
+
+    d.show();
+    TerminalWatch terminal;
+    bool terminal_there = true;
+    while (true) {
+        if (auto key = d.window->wait_for_key(kKeyPollMs, d.screen, d.background)) return *key;
+        if (d.dirty()) d.show();
+        if (!terminal_there) continue;
+        switch (terminal.wait(kKeyPollMs)) {
+        case TerminalWatch::State::KeyWaiting:
+            return exercises::wait_key();
+        case TerminalWatch::State::Gone:
+            terminal_there = false;  // the window alone is left to take the key
+            break;
+        case TerminalWatch::State::Quiet:
+            break;
+        }
+    }
+}
+
+}  // namespace graphics

@@ -1,0 +1,64 @@
+// The graphics layer of the exercises: one 640 x 480 screen of 16 colours, drawn
+// in memory, shown in a window when there is a display, saved as a PNG picture
+// on request.
+//
+// Settings (environment):
+//   GRAPHICS_PNG=path       closegraph saves the final screen there as a PNG picture
+//   GRAPHICS_CALL_LOG=path  every call that draws or changes the screen's state is
+//                           written there, one line per call
+//   GRAPHICS_HEADLESS=1     no window even when a display is available
+#pragma once
+
+#include <cstdint>
+
+namespace graphics {
+
+// Driver number that asks initgraph to detect the hardware itself.
+constexpr std::int16_t kDetect = 0;
+// The one display this layer has, built in, and its one mode (640 x 480, 16 colours).
+constexpr std::int16_t kBuiltinDriver = 1;
+constexpr std::int16_t kMode640x480 = 0;
+
+// Fill patterns: 0 fills with the background colour, 1 with the fill colour;
+// every other pattern number fills like 1.
+constexpr int kEmptyFill = 0;
+constexpr int kSolidFill = 1;
+
+// Names the display and mode that are there: always the built-in one.
+void detectgraph(std::int16_t* graphdriver, std::int16_t* graphmode);
+
+// Enters graphics mode: the screen is cleared to colour 0 on a black background,
+// the fill becomes solid white and the drawing colour white. Any driver and mode
+// number gives the one screen, and both are set to the values used. The driver
+// directory is where a loadable display driver would be looked for; the display
+// here is built in, so nothing is read from it and graphics mode starts whether
+// or not it exists (it shows in the call log).
+void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* pathtodriver);
+
+// The colour shown for colour number 0 (cut to four bits, like every colour).
+void setbkcolor(int colour);
+
+// Largest column and row: 639 and 479.
+int getmaxx();
+int getmaxy();
+
+// Sets one pixel; points off the screen are left out.
+void putpixel(int x, int y, int colour);
+
+void setfillstyle(int pattern, int colour);
+
+// A filled slice of the circle of `radius` around (x, y) from `stangle` to
+// `endangle`, outlined in the drawing colour. The slice covers the angles between
+// the two in either order; angles are taken modulo 360; a difference of 360 or
+// more gives the whole circle.
+void pieslice(int x, int y, int stangle, int endangle, int radius);
+
+// Leaves graphics mode: saves the picture named by GRAPHICS_PNG and closes the window.
+void closegraph();
+
+// The program's key wait: a key pressed in the terminal, or in the window while
+// graphics mode shows one (closing the window counts as a key too). Returns the
+// key's character (0 for a key without one), or -1 when no keyboard is left.
+int wait_key();
+
+}  // namespace graphics

@@ -1,0 +1,80 @@
+// PNG output through libpng.
+#include "png_file.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+#include "palette.h"
+
+namespace graphics {
+
+namespace {
+
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+void report_png_error(png_structp png, png_const_charp message)
+{
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = message;
+    png_longjmp(png, 1);
+}
+
+}  // namespace
+
+bool save_png(const std::string& path, const FrameBuffer& screen, int background, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+
+    // The picture is converted before libpng starts: its errors longjmp back here,
+    // and no frame with C++ objects lies between.
+    std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+    std::vector<png_bytep> rows(kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        png_bytep row = &rgb[static_cast<std::size_t>(y) * kScreenWidth * 3];
+        rows[y] = row;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            std::uint8_t index = screen.at(x, y);
+            const Rgb& c = kPalette[index == 0 ? colour_index(background) : index];
+            row[x * 3] = c.r;
+            row[x * 3 + 1] = c.g;
+            row[x * 3 + 2] = c.b;
+        }
+    }
+
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, report_png_error, nullptr);
+    if (writer.png) writer.info = png_create_info_struct(writer.png);
+    bool ok = writer.png && writer.info;
+    if (!ok) error = "out of memory";
+    if (ok && setjmp(png_jmpbuf(writer.png)) == 0) {
+        png_init_io(writer.png, file);
+        png_set_IHDR(writer.png, writer.info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(writer.png, writer.info);
+        png_write_image(writer.png, rows.data());
+        png_write_end(writer.png, nullptr);
+    } else {
+        ok = false;
+    }
+    if (std::fclose(file) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) std::remove(path.c_str());  // no half-written picture is left behind
+    return ok;
+}
+
+}  // namespace graphics

@@ -1,0 +1,15 @@
+// Saving the screen as a PNG picture.
+#pragma once
+
+#include <string>
+
+#include "frame_buffer.h"
+
+namespace graphics {
+
+// Writes the screen as a 640 x 480 RGB picture, colour number 0 shown in the
+// background colour. Returns false, with the reason in `error`, when the file
+// cannot be written.
+bool save_png(const std::string& path, const FrameBuffer& screen, int background, std::string& error);
+
+}  // namespace graphics

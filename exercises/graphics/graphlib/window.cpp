@@ -1,0 +1,131 @@
+// The SDL2 window.
+#include "window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "palette.h"
+
+namespace graphics {
+
+namespace {
+
+// Largest enlargement; the window is made as large as fits the desktop below it.
+constexpr int kMaxScale = 3;
+// Room left on the desktop for its panels and the window's title bar.
+constexpr int kDesktopMargin = 64;
+
+bool setting_on(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+// A display is there when the environment names one; without that SDL could reach
+// for the machine's own screen, which a console program must leave alone.
+bool display_available()
+{
+    if (setting_on("GRAPHICS_HEADLESS")) return false;
+    return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+int scale_for_desktop()
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+    int scale = std::min(mode.w / kScreenWidth, (mode.h - kDesktopMargin) / kScreenHeight);
+    return std::clamp(scale, 1, kMaxScale);
+}
+
+bool is_modifier(SDL_Scancode code)
+{
+    return (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) || code == SDL_SCANCODE_CAPSLOCK ||
+           code == SDL_SCANCODE_NUMLOCKCLEAR || code == SDL_SCANCODE_SCROLLLOCK || code == SDL_SCANCODE_MODE;
+}
+
+}  // namespace
+
+struct Window::Sdl {
+    SDL_Window* window = nullptr;
+    int scale = 1;
+
+    ~Sdl()
+    {
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Window> Window::open_if_display(const std::string& title)
+{
+    if (!display_available()) return nullptr;
+    // Ctrl-C in the terminal keeps ending the program as it does without a window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    auto sdl = std::make_unique<Sdl>();
+    sdl->scale = scale_for_desktop();
+    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * sdl->scale, kScreenHeight * sdl->scale, SDL_WINDOW_SHOWN);
+    if (!sdl->window) return nullptr;
+    return std::unique_ptr<Window>(new Window(std::move(sdl)));
+}
+
+Window::Window(std::unique_ptr<Sdl> sdl) : sdl_(std::move(sdl)) {}
+
+Window::~Window() = default;
+
+void Window::show(const FrameBuffer& screen, int background)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl_->window);
+    if (!surface) return;
+    Uint32 mapped[16];
+    for (int i = 0; i < 16; ++i) {
+        const Rgb& c = kPalette[i == 0 ? colour_index(background) : i];
+        mapped[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+    }
+    if (SDL_LockSurface(surface) != 0) return;
+    const int scale = sdl_->scale;
+    const int width = std::min(surface->w, kScreenWidth * scale);
+    const int height = std::min(surface->h, kScreenHeight * scale);
+    const int bytes = surface->format->BytesPerPixel;
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        for (int x = 0; x < width; ++x) {
+            Uint32 value = mapped[screen.at(x / scale, y / scale)];
+            std::memcpy(row + static_cast<std::ptrdiff_t>(x) * bytes, &value, static_cast<std::size_t>(bytes));
+        }
+    }
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(sdl_->window);
+}
+
+std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& screen, int background)
+{
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeout_ms)) return std::nullopt;
+    do {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            if (!is_modifier(event.key.keysym.scancode)) {
+                SDL_Keycode sym = event.key.keysym.sym;
+                return sym > 0 && sym < 128 ? static_cast<int>(sym) : 0;
+            }
+            break;
+        case SDL_QUIT:
+            return 0;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                show(screen, background);
+            break;
+        default:
+            break;
+        }
+    } while (SDL_PollEvent(&event));
+    return std::nullopt;
+}
+
+}  // namespace graphics
