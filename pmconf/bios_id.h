@@ -1,0 +1,28 @@
+// The BIOS identification text: the run of printable characters around the first
+// of a list of well-known words found in the upper 32 KB of the BIOS ROM.
+#pragma once
+
+#include <stdint.h>
+
+namespace pmconf {
+
+// Bytes of the ROM segment F000h, by offset. The driver reads the machine's ROM
+// through it; tests give it small ROM images.
+class RomBytes {
+public:
+    virtual uint8_t at(uint16_t offset) = 0;
+
+protected:
+    ~RomBytes() = default;
+};
+
+constexpr int bios_id_max = 80;
+
+// One search of offsets 8000h to FFFFh for needle; buffer receives the text found
+// (at most bios_id_max characters) or is left empty.
+void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1]);
+
+// Tries the needles "Version", "version", ... "COPYRIGHT" in order until one is found.
+void find_bios_id(RomBytes& rom, char buffer[bios_id_max + 1]);
+
+}  // namespace pmconf

@@ -1,0 +1,38 @@
+// Fuzzes the kernel-file reader: marker search, count and table on an in-memory
+// file; a table that was read must be the file's bytes behind the count.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel_db.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (file == nullptr)
+        return 0;
+    long behind = -1;
+    if (pmconf::find_database(file, behind)) {
+        if (behind < 14 || static_cast<size_t>(behind) > size ||
+            std::memcmp(data + behind - 14, pmconf::database_marker, 14) != 0)
+            __builtin_trap();
+        pmconf::KernelDatabase db;
+        if (pmconf::read_database(file, behind, db) == pmconf::TableStatus::read) {
+            size_t bytes = static_cast<size_t>(db.count) * 16;
+            if (db.count <= 0 || db.count > pmconf::database_max_count ||
+                static_cast<size_t>(db.table_offset) + bytes > size ||
+                std::memcmp(db.table, data + db.table_offset, bytes) != 0)
+                __builtin_trap();
+            pmconf::lookup_entry(db.table, db.count, 0x12345678u);
+            std::free(db.table);
+        } else if (db.table != nullptr) {
+            __builtin_trap();
+        }
+    }
+    std::fclose(file);
+    return 0;
+}

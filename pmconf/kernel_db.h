@@ -1,0 +1,55 @@
+// The machine database inside the kernel file: a marker, a 16-bit slot count and
+// that many MachineEntry slots, found by searching the file, read whole, looked up
+// by BIOS checksum and written back in place.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "machine_entry.h"
+
+namespace pmconf {
+
+// The text in front of the slot count; 14 characters, no terminating zero in the file.
+extern const char database_marker[];
+constexpr int database_marker_length = 14;
+
+// The block of N x 16 bytes is sized in 16 bits.
+constexpr int16_t database_max_count = 4095;
+
+enum class OpenStatus : uint8_t { opened, not_found, access_denied, other };
+
+// Opens the kernel file for reading and writing, in binary mode.
+OpenStatus open_kernel(const char* name, FILE*& file);
+
+// Searches from the file's current position for the first marker; true with the
+// offset of the byte behind it. A marker preceded by a third '!' is not taken.
+bool find_database(FILE* file, long& behind_marker);
+
+struct KernelDatabase {
+    FILE* file;
+    long table_offset;     // file offset of the first slot
+    int16_t count;
+    MachineEntry* table;   // count slots, from malloc
+};
+
+enum class TableStatus : uint8_t {
+    read,
+    no_memory,    // a count of 0 (an empty block) or a failed allocation
+    bad_count,    // negative, or above database_max_count
+    truncated,    // the file ends before the count or inside the table
+};
+
+// Reads the count and all slots behind the marker into db (file taken as given).
+TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db);
+
+// The first slot that is free or carries checksum; -1 for none.
+int lookup_entry(const MachineEntry* table, int16_t count, uint32_t checksum);
+
+enum class WriteStatus : uint8_t { written, seek_failed, write_failed, close_failed };
+
+// Writes the whole table back where it was read and closes the file, printing
+// the message of any failure. After a failed seek nothing is written.
+WriteStatus write_database(KernelDatabase& db);
+
+}  // namespace pmconf

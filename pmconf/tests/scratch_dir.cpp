@@ -1,0 +1,62 @@
+#include "scratch_dir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace pmconf_test {
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pmconf-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string kernel_image(size_t filler_before, short count, const std::string& slots, size_t filler_after)
+{
+    std::string image(filler_before, 'x');
+    image += "!!MACHINE_DB!!";
+    image += static_cast<char>(count & 0xFF);
+    image += static_cast<char>((count >> 8) & 0xFF);
+    image += slots;
+    image += std::string(filler_after, 'y');
+    return image;
+}
+
+std::string slot_bytes(unsigned char enable, unsigned char disable, unsigned char shutdown, unsigned checksum)
+{
+    std::string slot(16, '\0');
+    slot[0] = static_cast<char>(enable);
+    slot[1] = static_cast<char>(disable);
+    slot[2] = static_cast<char>(shutdown);
+    for (int i = 0; i < 4; ++i)
+        slot[7 + i] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
+    return slot;
+}
+
+}  // namespace pmconf_test
