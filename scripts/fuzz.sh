@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, under the address and undefined-behaviour
+# sanitizers, and runs each for a bounded time from its seed corpus kept in the
+# project. scripts/fuzz.sh [seconds per target]   (default 20, or $FUZZ_SECONDS)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-${FUZZ_SECONDS:-20}}
+dir=${FUZZ_BUILD_DIR:-build-fuzz}
+
+# target name, then its seed corpus folder
+fuzzers=(
+  "pmconf_fuzz_options pmconf/fuzz/corpus/options"
+  "pmconf_fuzz_characteristic pmconf/fuzz/corpus/characteristic"
+  "pmconf_fuzz_kernel_file pmconf/fuzz/corpus/kernel_file"
+)
+
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=()
+for f in "${fuzzers[@]}"; do targets+=("${f%% *}"); done
+cmake --build "$dir" -j4 --target "${targets[@]}"
+
+mkdir -p "$dir/artifacts"
+status=0
+for f in "${fuzzers[@]}"; do
+  target=${f%% *}
+  seeds=${f#* }
+  work="$dir/corpus/$target"
+  mkdir -p "$work"
+  echo "== $target: ${seconds}s"
+  # New inputs go to the scratch corpus; the project's seeds are only read.
+  if ! "$dir/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+       -artifact_prefix="$dir/artifacts/$target-" "$work" "$seeds" >"$dir/$target.log" 2>&1; then
+    echo "$target FAILED (see $dir/$target.log and $dir/artifacts/)"
+    tail -n 40 "$dir/$target.log"
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|Done" "$dir/$target.log" | tail -n 2 || true
+  fi
+done
+exit $status
