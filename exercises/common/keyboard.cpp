@@ -108,6 +108,7 @@ int finish_key(int fd, int first, bool terminal) {
 // The key wait without a terminal: the next key's bytes on standard input's
 // descriptor, after the line that the reads hold pending.
 int wait_key_on_stream() {
+    detail::flush_output();
     auto& input = detail::console_state().input;
     if (input.ended()) return -1;
     const int first = read_byte(STDIN_FILENO);
@@ -121,7 +122,6 @@ int wait_key_on_stream() {
 }  // namespace
 
 int wait_key() {
-    detail::flush_output();
     if (isatty(STDIN_FILENO) != 1) return wait_key_on_stream();
 
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -143,6 +143,9 @@ int wait_key() {
     install_handlers();
     raw_active = 1;
     tcsetattr(fd, TCSANOW, &raw);
+    // The text before the key wait shows only now that echo is off, so a key
+    // pressed as soon as it appears is not echoed.
+    detail::flush_output();
 
     const int first = read_byte(fd);
     const int key = first < 0 ? -1 : finish_key(fd, first, true);
