@@ -1,0 +1,253 @@
+// printf conversions for the DOS runtime (see format.h).
+#include "format.h"
+
+namespace dosrt {
+namespace {
+
+struct Spec {
+    bool left = false;       // '-'
+    bool zero = false;       // '0'
+    bool plus = false;       // '+'
+    bool space = false;      // ' '
+    bool alternate = false;  // '#'
+    int width = 0;
+    int precision = -1;      // -1: none given
+    char length = 0;         // 'h', 'l' or 0
+};
+
+class Writer {
+public:
+    explicit Writer(CharSink& sink) : sink_(sink) {}
+    void put(char c)
+    {
+        sink_.put(c);
+        ++count_;
+    }
+    void repeat(char c, int n)
+    {
+        for (; n > 0; --n)
+            put(c);
+    }
+    int count() const { return count_; }
+
+private:
+    CharSink& sink_;
+    int count_ = 0;
+};
+
+size_t bounded_length(const char* s, int limit)
+{
+    size_t n = 0;
+    while (s[n] != '\0' && (limit < 0 || n < static_cast<size_t>(limit)))
+        ++n;
+    return n;
+}
+
+// Pads the body (prefix, zeros, digits) to the field width.
+void emit_field(Writer& out, const Spec& spec, const char* prefix, int zeros, const char* body,
+                int body_length)
+{
+    int prefix_length = static_cast<int>(bounded_length(prefix, -1));
+    int total = prefix_length + zeros + body_length;
+    int padding = spec.width > total ? spec.width - total : 0;
+    if (!spec.left && !spec.zero)
+        out.repeat(' ', padding);
+    for (int i = 0; i < prefix_length; ++i)
+        out.put(prefix[i]);
+    if (!spec.left && spec.zero)
+        out.repeat('0', padding);
+    out.repeat('0', zeros);
+    for (int i = 0; i < body_length; ++i)
+        out.put(body[i]);
+    if (spec.left)
+        out.repeat(' ', padding);
+}
+
+void emit_integer(Writer& out, Spec spec, unsigned long value, bool negative, unsigned base,
+                  bool upper)
+{
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char text[24];
+    int length = 0;
+    char reversed[24];
+    unsigned long v = value;
+    while (v != 0) {
+        reversed[length++] = digits[v % base];
+        v /= base;
+    }
+    // Precision 0 with the value 0 prints no digits at all, as in C.
+    if (length == 0 && spec.precision != 0)
+        reversed[length++] = '0';
+    for (int i = 0; i < length; ++i)
+        text[i] = reversed[length - 1 - i];
+
+    const char* prefix = "";
+    if (negative)
+        prefix = "-";
+    else if (spec.plus && base == 10)
+        prefix = "+";
+    else if (spec.space && base == 10)
+        prefix = " ";
+    else if (spec.alternate && base == 16 && value != 0)
+        prefix = upper ? "0X" : "0x";
+
+    int zeros = 0;
+    if (spec.precision >= 0) {
+        spec.zero = false;
+        if (spec.precision > length)
+            zeros = spec.precision - length;
+    }
+    if (spec.alternate && base == 8 && zeros == 0 && (length == 0 || text[0] != '0'))
+        zeros = 1;
+    emit_field(out, spec, prefix, zeros, text, length);
+}
+
+}  // namespace
+
+int format_output(CharSink& sink, const char* format, va_list args)
+{
+    Writer out(sink);
+    const char* p = format;
+    while (*p != '\0') {
+        if (*p != '%') {
+            out.put(*p++);
+            continue;
+        }
+        const char* start = p++;
+        Spec spec;
+        for (;; ++p) {
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p == '+')
+                spec.plus = true;
+            else if (*p == ' ')
+                spec.space = true;
+            else if (*p == '#')
+                spec.alternate = true;
+            else
+                break;
+        }
+        if (*p == '*') {
+            spec.width = va_arg(args, int);
+            if (spec.width < 0) {
+                spec.left = true;
+                spec.width = -spec.width;
+            }
+            ++p;
+        } else {
+            while (*p >= '0' && *p <= '9')
+                spec.width = spec.width * 10 + (*p++ - '0');
+        }
+        if (*p == '.') {
+            ++p;
+            spec.precision = 0;
+            if (*p == '*') {
+                spec.precision = va_arg(args, int);
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9')
+                    spec.precision = spec.precision * 10 + (*p++ - '0');
+            }
+        }
+        if (spec.left)
+            spec.zero = false;
+        if (*p == 'h' || *p == 'l')
+            spec.length = *p++;
+
+        char conversion = *p;
+        if (conversion != '\0')
+            ++p;
+        switch (conversion) {
+        case 'd':
+        case 'i': {
+            long v = spec.length == 'l' ? va_arg(args, long) : va_arg(args, int);
+            if (spec.length == 'h')
+                v = static_cast<short>(v);
+            unsigned long magnitude = v < 0 ? 0UL - static_cast<unsigned long>(v)
+                                            : static_cast<unsigned long>(v);
+            emit_integer(out, spec, magnitude, v < 0, 10, false);
+            break;
+        }
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X': {
+            unsigned long v = spec.length == 'l' ? va_arg(args, unsigned long)
+                                                 : va_arg(args, unsigned int);
+            if (spec.length == 'h')
+                v = static_cast<unsigned short>(v);
+            unsigned base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
+            emit_integer(out, spec, v, false, base, conversion == 'X');
+            break;
+        }
+        case 'p': {
+            Spec pointer_spec = spec;
+            pointer_spec.alternate = true;
+            emit_integer(out, pointer_spec,
+                         static_cast<unsigned long>(reinterpret_cast<__UINTPTR_TYPE__>(
+                             va_arg(args, void*))),
+                         false, 16, false);
+            break;
+        }
+        case 'c': {
+            char c = static_cast<char>(va_arg(args, int));
+            spec.zero = false;
+            emit_field(out, spec, "", 0, &c, 1);
+            break;
+        }
+        case 's': {
+            const char* s = va_arg(args, const char*);
+            if (s == nullptr)
+                s = "(null)";
+            spec.zero = false;
+            emit_field(out, spec, "", 0, s, static_cast<int>(bounded_length(s, spec.precision)));
+            break;
+        }
+        case '%':
+            out.put('%');
+            break;
+        default:
+            // Not a conversion of this runtime: the text stands as written.
+            for (const char* q = start; q < p; ++q)
+                out.put(*q);
+            break;
+        }
+    }
+    return out.count();
+}
+
+namespace {
+
+class BufferSink final : public CharSink {
+public:
+    BufferSink(char* buffer, size_t size) : buffer_(buffer), size_(size) {}
+    void put(char c) override
+    {
+        if (used_ + 1 < size_)
+            buffer_[used_++] = c;
+    }
+    void finish()
+    {
+        if (size_ > 0)
+            buffer_[used_] = '\0';
+    }
+
+private:
+    char* buffer_;
+    size_t size_;
+    size_t used_ = 0;
+};
+
+}  // namespace
+
+int format_to_buffer(char* buffer, size_t size, const char* format, va_list args)
+{
+    BufferSink sink(buffer, size);
+    int n = format_output(sink, format, args);
+    sink.finish();
+    return n;
+}
+
+}  // namespace dosrt

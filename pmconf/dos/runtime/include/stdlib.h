@@ -1,0 +1,20 @@
+// Memory allocation and process end of the DOS runtime.
+#pragma once
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void* malloc(size_t size);
+void* calloc(size_t count, size_t size);
+void free(void* block);
+[[noreturn]] void exit(int status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define EXIT_SUCCESS 0
+#define EXIT_FAILURE 1

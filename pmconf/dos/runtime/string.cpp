@@ -1,0 +1,124 @@
+// String and memory functions of the DOS runtime. The compiler also calls
+// memcpy, memmove, memset and memcmp on its own for copies of records.
+#include <string.h>
+
+extern "C" {
+
+void* memcpy(void* dest, const void* src, size_t n)
+{
+    auto* d = static_cast<unsigned char*>(dest);
+    auto* s = static_cast<const unsigned char*>(src);
+    while (n-- != 0)
+        *d++ = *s++;
+    return dest;
+}
+
+void* memmove(void* dest, const void* src, size_t n)
+{
+    auto* d = static_cast<unsigned char*>(dest);
+    auto* s = static_cast<const unsigned char*>(src);
+    if (d < s) {
+        while (n-- != 0)
+            *d++ = *s++;
+    } else {
+        while (n != 0) {
+            --n;
+            d[n] = s[n];
+        }
+    }
+    return dest;
+}
+
+void* memset(void* dest, int c, size_t n)
+{
+    auto* d = static_cast<unsigned char*>(dest);
+    while (n-- != 0)
+        *d++ = static_cast<unsigned char>(c);
+    return dest;
+}
+
+int memcmp(const void* a, const void* b, size_t n)
+{
+    auto* p = static_cast<const unsigned char*>(a);
+    auto* q = static_cast<const unsigned char*>(b);
+    for (; n != 0; --n, ++p, ++q) {
+        if (*p != *q)
+            return *p < *q ? -1 : 1;
+    }
+    return 0;
+}
+
+size_t strlen(const char* s)
+{
+    size_t n = 0;
+    while (s[n] != '\0')
+        ++n;
+    return n;
+}
+
+char* strcpy(char* dest, const char* src)
+{
+    char* d = dest;
+    while ((*d++ = *src++) != '\0') {
+    }
+    return dest;
+}
+
+char* strncpy(char* dest, const char* src, size_t n)
+{
+    size_t i = 0;
+    for (; i < n && src[i] != '\0'; ++i)
+        dest[i] = src[i];
+    for (; i < n; ++i)
+        dest[i] = '\0';
+    return dest;
+}
+
+int strcmp(const char* a, const char* b)
+{
+    auto* p = reinterpret_cast<const unsigned char*>(a);
+    auto* q = reinterpret_cast<const unsigned char*>(b);
+    while (*p != '\0' && *p == *q) {
+        ++p;
+        ++q;
+    }
+    return *p == *q ? 0 : (*p < *q ? -1 : 1);
+}
+
+int strncmp(const char* a, const char* b, size_t n)
+{
+    auto* p = reinterpret_cast<const unsigned char*>(a);
+    auto* q = reinterpret_cast<const unsigned char*>(b);
+    for (; n != 0; --n, ++p, ++q) {
+        if (*p != *q)
+            return *p < *q ? -1 : 1;
+        if (*p == '\0')
+            return 0;
+    }
+    return 0;
+}
+
+char* strchr(const char* s, int c)
+{
+    char wanted = static_cast<char>(c);
+    for (;; ++s) {
+        if (*s == wanted)
+            return const_cast<char*>(s);
+        if (*s == '\0')
+            return nullptr;
+    }
+}
+
+char* strstr(const char* haystack, const char* needle)
+{
+    size_t n = strlen(needle);
+    for (; *haystack != '\0' || n == 0; ++haystack) {
+        if (strncmp(haystack, needle, n) == 0)
+            return const_cast<char*>(haystack);
+        if (*haystack == '\0')
+            break;
+    }
+    return nullptr;
+}
+
+}  // extern "C"

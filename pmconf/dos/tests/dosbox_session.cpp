@@ -1,0 +1,175 @@
+// DOSBox runner of the DOS tests (see dosbox_session.h).
+#include "dosbox_session.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace dostest {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// DOSBox may change the case of the names that DOS programs create.
+fs::path find_case_insensitive(const fs::path& folder, const std::string& name)
+{
+    auto lower = [](std::string s) {
+        for (auto& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        if (lower(entry.path().filename().string()) == lower(name))
+            return entry.path();
+    }
+    return folder / name;
+}
+
+void spill(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + p.string());
+}
+
+// The recorded errorlevel: "if errorlevel N" is true for N and above, so the
+// batch file tests from the top down and writes the first level that holds.
+void add_errorlevel_lines(std::vector<std::string>& batch, size_t index)
+{
+    std::string rc = "RC" + std::to_string(index) + ".TXT";
+    std::string done = "D" + std::to_string(index);
+    for (int level = 254; level >= 1; --level) {
+        batch.push_back("if errorlevel " + std::to_string(level) + " goto L" +
+                        std::to_string(index) + "_" + std::to_string(level));
+    }
+    batch.push_back("echo 0 >" + rc);
+    batch.push_back("goto " + done);
+    for (int level = 254; level >= 1; --level) {
+        batch.push_back(":L" + std::to_string(index) + "_" + std::to_string(level));
+        batch.push_back("echo " + std::to_string(level) + " >" + rc);
+        batch.push_back("goto " + done);
+    }
+    batch.push_back(":" + done);
+}
+
+}  // namespace
+
+std::string dosbox_path()
+{
+    for (const char* candidate : {"/usr/bin/dosbox", "/usr/local/bin/dosbox"}) {
+        if (access(candidate, X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+std::string dos_program(const std::string& name)
+{
+    return std::string(DOS_PROGRAM_DIR) + "/" + name;
+}
+
+DosboxSession::DosboxSession(MachineSettings settings) : settings_(std::move(settings))
+{
+    std::string pattern = (fs::temp_directory_path() / "dosbox-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder");
+    folder_ = pattern;
+    drive_ = folder_ + "/c";
+    fs::create_directory(drive_);
+}
+
+DosboxSession::~DosboxSession()
+{
+    std::error_code ignored;
+    if (std::getenv("KEEP_DOSBOX_SCRATCH") == nullptr)
+        fs::remove_all(folder_, ignored);
+}
+
+void DosboxSession::copy_in(const std::string& host_path, const std::string& dos_name)
+{
+    fs::copy_file(host_path, fs::path(drive_) / dos_name, fs::copy_options::overwrite_existing);
+}
+
+void DosboxSession::write_file(const std::string& dos_name, const std::string& bytes)
+{
+    spill(fs::path(drive_) / dos_name, bytes);
+}
+
+size_t DosboxSession::add_command(const std::string& command_line, const std::string& keys)
+{
+    size_t index = results_.size();
+    results_.emplace_back();
+    std::string in = "IN" + std::to_string(index) + ".TXT";
+    std::string out = "OUT" + std::to_string(index) + ".TXT";
+    write_file(in, keys);
+    batch_.push_back(command_line + " <" + in + " >" + out);
+    add_errorlevel_lines(batch_, index);
+    return index;
+}
+
+void DosboxSession::add_batch_line(const std::string& line)
+{
+    batch_.push_back(line);
+}
+
+bool DosboxSession::run(std::chrono::seconds limit)
+{
+    std::string batch = "@echo off\r\n";
+    for (const auto& line : batch_)
+        batch += line + "\r\n";
+    batch += "exit\r\n";
+    write_file("RUN.BAT", batch);
+
+    std::ostringstream conf;
+    conf << "[sdl]\noutput=surface\n"
+         << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+         << "[cpu]\ncore=normal\ncputype=" << settings_.cputype << "\ncycles=max\n"
+         << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+         << "[dos]\nxms=" << (settings_.xms ? "true" : "false")
+         << "\nems=" << (settings_.ems ? "true" : "false") << "\numb=false\n"
+         << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\nRUN.BAT\nexit\n";
+    spill(fs::path(folder_) / "dosbox.conf", conf.str());
+
+    // A hung guest ignores SIGTERM; timeout's -k follows up with SIGKILL.
+    std::string command = "cd '" + folder_ + "' && HOME='" + folder_ +
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 " +
+                          std::to_string(limit.count()) + " '" + dosbox_path() +
+                          "' -conf dosbox.conf -exit >dosbox.log 2>&1";
+    int status = std::system(command.c_str());
+    log_ = slurp(fs::path(folder_) / "dosbox.log");
+
+    for (size_t i = 0; i < results_.size(); ++i) {
+        results_[i].output = slurp(find_case_insensitive(drive_, "OUT" + std::to_string(i) + ".TXT"));
+        fs::path rc = find_case_insensitive(drive_, "RC" + std::to_string(i) + ".TXT");
+        results_[i].errorlevel = fs::exists(rc) ? std::atoi(slurp(rc).c_str()) : -1;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool DosboxSession::has_file(const std::string& dos_name) const
+{
+    return fs::exists(find_case_insensitive(drive_, dos_name));
+}
+
+std::string DosboxSession::read_file(const std::string& dos_name) const
+{
+    return slurp(find_case_insensitive(drive_, dos_name));
+}
+
+}  // namespace dostest

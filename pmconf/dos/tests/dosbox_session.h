@@ -1,0 +1,62 @@
+// Runs DOS programs headless in DOSBox: a scratch folder becomes drive C:, a
+// generated batch file runs each command with its keys and output redirected to
+// files and records its errorlevel, and DOSBox ends after the last command.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace dostest {
+
+// Path of dosbox when it is installed, else empty.
+std::string dosbox_path();
+// Full path of a DOS program of this build (PMCONF.COM and the test helpers).
+std::string dos_program(const std::string& name);
+
+struct MachineSettings {
+    bool xms = true;
+    bool ems = false;
+    std::string cputype = "386";  // DOSBox's [cpu] cputype
+};
+
+struct CommandResult {
+    std::string output;   // standard output, as the program wrote it
+    int errorlevel = -1;  // 0 to 254 as recorded by "if errorlevel"; -1 when never recorded
+};
+
+class DosboxSession {
+public:
+    explicit DosboxSession(MachineSettings settings = {});
+    ~DosboxSession();  // removes the scratch folder
+    DosboxSession(const DosboxSession&) = delete;
+    DosboxSession& operator=(const DosboxSession&) = delete;
+
+    // Copies a host file, or writes bytes, into the scratch folder (C:\).
+    void copy_in(const std::string& host_path, const std::string& dos_name);
+    void write_file(const std::string& dos_name, const std::string& bytes);
+    // Queues "command <keys >out"; keys are the bytes of its standard input.
+    // Returns the index of its result.
+    size_t add_command(const std::string& command_line, const std::string& keys = "");
+    // Queues a line of the batch file as it stands (no redirection, no result).
+    void add_batch_line(const std::string& line);
+
+    // Runs the queue in one DOSBox start; false when DOSBox had to be killed.
+    bool run(std::chrono::seconds limit = std::chrono::seconds(60));
+
+    const CommandResult& result(size_t index) const { return results_.at(index); }
+    bool has_file(const std::string& dos_name) const;
+    std::string read_file(const std::string& dos_name) const;
+    const std::string& folder() const { return folder_; }
+    const std::string& log() const { return log_; }
+
+private:
+    MachineSettings settings_;
+    std::string folder_;
+    std::string drive_;  // folder_/c
+    std::vector<std::string> batch_;
+    std::vector<CommandResult> results_;
+    std::string log_;
+};
+
+}  // namespace dostest

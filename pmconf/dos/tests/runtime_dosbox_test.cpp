@@ -1,0 +1,61 @@
+// The DOS runtime on DOSBox: start-up, arguments, exit status, console and file
+// calls of real .COM programs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "dosbox_session.h"
+
+namespace {
+
+#define REQUIRE_DOSBOX()                                              \
+    if (dostest::dosbox_path().empty())                               \
+        GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
+
+TEST(DosRuntime, ArgumentsOutputAndExitStatus)
+{
+    REQUIRE_DOSBOX();
+    dostest::DosboxSession dos;
+    dos.copy_in(dostest::dos_program("HELLO.COM"), "HELLO.COM");
+    size_t plain = dos.add_command("HELLO.COM");
+    size_t args = dos.add_command("HELLO.COM 7 \"a b\"  -kX.EXE");
+    size_t high = dos.add_command("HELLO.COM 1");
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    EXPECT_EQ(dos.result(plain).output, "Hello from DOS, 0 argument(s)\r\n");
+    EXPECT_EQ(dos.result(plain).errorlevel, 0);
+    EXPECT_EQ(dos.result(args).output,
+              "Hello from DOS, 4 argument(s)\r\n[7]\r\n[\"a]\r\n[b\"]\r\n[-kX.EXE]\r\n");
+    EXPECT_EQ(dos.result(args).errorlevel, 7);
+    EXPECT_EQ(dos.result(high).errorlevel, 1);
+}
+
+TEST(DosRuntime, FileMemoryAndFormatCalls)
+{
+    REQUIRE_DOSBOX();
+    dostest::DosboxSession dos;
+    dos.copy_in(dostest::dos_program("FILECHK.COM"), "FILECHK.COM");
+    mkdir((dos.folder() + "/c/SUBDIR").c_str(), 0755);
+    size_t run = dos.add_command("FILECHK.COM");
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    EXPECT_EQ(dos.result(run).output,
+              "open missing             ok\r\n"
+              "open missing path        ok\r\n"
+              "open a folder for update ok\r\n"
+              "create text              ok\r\n"
+              "append text              ok\r\n"
+              "append creates           ok\r\n"
+              "binary update            ok\r\n"
+              "remove                   ok\r\n"
+              "remove missing           ok\r\n"
+              "malloc                   ok\r\n"
+              "malloc after free        ok\r\n"
+              "[  12abcd][-3   ][BEEF][end]\r\n");
+    EXPECT_EQ(dos.result(run).errorlevel, 0);
+    EXPECT_EQ(dos.read_file("TEXT.TXT"), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(dos.read_file("NEW.TXT"), "n\r\n");
+    EXPECT_FALSE(dos.has_file("DATA.BIN"));
+}
+
+}  // namespace
