@@ -105,7 +105,8 @@ std::string Cp852Codec::to_terminal(std::string_view cp852) const {
 
 char Cp852Codec::from_code_point(char32_t code_point) const {
     if (code_point < 0x80) return static_cast<char>(code_point);
-    auto it = std::lower_bound(in_table_.begin(), in_table_.end(), std::pair<char32_t, char>(code_point, '\0'));
+    auto it = std::lower_bound(in_table_.begin(), in_table_.end(), code_point,
+                               [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
     if (it != in_table_.end() && it->first == code_point) return it->second;
     return kReplacementChar;
 }
