@@ -1,0 +1,211 @@
+// The graphics layer's own rules: slice angles, pixels of slices, colours, clipping.
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame_buffer.h"
+#include "graphics_test_support.h"
+#include "png_file.h"
+#include "sector.h"
+
+namespace graphics {
+namespace {
+
+TEST(SectorRules, AnglesGiveTheSliceThatIsDrawn)
+{
+    struct Case {
+        const char* name;
+        int start, end;
+        Sector expected;
+    };
+    const Case cases[] = {
+        {"first third", 0, 120, {0, 120, false}},
+        {"last third ends at 360", 240, 360, {240, 120, false}},
+        {"0 to 360 is the whole disc", 0, 360, {0, 0, true}},
+        {"0 to 359 leaves a degree", 0, 359, {0, 359, false}},
+        {"end before start is swapped", 120, 0, {0, 120, false}},
+        {"beyond 360 is taken modulo 360", 400, 500, {40, 100, false}},
+        {"negative start", -90, 0, {270, 90, false}},
+        {"equal angles cover one ray", 45, 45, {45, 0, false}},
+        {"two turns is the whole disc", 0, 720, {0, 0, true}},
+        {"swapped and more than a turn", 100, -300, {0, 0, true}},
+        {"extreme ints do not overflow", INT_MIN, INT_MAX, {0, 0, true}},
+        {"extreme start, just below a turn", INT_MAX - 359, INT_MAX, {(INT_MAX - 359) % 360, 359, false}},
+    };
+    for (const Case& c : cases) {
+        Sector s = make_sector(c.start, c.end);
+        EXPECT_EQ(s, c.expected) << c.name << ": got start " << s.start << " sweep " << s.sweep << " full " << s.full;
+    }
+}
+
+TEST(SectorRules, DirectionsInsideAndOutside)
+{
+    struct Case {
+        const char* name;
+        Sector sector;
+        double degrees;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"inside", {0, 120, false}, 60, true},
+        {"start ray included", {0, 120, false}, 0, true},
+        {"end ray included", {0, 120, false}, 120, true},
+        {"past the end", {0, 120, false}, 120.5, false},
+        {"just below the start", {0, 120, false}, 359.5, false},
+        {"slice across 0 degrees, after 0", {270, 180, false}, 10, true},
+        {"slice across 0 degrees, before 270", {270, 180, false}, 200, false},
+        {"whole disc", {0, 0, true}, 359.9, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sector_contains(c.sector, c.degrees), c.inside) << c.name;
+}
+
+// A point at `distance` pixels from the centre in the direction `degrees`.
+struct Polar {
+    int x, y;
+};
+Polar polar(int cx, int cy, double degrees, double distance)
+{
+    double rad = degrees * std::numbers::pi / 180.0;
+    return {static_cast<int>(std::lround(cx + distance * std::cos(rad))),
+            static_cast<int>(std::lround(cy - distance * std::sin(rad)))};
+}
+
+bool outside_circle(int x, int y, int cx, int cy, int r)
+{
+    long dx = x - cx, dy = y - cy;
+    return dx * dx + dy * dy > long{r} * r;
+}
+
+constexpr int kCx = 319, kCy = 239, kR = 229;
+
+TEST(PieSlicePixels, FillOutlineAndNothingOutsideTheCircle)
+{
+    FrameBuffer fb;
+    draw_pie_slice(fb, kCx, kCy, 0, 120, kR, 1, 15);
+
+    for (double degrees : {10.0, 60.0, 110.0})
+        for (double distance : {30.0, 120.0, 220.0}) {
+            Polar p = polar(kCx, kCy, degrees, distance);
+            EXPECT_EQ(fb.at(p.x, p.y), 1) << degrees << " degrees, " << distance << " pixels out";
+        }
+    for (double degrees : {130.0, 200.0, 300.0, 355.0}) {
+        Polar p = polar(kCx, kCy, degrees, 100);
+        EXPECT_EQ(fb.at(p.x, p.y), 0) << "outside the slice at " << degrees << " degrees";
+    }
+    // The radius along 0 degrees, the arc where it meets the axes.
+    for (int x = kCx; x <= kCx + kR; ++x) EXPECT_EQ(fb.at(x, kCy), 15) << "radius at column " << x;
+    EXPECT_EQ(fb.at(kCx, kCy - kR), 15) << "arc at 90 degrees";
+    // The radius along 120 degrees: the pixel on it or its neighbour across.
+    for (double distance : {50.0, 150.0}) {
+        Polar p = polar(kCx, kCy, 120, distance);
+        EXPECT_TRUE(fb.at(p.x, p.y) == 15 || fb.at(p.x + 1, p.y) == 15 || fb.at(p.x - 1, p.y) == 15)
+            << "radius at 120 degrees, " << distance << " pixels out";
+    }
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (outside_circle(x, y, kCx, kCy, kR)) {
+                ASSERT_EQ(fb.at(x, y), 0) << "drawn outside at " << x << "," << y;
+            }
+        }
+}
+
+TEST(PieSlicePixels, SlicesOfAPieMeetAndKeepTheirColours)
+{
+    FrameBuffer fb;
+    draw_pie_slice(fb, kCx, kCy, 0, 120, kR, 1, 15);
+    draw_pie_slice(fb, kCx, kCy, 120, 240, kR, 2, 15);
+    draw_pie_slice(fb, kCx, kCy, 240, 360, kR, 3, 15);
+    struct Probe {
+        double degrees;
+        int colour;
+    };
+    for (Probe probe : {Probe{60, 1}, Probe{180, 2}, Probe{300, 3}, Probe{5, 1}, Probe{355, 3}}) {
+        Polar p = polar(kCx, kCy, probe.degrees, 150);
+        EXPECT_EQ(fb.at(p.x, p.y), probe.colour) << probe.degrees << " degrees";
+    }
+    int unfilled_inside = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            if (!outside_circle(x, y, kCx, kCy, kR) && fb.at(x, y) == 0) ++unfilled_inside;
+    EXPECT_EQ(unfilled_inside, 0) << "three thirds leave no gap";
+}
+
+TEST(PieSlicePixels, WholeDiscHasNoRadiiAndAOneDegreeGapShows)
+{
+    FrameBuffer full;
+    draw_pie_slice(full, kCx, kCy, 0, 360, kR, 1, 15);
+    EXPECT_EQ(full.at(kCx + 100, kCy), 1) << "no radius is drawn across a whole disc";
+    EXPECT_EQ(full.at(kCx + kR, kCy), 15) << "the circle line";
+
+    FrameBuffer almost;
+    draw_pie_slice(almost, kCx, kCy, 0, 359, kR, 1, 15);
+    Polar gap = polar(kCx, kCy, 359.5, 220);
+    EXPECT_EQ(almost.at(gap.x, gap.y), 0) << "the missing degree stays empty";
+}
+
+TEST(PieSlicePixels, ColoursAreCutToFourBits)
+{
+    FrameBuffer fb;
+    fb.put(10, 10, 17);
+    fb.put(11, 10, 16);
+    EXPECT_EQ(fb.at(10, 10), 1);
+    EXPECT_EQ(fb.at(11, 10), 0);
+    draw_pie_slice(fb, kCx, kCy, 0, 90, 100, 18, 31);
+    EXPECT_EQ(fb.at(kCx + 50, kCy - 20), 2);
+    EXPECT_EQ(fb.at(kCx + 50, kCy), 15);
+}
+
+TEST(PieSlicePixels, SlicesReachingOffTheScreenAreClipped)
+{
+    FrameBuffer fb;
+    fb.put(-1, 0, 4);
+    fb.put(kScreenWidth, 0, 4);
+    fb.put(0, kScreenHeight, 4);
+    draw_pie_slice(fb, 0, 0, 270, 360, 300, 4, 15);  // the quarter below and right of the corner
+    EXPECT_EQ(fb.at(100, 100), 4);
+    EXPECT_EQ(fb.at(0, 150), 15) << "the radius down the left edge";
+    draw_pie_slice(fb, INT_MAX, INT_MIN, 0, 360, INT_MAX, 5, 15);  // far away and huge: must not overflow
+    draw_pie_slice(fb, kCx, kCy, 0, 90, -5, 6, 15);                  // a negative radius draws nothing
+    EXPECT_EQ(fb.at(kCx + 1, kCy - 1), 0);
+}
+
+TEST(Truncation, RealsBecomeWholeNumbersTowardZero)
+{
+    struct Case {
+        double value;
+        int expected;
+    };
+    for (Case c : {Case{2.9, 2}, Case{-2.9, -2}, Case{479.0, 479}, Case{std::nan(""), 0}, Case{1e20, INT_MAX},
+                   Case{-1e20, INT_MIN}, Case{INFINITY, INT_MAX}})
+        EXPECT_EQ(truncate_to_int(c.value), c.expected) << c.value;
+}
+
+TEST(PngFile, PictureHoldsTheScreenAndBackground)
+{
+    graphics_test::ScratchDir dir;
+    FrameBuffer fb;
+    fb.put(3, 4, 4);
+    std::string error;
+    ASSERT_TRUE(save_png(dir.file("s.png"), fb, 14, error)) << error;
+    graphics_test::Picture picture;
+    ASSERT_TRUE(graphics_test::read_png(dir.file("s.png"), picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    EXPECT_EQ(picture.at(3, 4), graphics_test::kRgbRed);
+    EXPECT_EQ(picture.at(0, 0), graphics_test::kRgbYellow) << "colour 0 shows the background colour";
+}
+
+TEST(PngFile, UnwritablePathIsReportedAndLeavesNoFile)
+{
+    graphics_test::ScratchDir dir;
+    std::string error;
+    EXPECT_FALSE(save_png(dir.file("missing/s.png"), FrameBuffer{}, 0, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing/s.png")));
+}
+
+}  // namespace
+}  // namespace graphics
