@@ -1,0 +1,215 @@
+// The programs with a window on a desktop: a private X server (Xvfb) is started
+// for each test, the picture is read back from the window, and keys are typed
+// into the window through the XTest extension, as a user would.
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "graphics_test_support.h"
+#include "pty_session.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using graphics_test::calls_named;
+using graphics_test::ScratchDir;
+
+// Longest wait for the server, the window or its picture.
+constexpr auto kPatience = 10s;
+
+// An X server of our own on a display number it picks itself.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            int devnull = ::open("/dev/null", O_RDWR);
+            dup2(devnull, STDIN_FILENO);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class Desktop {
+public:
+    explicit Desktop(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+    ~Desktop()
+    {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool open() const { return display_ != nullptr; }
+
+    // The program's window once it is on the screen.
+    std::optional<Window> wait_for_window(const std::string& title)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto w = find_window(title)) return w;
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+
+    // Colour of a pixel of the picture, counted in the program's 640 x 480 screen.
+    std::uint32_t screen_pixel(Window w, int x, int y)
+    {
+        XWindowAttributes a;
+        XGetWindowAttributes(display_, w, &a);
+        const int scale = a.width / 640;
+        XImage* image = XGetImage(display_, w, x * scale, y * scale, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xFFFFFFFF;
+        std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // Waits until the window shows `rgb` at a point of the screen.
+    bool wait_for_pixel(Window w, int x, int y, std::uint32_t rgb)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (screen_pixel(w, x, y) == rgb) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    void press_key_in(Window w, KeySym key)
+    {
+        XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+        KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XSync(display_, False);
+    }
+
+private:
+    std::optional<Window> find_window(const std::string& title)
+    {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        std::optional<Window> found;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes a;
+            if (XFetchName(display_, children[i], &name) && name && title == name &&
+                XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    Display* display_;
+};
+
+testsupport::SessionOptions with_display(const XServer& server, const ScratchDir& dir)
+{
+    testsupport::SessionOptions options;
+    options.env = {{"DISPLAY", server.name()},
+                   {"GRAPHICS_CALL_LOG", dir.file("calls.log")},
+                   {"GRAPHICS_PNG", dir.file("screen.png")}};
+    return options;
+}
+
+TEST(GraphicsWindow, PieChartIsShownAndAKeyInTheWindowEndsIt)
+{
+    XServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Desktop desktop(server.name());
+    ASSERT_TRUE(desktop.open());
+    ScratchDir dir;
+    testsupport::PtySession session(testsupport::program_path("piechart"), with_display(server, dir));
+    session.type("3\n1\n1\n1\n");
+
+    auto window = desktop.wait_for_window("piechart");
+    ASSERT_TRUE(window) << "no window appeared; program output: " << session.output();
+    EXPECT_TRUE(desktop.wait_for_pixel(*window, 319 + 50, 239 - 87, graphics_test::kRgbBlue)) << "60 degrees";
+    EXPECT_EQ(desktop.screen_pixel(*window, 319 - 100, 239), graphics_test::kRgbGreen) << "180 degrees";
+    EXPECT_EQ(desktop.screen_pixel(*window, 319 + 50, 239 + 87), graphics_test::kRgbCyan) << "300 degrees";
+    EXPECT_EQ(desktop.screen_pixel(*window, 5, 5), graphics_test::kRgbBlack) << "outside the circle";
+
+    desktop.press_key_in(*window, XK_q);
+    EXPECT_EQ(session.wait_exit(), 0) << session.output();
+    EXPECT_FALSE(calls_named(graphics_test::read_calls(dir.file("calls.log")), "closegraph").empty());
+    graphics_test::Picture picture;
+    EXPECT_TRUE(graphics_test::read_png(dir.file("screen.png"), picture)) << "the picture is saved with a window too";
+}
+
+TEST(GraphicsWindow, ModifierAloneIsNoKeyAndTheTerminalKeyStillCounts)
+{
+    XServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Desktop desktop(server.name());
+    ASSERT_TRUE(desktop.open());
+    ScratchDir dir;
+    testsupport::PtySession session(testsupport::program_path("throwplot"), with_display(server, dir));
+    session.type("10\n45\n");
+
+    auto window = desktop.wait_for_window("throwplot");
+    ASSERT_TRUE(window) << "no window appeared; program output: " << session.output();
+    EXPECT_TRUE(desktop.wait_for_pixel(*window, 320, 100, graphics_test::kRgbYellow)) << "the background";
+    EXPECT_EQ(desktop.screen_pixel(*window, 0, 479), graphics_test::kRgbRed) << "the launch point";
+    ASSERT_TRUE(session.wait_for("BEL'U'L!!! ")) << "text still reaches the terminal in graphics mode";
+
+    desktop.press_key_in(*window, XK_Shift_L);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(desktop.wait_for_window("throwplot")) << "a Shift key alone must not end the wait";
+
+    session.type("x");
+    EXPECT_EQ(session.wait_exit(), 0) << session.output();
+}
+
+}  // namespace
