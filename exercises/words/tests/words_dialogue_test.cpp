@@ -141,7 +141,7 @@ const PipeCase kPipeCases[] = {
     {kAbcword, "word and key", "dcba\nk", "abcd"},
     {kAbcword, "last line without a line end", "dcba", "abcd"},
     {kRevword, "word, no key", "alma\n", "amla"},
-    {kRevword, "line cut to 29, the rest never a key", std::string(40, 'x') + "\n", std::string(29, 'x')},
+    {kRevword, "line cut to 29 characters", std::string(40, 'x') + "\n", std::string(29, 'x')},
     {kEswap, "word and key", "ebed\nk", "abad"},
     {kEswap, "no input at all", "", ""},
 };
