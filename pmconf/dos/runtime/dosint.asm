@@ -2,6 +2,8 @@
 ; runtime and the machine binding. Real mode only.
 BITS 16
 
+extern program_data_segment
+
 section .text
 
 ; struct DosRegs { uint32_t eax, ebx, ecx, edx, esi, edi; uint16_t flags, es; }
@@ -54,12 +56,9 @@ dos_int:
     db 0
     pushf
     push ds
-    push ax
-    mov ax, cs                  ; our data segment, whatever the service left in DS
-    mov ds, ax
-    pop ax
+    mov ds, [cs:program_data_segment]  ; whatever the service left in DS
     mov [cs:scratch], esi
-    mov esi, [esp+4]            ; regs pointer, below the saved DS and flags
+    mov esi, [esp+4]            ; regs pointer, above the saved DS and flags
     mov [esi+R_EAX], eax
     mov [esi+R_EBX], ebx
     mov [esi+R_ECX], ecx
@@ -82,5 +81,4 @@ dos_int:
     pop ebp
     o32 ret
 
-section .data
-scratch: dd 0
+scratch: dd 0                   ; in the code segment, reached with CS:

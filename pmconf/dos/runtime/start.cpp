@@ -8,14 +8,14 @@
 #include "heap.h"
 
 extern "C" char __bss_end[];
+extern "C" uint8_t command_tail[128];  // copied from offset 80h of the PSP by crt0
 int main(int argc, char** argv);
 
 namespace {
 
-// Stack at the top of the segment, below it the heap up to the program's data.
+// Stack at the top of the data segment, below it the heap up to the program's data.
 constexpr uintptr_t segment_end = 0x10000;
 constexpr uintptr_t stack_reserve = 0x2000;
-constexpr uintptr_t command_tail = 0x80;
 constexpr int max_arguments = 32;
 
 constinit dosrt::Heap heap;
@@ -31,9 +31,8 @@ extern "C" [[noreturn]] void crt_start()
     uintptr_t heap_end = segment_end - stack_reserve;
     heap.init(reinterpret_cast<void*>(heap_start), heap_end > heap_start ? heap_end - heap_start : 0);
 
-    const auto* tail = reinterpret_cast<const uint8_t*>(command_tail);
     arguments[0] = program_name;
-    int argc = 1 + dosrt::split_command_tail(tail, argument_text, arguments, max_arguments);
+    int argc = 1 + dosrt::split_command_tail(command_tail, argument_text, arguments, max_arguments);
     arguments[argc] = nullptr;
     exit(main(argc, arguments));
 }

@@ -11,7 +11,7 @@ namespace dostest {
 
 // Path of dosbox when it is installed, else empty.
 std::string dosbox_path();
-// Full path of a DOS program of this build (PMCONF.COM and the test helpers).
+// Full path of a DOS program of this build (PMCONF.EXE and the test helpers).
 std::string dos_program(const std::string& name);
 
 struct MachineSettings {

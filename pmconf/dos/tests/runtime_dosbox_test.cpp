@@ -16,10 +16,10 @@ TEST(DosRuntime, ArgumentsOutputAndExitStatus)
 {
     REQUIRE_DOSBOX();
     dostest::DosboxSession dos;
-    dos.copy_in(dostest::dos_program("HELLO.COM"), "HELLO.COM");
-    size_t plain = dos.add_command("HELLO.COM");
-    size_t args = dos.add_command("HELLO.COM 7 \"a b\"  -kX.EXE");
-    size_t high = dos.add_command("HELLO.COM 1");
+    dos.copy_in(dostest::dos_program("HELLO.EXE"), "HELLO.EXE");
+    size_t plain = dos.add_command("HELLO.EXE");
+    size_t args = dos.add_command("HELLO.EXE 7 \"a b\"  -kX.EXE");
+    size_t high = dos.add_command("HELLO.EXE 1");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     EXPECT_EQ(dos.result(plain).output, "Hello from DOS, 0 argument(s)\r\n");
@@ -34,9 +34,9 @@ TEST(DosRuntime, FileMemoryAndFormatCalls)
 {
     REQUIRE_DOSBOX();
     dostest::DosboxSession dos;
-    dos.copy_in(dostest::dos_program("FILECHK.COM"), "FILECHK.COM");
+    dos.copy_in(dostest::dos_program("FILECHK.EXE"), "FILECHK.EXE");
     mkdir((dos.folder() + "/c/SUBDIR").c_str(), 0755);
-    size_t run = dos.add_command("FILECHK.COM");
+    size_t run = dos.add_command("FILECHK.EXE");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     EXPECT_EQ(dos.result(run).output,
