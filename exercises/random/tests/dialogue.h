@@ -44,8 +44,8 @@ inline void expect_dialogue(const char* program, unsigned seed, const std::vecto
 
 // Finds the first seed whose draws satisfy a condition; the programs draw the
 // same numbers for the same seed, so the test can pick the fixture it needs.
-template <typename Draws, typename Condition>
-std::optional<unsigned> first_seed(Draws draws, Condition condition)
+template <typename DrawFunction, typename Condition>
+std::optional<unsigned> first_seed(DrawFunction draws, Condition condition)
 {
     for (unsigned seed = 0; seed <= 0xFFFFu; ++seed)
         if (condition(draws(seed))) return seed;

@@ -128,6 +128,24 @@ TEST(WordDialogue, EndOfInputAtThePromptShowsAnEmptyWord)
     }
 }
 
+// On a UTF-8 terminal the accented letters are typed and shown in UTF-8, but
+// sorted and swapped as their code page 852 bytes: é (130) still comes before a.
+TEST(WordDialogue, WorksInCodePage852OnAUtf8Terminal)
+{
+    testsupport::SessionOptions options;
+    options.raw_cp852 = false;
+    options.env = {{"LC_ALL", "C.UTF-8"}};
+    testsupport::PtySession session("abcword", options);
+    std::string screen = std::string(kClearScreen) + on_terminal(kAbcword.prompt);
+    ASSERT_TRUE(session.wait_for(screen)) << session.output();
+    session.type("aéEe\r");
+    screen += "aéEe\r\n" + on_terminal(std::string(kAbcword.label) + "éEae");
+    ASSERT_TRUE(session.wait_for(screen)) << session.output();
+    session.type("é");
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_EQ(session.output(), screen);
+}
+
 struct PipeCase {
     const Program& program;
     const char* name;
