@@ -110,6 +110,7 @@ TEST(CupfileDialogue, WritesEighteenRecordsFromOneUnclearedBuffer)
     std::vector<Step> steps = run_steps("bajnok.dat", years);
     steps.push_back({closing(16), ""});
     std::string screen = dialogue::play(session, steps);
+    EXPECT_EQ(scratch.read("bajnok.dat").size(), 18 * kRecordSize) << "the file is not whole while the last key is awaited";
     EXPECT_EQ(dialogue::press_keys(session, screen, "k"), 0);
 
     std::string expected = record("FC Barcelona", "Barcelona", "Johan Cruyff", "\xC8\x07") +
