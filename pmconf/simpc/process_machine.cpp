@@ -1,0 +1,59 @@
+// pmconf::machine() on a host: the simulated PC that PMCONF_MACHINE names.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "catalogue.h"
+#include "simulated_pc.h"
+
+namespace simpc {
+
+namespace {
+
+SimulatedPC* test_machine = nullptr;
+
+uint16_t hang_setting()
+{
+    const char* v = std::getenv("PMCONF_HANG_AFTER_CHECKPOINT");
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long k = std::strtoul(v, &end, 10);
+    if (errno || *end || k > 0xFFFF) {
+        std::fprintf(stderr, "pmconf: PMCONF_HANG_AFTER_CHECKPOINT=%s is not a checkpoint count (1 to 65535)\n", v);
+        std::exit(exit_status_bad_profile);
+    }
+    return static_cast<uint16_t>(k);
+}
+
+}  // namespace
+
+SimulatedPC* create_process_machine()
+{
+    const char* name = std::getenv("PMCONF_MACHINE");
+    try {
+        MachineOptions options;
+        options.hang_after_checkpoint = hang_setting();
+        return new SimulatedPC(resolve_profile(name && *name ? name : default_machine_name), options);
+    } catch (const ProfileError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "pmconf: bad machine profile: %s\n", e.what());
+        std::exit(exit_status_bad_profile);
+    }
+}
+
+void use_machine(SimulatedPC* pc) { test_machine = pc; }
+
+}  // namespace simpc
+
+namespace pmconf {
+
+MachineServices& machine()
+{
+    if (simpc::test_machine) return *simpc::test_machine;
+    // Built on first use and never destroyed: the process may end from inside it.
+    static simpc::SimulatedPC* const process_machine = simpc::create_process_machine();
+    return *process_machine;
+}
+
+}  // namespace pmconf

@@ -1,0 +1,583 @@
+// The simulated PC: ports, memory, processor operations, DOS and expanded memory.
+#include "simulated_pc.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace simpc {
+
+using pmconf::FarPointer;
+
+namespace {
+
+// Cycle counts of the instructions behind each operation (80286 figures,
+// close enough for the 80386 as well).
+enum : uint32_t {
+    cycles_port = 5,
+    cycles_memory = 5,
+    cycles_jump_short = 7,
+    cycles_flag = 2,
+    cycles_table_register = 12,
+    cycles_msw = 3,
+    cycles_far_jump = 17,
+    cycles_segment_load = 17,
+    cycles_push = 3,
+    cycles_push_all = 17,
+    cycles_software_interrupt = 70,
+};
+constexpr Nanoseconds isa_bus_cycle = 800;          // every port access waits for the bus
+constexpr Nanoseconds console_character = microseconds(40);
+constexpr Nanoseconds disk_call = milliseconds(4);
+
+const char* segment_name(pmconf::SegmentRegister r)
+{
+    switch (r) {
+    case pmconf::SegmentRegister::ds: return "DS";
+    case pmconf::SegmentRegister::es: return "ES";
+    case pmconf::SegmentRegister::ss: return "SS";
+    }
+    return "?";
+}
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...)
+{
+    char b[256];
+    va_list a;
+    va_start(a, f);
+    std::vsnprintf(b, sizeof b, f, a);
+    va_end(a);
+    return b;
+}
+
+bool same_name(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+SimulatedPC::SimulatedPC(const MachineProfile& profile, MachineOptions options)
+    : profile_(profile),
+      options_(std::move(options)),
+      cost_{profile_.mhz},
+      rom_(profile_.rom, profile_.restart),
+      memory_(profile_.extended_kb, gate_, rom_),
+      cpu_(profile_.cpu, profile_.virtual_8086, memory_),
+      kbc_(profile_.kbc, gate_, *this),
+      pic_(*this, profile_.master_mask, profile_.slave_mask),
+      cmos_(*this, BcdTime{profile_.clock_hours, profile_.clock_minutes, profile_.clock_seconds}),
+      files_(options_.directory, profile_.ems != ExpandedMemory::none),
+      keys_(options_.key_input),
+      ems_(profile_.ems)
+{
+    kbc_.attach(bus_);
+    pic_.attach(bus_);
+    cmos_.attach(bus_);
+    if (profile_.port92) {
+        port92_ = std::make_unique<Port92>(profile_.after_port92_write, gate_, *this);
+        port92_->attach(bus_);
+    }
+    if (profile_.port_f2) {
+        port_f2_ = std::make_unique<PortF2>(gate_);
+        port_f2_->attach(bus_);
+    }
+    install_vector_table();
+    // The program runs as DOS starts it: real mode (or virtual-8086 mode),
+    // interrupts enabled, on its caller's stack.
+    cpu_.cs = Processor::real_segment(code_segment);
+    cpu_.ds = cpu_.es = Processor::real_segment(data_segment);
+    cpu_.ss = Processor::real_segment(caller_stack_segment);
+    cpu_.sp = caller_stack_top;
+    cpu_.interrupt_flag = true;
+}
+
+SimulatedPC::~SimulatedPC() = default;
+
+// Every vector points at the BIOS's interrupt return, the timer at the BIOS's
+// tick handler, INT 67h at the memory manager when there is one (else 0:0).
+void SimulatedPC::install_vector_table()
+{
+    for (uint32_t v = 0; v < 256; ++v) {
+        memory_.write_word(v * 4, BiosRom::dummy_iret);
+        memory_.write_word(v * 4 + 2, 0xF000);
+    }
+    memory_.write_word(0x08 * 4, BiosRom::timer_handler);
+    bool emm = ems_.present();
+    memory_.write_word(0x67 * 4, emm ? ExpandedMemoryManager::entry_offset : 0);
+    memory_.write_word(0x67 * 4 + 2, emm ? ExpandedMemoryManager::entry_segment : 0);
+}
+
+// ---- the end of the run -------------------------------------------------------
+
+void SimulatedPC::end(int status)
+{
+    std::fflush(options_.console);
+    if (options_.on_end) options_.on_end(status);
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void SimulatedPC::hang(const std::string& what)
+{
+    hang_reason_ = what;
+    std::fflush(options_.console);
+    std::fprintf(stderr,
+                 "\n*** The simulated PC hangs: %s.\n"
+                 "*** On a real machine you would now reboot. Run pmconf again: it continues after its last "
+                 "checkpoint.\n",
+                 what.c_str());
+    end(exit_status_hang);
+}
+
+void SimulatedPC::unexpected_reset(const std::string& what)
+{
+    ++counters_.resets;
+    hang("the processor was reset outside a return method: " + what);
+}
+
+void SimulatedPC::fault(const std::string& what)
+{
+    std::string why;
+    if (exception_shuts_down(13, why)) hang("the processor shut down and was reset at an unexpected point: " + what);
+    hang(what + "; " + why);
+}
+
+void SimulatedPC::dos_break()
+{
+    std::fputs("^C\r\n", options_.console);
+    end(exit_status_break);
+}
+
+// ---- ports ---------------------------------------------------------------------
+
+uint8_t SimulatedPC::port_in(uint16_t port)
+{
+    advance(isa_bus_cycle + cycles(cycles_port));
+    return bus_.read(port);
+}
+
+void SimulatedPC::port_out(uint16_t port, uint8_t value)
+{
+    advance(isa_bus_cycle + cycles(cycles_port));
+    bus_.write(port, value);
+}
+
+void SimulatedPC::io_delay(unsigned jumps) { advance(cycles(cycles_jump_short * jumps)); }
+
+// ---- memory --------------------------------------------------------------------
+
+uint8_t SimulatedPC::read_byte(FarPointer at)
+{
+    advance(cycles(cycles_memory));
+    std::string why;
+    uint32_t a = cpu_.linear(at.segment, at.offset, Access::read, why);
+    if (!why.empty()) fault("a read through " + why);
+    return memory_.read(a);
+}
+
+void SimulatedPC::write_byte(FarPointer at, uint8_t value)
+{
+    advance(cycles(cycles_memory));
+    std::string why;
+    uint32_t a = cpu_.linear(at.segment, at.offset, Access::write, why);
+    if (!why.empty()) fault("a write through " + why);
+    memory_.write(a, value);
+}
+
+pmconf::ProgramSegments SimulatedPC::program_segments() { return {code_segment, data_segment, stack_segment}; }
+
+uint8_t* SimulatedPC::data_area() { return memory_.host(uint32_t{data_segment} << 4, 0x10000); }
+size_t SimulatedPC::data_area_size() { return 0x10000; }
+
+// ---- processor -----------------------------------------------------------------
+
+// An instruction this processor or this mode does not have stops the machine:
+// the 8086 has no protected-mode instructions, the 80286 no control registers,
+// and a memory manager in virtual-8086 mode stops a program that uses
+// privileged ones.
+void SimulatedPC::require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
+{
+    if (needs_286 && cpu_.type() == CpuType::i8086)
+        hang(std::string("the 8086 has no ") + instruction + " instruction");
+    if (needs_386 && cpu_.type() != CpuType::i80386)
+        hang(std::string("this processor has no ") + instruction + " instruction (80386 and later only)");
+    if (privileged && cpu_.virtual_8086())
+        hang(std::string(instruction) +
+             " is privileged in virtual-8086 mode: the memory manager stopped the program");
+}
+
+void SimulatedPC::disable_interrupts()
+{
+    advance(cycles(cycles_flag));
+    cpu_.interrupt_flag = false;
+}
+
+void SimulatedPC::enable_interrupts()
+{
+    cpu_.interrupt_flag = true;
+    irq_check_ = true;
+    advance(cycles(cycles_flag));
+}
+
+bool SimulatedPC::interrupts_enabled() { return cpu_.interrupt_flag; }
+
+uint16_t SimulatedPC::store_msw()
+{
+    advance(cycles(cycles_msw));
+    switch (cpu_.type()) {
+    case CpuType::i8086: return 0x0000;  // see README: the 8086 profile answers as a real-mode machine
+    case CpuType::i80286: return static_cast<uint16_t>(0xFFF0 | (cpu_.cr0() & 0x000F));
+    case CpuType::i80386: return static_cast<uint16_t>(cpu_.cr0() | 0x0010);  // ET: a coprocessor interface
+    }
+    return 0;
+}
+
+void SimulatedPC::load_msw(uint16_t value)
+{
+    require_instruction("LMSW", true, false, true);
+    advance(cycles(cycles_msw));
+    uint32_t cr0 = cpu_.cr0();
+    bool was_protected = cr0 & MSW_PE;
+    // LMSW sets the protection-enable bit but cannot clear it.
+    cr0 = (cr0 & ~uint32_t{0x000F}) | (value & 0x000F) | (cr0 & MSW_PE);
+    if (!was_protected && (cr0 & MSW_PE)) {
+        protected_entry_sp_ = cpu_.sp;
+        protected_entry_ss_ = cpu_.ss.value;
+    }
+    cpu_.set_cr0(cr0);
+}
+
+void SimulatedPC::store_idtr(uint8_t image[6])
+{
+    require_instruction("SIDT", cpu_.type() != CpuType::i8086, false, false);
+    advance(cycles(cycles_table_register));
+    image[0] = static_cast<uint8_t>(cpu_.idtr.limit);
+    image[1] = static_cast<uint8_t>(cpu_.idtr.limit >> 8);
+    image[2] = static_cast<uint8_t>(cpu_.idtr.base);
+    image[3] = static_cast<uint8_t>(cpu_.idtr.base >> 8);
+    image[4] = static_cast<uint8_t>(cpu_.idtr.base >> 16);
+    // The 80286 has a 24-bit base and stores FFh above it; the 80386 stores
+    // the top byte of its 32-bit base. The 8086 profile stores as an 80286.
+    image[5] = cpu_.type() == CpuType::i80386 ? static_cast<uint8_t>(cpu_.idtr.base >> 24) : 0xFF;
+}
+
+void SimulatedPC::load_gdtr(const uint8_t image[6])
+{
+    require_instruction("LGDT", true, false, true);
+    advance(cycles(cycles_table_register));
+    cpu_.gdtr.limit = static_cast<uint16_t>(image[0] | image[1] << 8);
+    cpu_.gdtr.base = image[2] | image[3] << 8 | uint32_t{image[4]} << 16;  // 16-bit operand size: 24 bits
+}
+
+void SimulatedPC::load_idtr(const uint8_t image[6])
+{
+    require_instruction("LIDT", true, false, true);
+    advance(cycles(cycles_table_register));
+    cpu_.idtr.limit = static_cast<uint16_t>(image[0] | image[1] << 8);
+    cpu_.idtr.base = image[2] | image[3] << 8 | uint32_t{image[4]} << 16;
+}
+
+uint32_t SimulatedPC::read_cr0()
+{
+    require_instruction("MOV from CR0", false, true, true);
+    advance(cycles(cycles_msw));
+    return cpu_.cr0() | 0x10;
+}
+
+void SimulatedPC::write_cr0(uint32_t value)
+{
+    require_instruction("MOV to CR0", false, true, true);
+    advance(cycles(cycles_msw * 3));
+    bool was_protected = cpu_.cr0() & MSW_PE;
+    if (!was_protected && (value & MSW_PE)) {
+        protected_entry_sp_ = cpu_.sp;
+        protected_entry_ss_ = cpu_.ss.value;
+    }
+    cpu_.set_cr0(value & ~uint32_t{0x10});
+}
+
+void SimulatedPC::far_jump(uint16_t segment)
+{
+    advance(cycles(cycles_far_jump));
+    if (!cpu_.protected_mode()) {
+        cpu_.cs = Processor::real_segment(segment);
+        return;
+    }
+    std::string why;
+    SegmentCache c = cpu_.descriptor(segment, Access::read, true, false, why);
+    if (!why.empty()) fault("a far jump to " + why);
+    cpu_.cs = c;
+}
+
+void SimulatedPC::load_segment(pmconf::SegmentRegister reg, uint16_t value)
+{
+    advance(cycles(cpu_.protected_mode() ? uint32_t{cycles_segment_load} : 2u));
+    SegmentCache* target = reg == pmconf::SegmentRegister::ds ? &cpu_.ds
+                           : reg == pmconf::SegmentRegister::es ? &cpu_.es
+                                                                : &cpu_.ss;
+    if (!cpu_.protected_mode()) {
+        *target = Processor::real_segment(value);
+        return;
+    }
+    bool stack = reg == pmconf::SegmentRegister::ss;
+    if (!stack && (value & 0xFFFC) == 0) {  // a null selector may stand in DS and ES
+        *target = SegmentCache{value, 0, 0, 0};
+        return;
+    }
+    std::string why;
+    SegmentCache c = cpu_.descriptor(value, Access::read, false, stack, why);
+    if (!why.empty()) fault(std::string("loading ") + segment_name(reg) + " with " + why);
+    *target = c;
+}
+
+void SimulatedPC::clear_direction_flag()
+{
+    advance(cycles(cycles_flag));
+    cpu_.direction_flag = false;
+}
+
+uint16_t SimulatedPC::stack_pointer() { return cpu_.sp; }
+void SimulatedPC::set_stack_pointer(uint16_t sp)
+{
+    advance(cycles(cycles_flag));
+    cpu_.sp = sp;
+}
+
+void SimulatedPC::push_word(uint16_t value)
+{
+    advance(cycles(cycles_push));
+    cpu_.sp = static_cast<uint16_t>(cpu_.sp - 2);
+    memory_.write(cpu_.stack_address(cpu_.sp), static_cast<uint8_t>(value));
+    memory_.write(cpu_.stack_address(static_cast<uint16_t>(cpu_.sp + 1)), static_cast<uint8_t>(value >> 8));
+}
+
+void SimulatedPC::push_all()
+{
+    advance(cycles(cycles_push_all));
+    uint16_t original_sp = cpu_.sp;
+    for (int i = 0; i < 8; ++i) {
+        uint16_t v = i == 4 ? original_sp : cpu_.regs[i];
+        cpu_.sp = static_cast<uint16_t>(cpu_.sp - 2);
+        memory_.write(cpu_.stack_address(cpu_.sp), static_cast<uint8_t>(v));
+        memory_.write(cpu_.stack_address(static_cast<uint16_t>(cpu_.sp + 1)), static_cast<uint8_t>(v >> 8));
+    }
+}
+
+uint16_t SimulatedPC::flags_word() { return cpu_.flags(); }
+
+bool SimulatedPC::push_sp_stores_decremented() { return cpu_.type() == CpuType::i8086; }
+
+FarPointer SimulatedPC::continuation_address(pmconf::Continuation which)
+{
+    switch (which) {
+    case pmconf::Continuation::code9: return {code9_continuation, code_segment};
+    case pmconf::Continuation::codeA: return {codeA_continuation, code_segment};
+    case pmconf::Continuation::touchdown: return {touchdown_continuation, code_segment};
+    }
+    return {0, 0};
+}
+
+FarPointer SimulatedPC::tick_handler_address(uint16_t* counter, FarPointer* chain)
+{
+    tick_counter_ = counter;
+    tick_chain_ = chain;
+    return {tick_handler, code_segment};
+}
+
+// ---- DOS -----------------------------------------------------------------------
+
+// INT 21h, 15h, 1Ah and 67h are real-mode services: in protected mode the
+// limit-0 or empty interrupt table shuts the processor down, and in real mode
+// an interrupt table whose limit does not cover the vector does the same.
+void SimulatedPC::require_real_mode_service(uint8_t vector, const char* service)
+{
+    advance(cycles(cycles_software_interrupt));
+    std::string why;
+    if (cpu_.protected_mode()) {
+        if (exception_shuts_down(vector, why))
+            hang(format("%s (INT %02Xh) was called in protected mode: the processor shut down", service, vector));
+        hang(format("%s (INT %02Xh) was called in protected mode: %s", service, vector, why.c_str()));
+    }
+    if (cpu_.type() != CpuType::i8086 && uint32_t{vector} * 4 + 3 > cpu_.idtr.limit)
+        hang(format("%s (INT %02Xh) was called with an interrupt table of limit %04Xh: the processor shut down",
+                    service, vector, cpu_.idtr.limit));
+}
+
+void SimulatedPC::dos_print(const char* text)
+{
+    require_real_mode_service(0x21, "DOS print");
+    size_t n = std::strlen(text);
+    std::fwrite(text, 1, n, options_.console);
+    advance(console_character * n);
+}
+
+void SimulatedPC::dos_print_char(char c)
+{
+    require_real_mode_service(0x21, "DOS print character");
+    std::fputc(c, options_.console);
+    advance(console_character);
+}
+
+uint8_t SimulatedPC::dos_flush_and_read_key()
+{
+    require_real_mode_service(0x21, "DOS key input");
+    std::fflush(options_.console);
+    advance(milliseconds(profile_.key_ms));
+    if (keyboard_dead_) hang("the keyboard is dead: the key you press never reaches the program");
+    int key = keys_.read_key(true);
+    if (key == KeyInput::end_of_input || key == KeyInput::ctrl_c) dos_break();
+    std::fputc(key, options_.console);
+    return static_cast<uint8_t>(key);
+}
+
+void SimulatedPC::dos_read_line(uint8_t* buffer)
+{
+    require_real_mode_service(0x21, "DOS line input");
+    std::fflush(options_.console);
+    unsigned capacity = buffer[0];
+    advance(milliseconds(profile_.key_ms) * 4);
+    if (capacity == 0) {  // DOS takes no line into a buffer without room
+        buffer[1] = 0;
+        return;
+    }
+    if (keyboard_dead_) hang("the keyboard is dead: the line you type never reaches the program");
+    bool ctrl_c = false;
+    int n = keys_.read_line(buffer + 2, capacity - 1, ctrl_c);
+    if (n == KeyInput::end_of_input || ctrl_c) dos_break();
+    buffer[1] = static_cast<uint8_t>(n);
+    buffer[2 + n] = '\r';
+    if (!keys_.from_terminal()) {  // a terminal has echoed the line itself
+        std::fwrite(buffer + 2, 1, static_cast<size_t>(n), options_.console);
+        std::fputc('\r', options_.console);
+    }
+}
+
+pmconf::DosHandle SimulatedPC::dos_open_read(const char* name)
+{
+    require_real_mode_service(0x21, "DOS open");
+    advance(disk_call);
+    return files_.open_read(name);
+}
+
+pmconf::DosHandle SimulatedPC::dos_create(const char* name)
+{
+    require_real_mode_service(0x21, "DOS create");
+    advance(disk_call);
+    int h = files_.create(name);
+    if (h >= 0 && h < DosFiles::handle_count) checkpoint_watch_[h] = CheckpointWatch{};
+    return h;
+}
+
+int SimulatedPC::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
+{
+    require_real_mode_service(0x21, "DOS read");
+    advance(disk_call);
+    return files_.read(h, buffer, count);
+}
+
+int SimulatedPC::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count)
+{
+    require_real_mode_service(0x21, "DOS write");
+    if (h == 1 || h == 2) {
+        std::fwrite(buffer, 1, count, options_.console);
+        advance(console_character * count);
+        return count;
+    }
+    advance(disk_call);
+    int n = files_.write(h, buffer, count);
+    watch_checkpoint_write(h, buffer, count, n);
+    return n;
+}
+
+// The fault injection of PMCONF_HANG_AFTER_CHECKPOINT: the machine hangs as
+// soon as a whole checkpoint record with that count has reached the file.
+void SimulatedPC::watch_checkpoint_write(int handle, const void* buffer, uint16_t count, int written)
+{
+    constexpr unsigned record_size = 201, count_offset = 32;
+    if (options_.hang_after_checkpoint == 0 || written <= 0 || handle < 0 || handle >= DosFiles::handle_count) return;
+    const char* name = files_.name(handle);
+    if (!name || !same_name(name, "__CFGCK.DAT")) return;
+    CheckpointWatch& w = checkpoint_watch_[handle];
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    for (unsigned i = 0; i < static_cast<unsigned>(written) && i < count; ++i, ++w.written)
+        if (w.written < sizeof w.head) w.head[w.written] = bytes[i];
+    if (w.written < record_size) return;
+    unsigned k = w.head[count_offset] | w.head[count_offset + 1] << 8;
+    if (k == options_.hang_after_checkpoint)
+        hang(format("fault injection (PMCONF_HANG_AFTER_CHECKPOINT=%u): the machine stopped right after "
+                    "checkpoint %u was written",
+                    k, k));
+}
+
+bool SimulatedPC::dos_close(pmconf::DosHandle h)
+{
+    require_real_mode_service(0x21, "DOS close");
+    advance(disk_call);
+    return files_.close(h);
+}
+
+bool SimulatedPC::dos_device_info(pmconf::DosHandle h, uint16_t& info)
+{
+    require_real_mode_service(0x21, "DOS device information");
+    return files_.device_info(h, info);
+}
+
+FarPointer SimulatedPC::dos_get_vector(uint8_t vector)
+{
+    require_real_mode_service(0x21, "DOS get vector");
+    uint32_t at = uint32_t{vector} * 4;
+    return {memory_.read_word(at), memory_.read_word(at + 2)};
+}
+
+void SimulatedPC::dos_set_vector(uint8_t vector, FarPointer handler)
+{
+    require_real_mode_service(0x21, "DOS set vector");
+    uint32_t at = uint32_t{vector} * 4;
+    // DOS writes the vector with interrupts off, so no tick sees half of it.
+    memory_.write_word(at, handler.offset);
+    memory_.write_word(at + 2, handler.segment);
+}
+
+void SimulatedPC::dos_exit(uint8_t return_code)
+{
+    require_real_mode_service(0x21, "DOS exit");
+    end(return_code);
+}
+
+// ---- expanded memory -------------------------------------------------------------
+
+namespace {
+constexpr uint8_t emm_vector = 0x67;
+}
+
+uint16_t SimulatedPC::ems_allocate_page()
+{
+    require_real_mode_service(emm_vector, "expanded memory");
+    FarPointer v{memory_.read_word(emm_vector * 4), memory_.read_word(emm_vector * 4 + 2)};
+    if (!ems_.present() || v.offset != ExpandedMemoryManager::entry_offset ||
+        v.segment != ExpandedMemoryManager::entry_segment)
+        hang(format("INT 67h went to %04X:%04X, where no expanded memory manager is", v.segment, v.offset));
+    uint16_t handle = 0;
+    ems_.allocate(1, handle);
+    return handle;
+}
+
+uint8_t SimulatedPC::ems_vcpi_check()
+{
+    require_real_mode_service(emm_vector, "expanded memory");
+    if (!ems_.present()) hang("INT 67h was called with no expanded memory manager loaded");
+    return ems_.vcpi_check();
+}
+
+void SimulatedPC::ems_release(uint16_t handle)
+{
+    require_real_mode_service(emm_vector, "expanded memory");
+    if (!ems_.present()) hang("INT 67h was called with no expanded memory manager loaded");
+    ems_.release(handle);
+}
+
+}  // namespace simpc
