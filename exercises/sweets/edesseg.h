@@ -36,10 +36,10 @@ public:
     float Getcukor() { return cukor; }
 
 private:
-    char nev[20];
-    char fajta[20];  // "torta" or "fagyi" as the program uses it
-    char hutes[20];  // the cooling answer, as typed
-    float cukor;
+    char nev[20] = {};
+    char fajta[20] = {};  // "torta" or "fagyi" as the program uses it
+    char hutes[20] = {};  // the cooling answer, as typed
+    float cukor = 0;
 };
 
 class Torta : public Edesseg {
@@ -50,8 +50,8 @@ public:
     void Getfigura(char* figuraki) { sweets_detail::copy_text(figuraki, sizeof figura, figura); }
 
 private:
-    char alak[30];
-    char figura[10];
+    char alak[30] = {};
+    char figura[10] = {};
 };
 
 class Fagylalt : public Edesseg {
@@ -62,6 +62,6 @@ public:
     void Getdobozos(char* dobozoski) { sweets_detail::copy_text(dobozoski, sizeof dobozos, dobozos); }
 
 private:
-    char anyag[20];    // the flavour: "eper", "kiwi" or another word
-    char dobozos[20];  // boxed: "i" (yes) or "n" (no) as the program uses it
+    char anyag[20] = {};    // the flavour: "eper", "kiwi" or another word
+    char dobozos[20] = {};  // boxed: "i" (yes) or "n" (no) as the program uses it
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -78,6 +79,18 @@ TEST(SweetsTextFields, StoreTextsUpToCapacityAndCutLongerOnes)
             expect_marks_except(*c, field);
         }
     }
+}
+
+TEST(SweetsTextFields, AreEmptyInANewObject)
+{
+    // Storage full of stale bytes, as a record array's memory may be.
+    alignas(Catalogue) unsigned char storage[sizeof(Catalogue)];
+    std::memset(storage, 'x', sizeof storage);
+    Catalogue* c = new (storage) Catalogue;
+    for (const TextField& field : kFields) EXPECT_EQ(get_text(*c, field), "") << field.name;
+    EXPECT_EQ(c->t.Getcukor(), 0.0f);
+    EXPECT_EQ(c->f.Getcukor(), 0.0f);
+    c->~Catalogue();
 }
 
 TEST(SweetsTextFields, KeepCodePage852BytesUnchanged)
