@@ -100,8 +100,9 @@ public:
     // halt loop behind it. With a limit-0 interrupt table the processor shuts down,
     // the motherboard resets it and the BIOS restart follows the machine's rules.
     // Returns only when execution arrived at `expected` in real mode with the stack
-    // that the continuation expects; any other outcome leaves the machine hung, and
-    // the call never returns.
+    // that the continuation expects (code 9 and 9P: SS:SP back where they were when
+    // protected mode was entered, so the frame must be built on that stack); any
+    // other outcome leaves the machine hung, and the call never returns.
     virtual void breakpoint_and_resume(Continuation expected) = 0;
 
     // ---- BIOS ----------------------------------------------------------------
