@@ -121,8 +121,10 @@ TEST(SweetsDialogue, ScreensOfTheTable)
 
 TEST(SweetsDialogue, WaitsForTwoKeysAtTheEnd)
 {
+    // Long enough for the screens to come on a loaded machine; the wait for the
+    // end then runs out, since one key is not enough.
     testsupport::SessionOptions options;
-    options.timeout = std::chrono::milliseconds(500);
+    options.timeout = std::chrono::milliseconds(3000);
     PtySession session("sweets", options);
     dialogue::play(session, {{kOpening, "0 0\r"}, {kIceCount + kFill + report("0", "0"), "k"}});
     EXPECT_EQ(session.wait_exit(), -1) << "ended after one key";
