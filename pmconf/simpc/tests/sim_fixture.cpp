@@ -1,0 +1,122 @@
+// The test machine.
+#include "sim_fixture.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace simpc::testing {
+
+MachineProfile catalogue_profile(const std::string& name)
+{
+    const CatalogueEntry* e = find_catalogue_entry(name);
+    if (!e) throw std::runtime_error("no catalogue machine " + name);
+    return parse_profile(e->toml, name);
+}
+
+SimFixture::SimFixture(const std::string& machine, const std::function<void(MachineProfile&)>& change,
+                       const std::string& keys, uint16_t hang_after_checkpoint)
+{
+    char tmpl[] = "/tmp/simpc-test.XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    dir_ = tmpl;
+    console_ = std::tmpfile();
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    if (!keys.empty() && write(fds[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        throw std::runtime_error("key pipe");
+    close(fds[1]);  // the keys end where the string ends
+    key_pipe_ = fds[0];
+
+    MachineProfile p = catalogue_profile(machine);
+    if (change) change(p);
+    MachineOptions o;
+    o.console = console_;
+    o.key_input = key_pipe_;
+    o.directory = dir_.string();
+    o.hang_after_checkpoint = hang_after_checkpoint;
+    o.on_end = [](int status) { throw RunEnded{status}; };
+    pc_ = std::make_unique<SimulatedPC>(p, o);
+}
+
+SimFixture::~SimFixture()
+{
+    pc_.reset();
+    if (console_) std::fclose(console_);
+    if (key_pipe_ >= 0) close(key_pipe_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string SimFixture::console()
+{
+    std::fflush(console_);
+    long end = std::ftell(console_);
+    std::string s(static_cast<size_t>(end), '\0');
+    std::rewind(console_);
+    size_t n = std::fread(s.data(), 1, s.size(), console_);
+    s.resize(n);
+    std::fseek(console_, 0, SEEK_END);
+    return s;
+}
+
+int SimFixture::ends_with(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const RunEnded& e) {
+        return e.status;
+    }
+    return -1;
+}
+
+namespace {
+void descriptor(uint8_t* d, uint32_t base, uint16_t limit, uint8_t access)
+{
+    d[0] = static_cast<uint8_t>(limit);
+    d[1] = static_cast<uint8_t>(limit >> 8);
+    d[2] = static_cast<uint8_t>(base);
+    d[3] = static_cast<uint8_t>(base >> 8);
+    d[4] = static_cast<uint8_t>(base >> 16);
+    d[5] = access;
+    d[6] = d[7] = 0;
+}
+}  // namespace
+
+void SimFixture::enter_protected_mode()
+{
+    SimulatedPC& m = *pc_;
+    uint8_t* data = m.data_area();
+    uint32_t data_base = uint32_t{SimulatedPC::data_segment} << 4;
+    uint8_t* gdt = data + gdt_offset;
+    std::memset(gdt, 0, 11 * 8);
+    descriptor(gdt + 0x08, data_base + gdt_offset, 11 * 8 - 1, 0x92);
+    descriptor(gdt + 0x10, data_base + idt_offset, 0x07FF, 0x92);
+    descriptor(gdt + sel_stack, uint32_t{SimulatedPC::stack_segment} << 4, 0xFFFF, 0x92);
+    descriptor(gdt + sel_code, uint32_t{SimulatedPC::code_segment} << 4, 0xFFFF, 0x9A);
+    descriptor(gdt + 0x28, uint32_t{SimulatedPC::code_segment} << 4, 0xFFFF, 0x92);
+    descriptor(gdt + sel_data, data_base, 0xFFFF, 0x92);
+    descriptor(gdt + sel_low, 0, 0xFFFF, 0x92);
+    descriptor(gdt + sel_rom, 0xF0000, 0xFFFF, 0x92);
+    descriptor(gdt + sel_touchdown, 0x70000, 0xFFFF, 0x92);
+    descriptor(gdt + sel_readonly, 0, 0x00FF, 0x90);  // read-only data, limit FFh
+    std::memset(data + idt_offset, 0, 0x800);
+    m.load_segment(pmconf::SegmentRegister::ss, SimulatedPC::stack_segment);
+    m.set_stack_pointer(0x0200);
+    m.disable_interrupts();
+    m.load_gdtr(gdt + 0x08);
+    m.load_idtr(gdt + 0x10);
+    m.load_msw(0x0003);
+    m.far_jump(sel_code);
+    m.load_segment(pmconf::SegmentRegister::ss, sel_stack);
+    m.load_segment(pmconf::SegmentRegister::ds, sel_data);
+    m.load_segment(pmconf::SegmentRegister::es, sel_data);
+}
+
+void SimFixture::load_zero_idt()
+{
+    const uint8_t zero[6] = {0, 0, 0, 0, 0, 0};
+    pc_->load_idtr(zero);
+}
+
+}  // namespace simpc::testing

@@ -1,0 +1,56 @@
+// The smallest simulated PC a test needs: a profile from the catalogue with the
+// test's changes, keys from a string, console output into a buffer, files in a
+// scratch folder, and an end of the run (exit, hang, break) that throws instead
+// of ending the test process.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue.h"
+#include "profile.h"
+#include "simulated_pc.h"
+
+namespace simpc::testing {
+
+// Thrown by on_end: the status the process would have ended with.
+struct RunEnded {
+    int status;
+};
+
+class SimFixture {
+public:
+    explicit SimFixture(const std::string& machine = "at286",
+                        const std::function<void(MachineProfile&)>& change = {}, const std::string& keys = "",
+                        uint16_t hang_after_checkpoint = 0);
+    ~SimFixture();
+
+    SimulatedPC& pc() { return *pc_; }
+    std::string console();            // everything printed so far
+    const std::filesystem::path& dir() const { return dir_; }
+
+    // Runs `step` and returns the status the run ended with, or -1 when it did not end.
+    int ends_with(const std::function<void()>& step);
+
+    // Puts the processor into protected mode the way a kernel does: a global
+    // descriptor table in the data segment (the selectors below), then the
+    // machine status word, a far jump and the segment loads.
+    void enter_protected_mode();
+    static constexpr uint16_t sel_code = 0x20, sel_stack = 0x18, sel_data = 0x30, sel_low = 0x38,
+                              sel_rom = 0x40, sel_touchdown = 0x48, sel_readonly = 0x50;
+    static constexpr uint16_t gdt_offset = 0x1000, idt_offset = 0x1100;
+    void load_zero_idt();
+
+private:
+    std::filesystem::path dir_;
+    FILE* console_ = nullptr;
+    int key_pipe_ = -1;
+    std::unique_ptr<SimulatedPC> pc_;
+};
+
+MachineProfile catalogue_profile(const std::string& name);
+
+}  // namespace simpc::testing
