@@ -49,6 +49,7 @@ _start:
 
     ; ES still holds the PSP.
     mov ax, cs
+    mov [cs:program_code_segment], ax
     add ax, __code_paragraphs
     mov [cs:program_data_segment], ax
     mov [cs:program_psp_segment], es
@@ -109,8 +110,10 @@ msg_memory: db "Not enough memory for this program.", 13, 10, "$"
 
 ; Kept in the code segment, where interrupt handlers and the continuations after
 ; a processor reset find them whatever DS holds.
+global program_code_segment
 global program_data_segment
 global program_psp_segment
+program_code_segment: dw 0
 program_data_segment: dw 0
 program_psp_segment:  dw 0
 

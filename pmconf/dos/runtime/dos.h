@@ -8,7 +8,8 @@
 struct DosRegs {
     uint32_t eax, ebx, ecx, edx, esi, edi;
     uint16_t flags;  // in: bit 0 = carry set before the call; out: the flags after it
-    uint16_t es;     // in: 0 = the program's segment
+    uint16_t es;     // in: 0 = the program's data segment
+    uint16_t ds;     // in: 0 = the program's data segment
 };
 
 extern "C" uint16_t dos_int(uint8_t number, DosRegs* regs);
