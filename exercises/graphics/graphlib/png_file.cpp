@@ -28,6 +28,19 @@ void report_png_error(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
+// libpng's errors longjmp back here; nothing in this frame changes after setjmp.
+bool write_picture(png_structp png, png_infop info, std::FILE* file, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
 }  // namespace
 
 bool save_png(const std::string& path, const FrameBuffer& screen, int background, std::string& error)
@@ -38,8 +51,6 @@ bool save_png(const std::string& path, const FrameBuffer& screen, int background
         return false;
     }
 
-    // The picture is converted before libpng starts: its errors longjmp back here,
-    // and no frame with C++ objects lies between.
     std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
     std::vector<png_bytep> rows(kScreenHeight);
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -59,16 +70,7 @@ bool save_png(const std::string& path, const FrameBuffer& screen, int background
     if (writer.png) writer.info = png_create_info_struct(writer.png);
     bool ok = writer.png && writer.info;
     if (!ok) error = "out of memory";
-    if (ok && setjmp(png_jmpbuf(writer.png)) == 0) {
-        png_init_io(writer.png, file);
-        png_set_IHDR(writer.png, writer.info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(writer.png, writer.info);
-        png_write_image(writer.png, rows.data());
-        png_write_end(writer.png, nullptr);
-    } else {
-        ok = false;
-    }
+    ok = ok && write_picture(writer.png, writer.info, file, rows.data());
     if (std::fclose(file) != 0 && ok) {
         error = std::strerror(errno);
         ok = false;

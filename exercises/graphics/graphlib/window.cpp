@@ -55,7 +55,7 @@ struct Window::Sdl {
     ~Sdl()
     {
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();  // the layer is the only user of SDL in the program
     }
 };
 
@@ -64,7 +64,9 @@ std::unique_ptr<Window> Window::open_if_display(const std::string& title)
     if (!display_available()) return nullptr;
     // Ctrl-C in the terminal keeps ending the program as it does without a window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // The picture is copied into the window by the processor; no 3D driver is needed.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
     auto sdl = std::make_unique<Sdl>();
     sdl->scale = scale_for_desktop();
     sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

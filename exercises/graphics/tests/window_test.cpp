@@ -160,7 +160,8 @@ testsupport::SessionOptions with_display(const XServer& server, const ScratchDir
     testsupport::SessionOptions options;
     options.env = {{"DISPLAY", server.name()},
                    {"GRAPHICS_CALL_LOG", dir.file("calls.log")},
-                   {"GRAPHICS_PNG", dir.file("screen.png")}};
+                   {"GRAPHICS_PNG", dir.file("screen.png")},
+                   {"LSAN_OPTIONS", "suppressions=" GRAPHICS_LSAN_SUPPRESSIONS}};
     return options;
 }
 
