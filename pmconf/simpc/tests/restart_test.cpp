@@ -89,6 +89,8 @@ struct RestartCase {
     bool lands;
     const char* hang_says;  // part of the notice when it hangs
 };
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Restart : public ::testing::TestWithParam<RestartCase> {};
 
