@@ -1,9 +1,14 @@
-// Whole analyses on simulated machines: results, entries, texts and restarts.
+// Whole analyses on simulated machines: results, entries, texts, early results,
+// restarts after hangs and kept checkpoints.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "analysis.h"
+#include "catalogue.h"
+#include "probes.h"
+#include "safety.h"
 #include "sim_fixture.h"
 #include "state.h"
 
@@ -26,17 +31,460 @@ Outcome analyse(SimRun& run, MachineEntry* table = nullptr, int16_t count = 0)
     return o;
 }
 
-TEST(Analysis, DefaultAtCompletes)
+simpc::MachineProfile profile(const char* name) { return simpc::resolve_profile(name); }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const std::string ask = ", please press the space bar..  proceeding...\r\n";
+const std::string ask_now = "Please press the space bar now..  proceeding...\r\n";
+const std::string notice =
+    " \r\n"
+    "  PMCONF will periodically ask you to type a key in order\r\n"
+    "  to verify that your keyboard is still working.  If the\r\n"
+    "  keyboard appears to be dead, please reboot the machine\r\n"
+    "  and run PMCONF again.  A checkpoint file is used to\r\n"
+    "  restart PMCONF beyond the failing test.\r\n"
+    " \r\n"
+    "  Proceed? (space to continue, control-C to quit):    proceeding...\r\n";
+const std::string dots = "................................\r" + std::string(32, ' ') + " \r\n";
+
+std::string attempt(const char* method)
+{
+    return std::string("  [attempt ") + method + " switch]\r\n"
+           "  [about to enter protected mode]\r\n"
+           "  [back in real mode now]\r\n"
+           "Back in real mode" + ask;
+}
+
+std::string safety(const char* method)
+{
+    return std::string("  [Checking ") + method + " safety]\r\n"
+           "  [check disable 8259]\r\n" + ask_now +
+           "  [check save 8259]\r\n" + ask_now +
+           "  [check save NPX]\r\n";
+}
+
+TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
+{
+    SimRun run(pmconf_test::at286(), " my AT\r" + std::string(40, ' '));
+    pmconf::verbose = 1;
+    pmconf::db_name = "PMCONF";
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
+    EXPECT_EQ(run.output(),
+              notice +
+              " \r\nPlease enter comment for database file:\r\nmy AT\r \r\n"
+              "A20 enabled" + ask +
+              "A20 disabled now" + ask +
+              "  [about to analyze shut method]\r\n" +
+              attempt("code 9") +
+              "  [attempt code A switch]\r\n"
+              "  [about to enter protected mode]\r\n"
+              "  [back in real mode now]\r\n"
+              "Back in real mode" + ask +
+              "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
+              "You may release space bar\r\n"
+              "Back in real mode" + ask +
+              "  [about to check safety]\r\n"
+              "  [Check safety across switch to real mode]\r\n" +
+              safety("code 9") + safety("code A") +
+              "  [about to time switch]\r\n"
+              "  [timing protected/real switch]\r\n"
+              "  [timing code 9]\r\n" + dots +
+              "  [timing code A]\r\n" + dots);
+    EXPECT_EQ(o.result, 0);
+    const pmconf::AnalysisState& s = pmconf::state();
+    EXPECT_EQ(s.checkpoint_count, 17);
+    EXPECT_EQ(s.resume_point, pmconf::phase_verdict);
+    EXPECT_EQ(0, std::memcmp(&o.entry, &s.entry, sizeof o.entry));
+    EXPECT_EQ(o.entry.rom_checksum, pmconf::bios_checksum());
+    EXPECT_EQ(o.entry.reserved_byte, 0);
+    // Code A is at least as fast on this BIOS: it is chosen, with its time.
+    EXPECT_LE(s.time_codeA, s.time_code9);
+    EXPECT_EQ(o.entry.shutdown_method, 2);
+    EXPECT_EQ(pmconf::switch_time_count(), s.time_codeA);
+    EXPECT_STREQ(pmconf::analysis_db_comment(), "my AT\r");
+    // The file holds the record as the verdict left it.
+    EXPECT_EQ(run.file("__CFGCK.DAT"), std::string(reinterpret_cast<const char*>(&s), sizeof s));
+}
+
+TEST(Analysis, KnownMachinesNeedNoSwitch)
+{
+    const struct {
+        const char* machine;
+        uint8_t enable, disable, shutdown;
+        uint16_t other_flags;
+    } cases[] = {
+        {"ps2-286", 3, 3, 2, 0},
+        {"ps2-386", 3, 3, 4, 0},
+        {"vectra-a", 2, 2, 3, 0x0008},
+        {"vectra-b", 1, 1, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        SimRun run(profile(c.machine));
+        Outcome o = analyse(run);
+        ASSERT_EQ(o.status, -1);
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(run.output(), "  Known machine (VECTRA, PS/2)\r\n");
+        const uint8_t expected[3] = {c.enable, c.disable, c.shutdown};
+        EXPECT_EQ(0, std::memcmp(&o.entry, expected, 3));
+        EXPECT_EQ(o.entry.shutdown_flags, 0);
+        EXPECT_EQ(o.entry.other_flags, c.other_flags);
+        EXPECT_EQ(o.entry.rom_checksum, pmconf::bios_checksum());
+        EXPECT_EQ(run.pc().counters().resets, 0u);
+        EXPECT_EQ(pmconf::switch_time_count(), 0);
+    }
+}
+
+TEST(Analysis, VectraKindBelow41hIsNoKnownMachine)
+{
+    simpc::MachineProfile p = profile("vectra-a");
+    p.rom.vectra_kind = 0x40;
+    SimRun run(p);
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_TRUE(contains(run.output(), "PMCONF will periodically ask"));
+}
+
+TEST(Analysis, VcpiManagerLeavesTheCallersEntryAndNotesItInTheComment)
+{
+    SimRun run(profile("emm-vcpi"));
+    pmconf::db_name = "PMCONF";
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_EQ(o.result, 2);
+    EXPECT_EQ(run.output(),
+              " \r\n"
+              "  This machine is running an expanded memory manager\r\n"
+              "  that supports the Virtual Control Program Interface.\r\n"
+              "  As long as that program (QEMM, 386max) remains in\r\n"
+              "  the system, you do not need to configure PMCORE.\r\n"
+              " \r\n");
+    MachineEntry untouched;
+    std::memset(&untouched, 0xAA, sizeof untouched);
+    EXPECT_EQ(0, std::memcmp(&o.entry, &untouched, sizeof untouched));
+    EXPECT_STREQ(pmconf::analysis_db_comment(), "  VCPI present ");
+}
+
+TEST(Analysis, ManagerWithoutVcpiInProtectedModeGivesResult2)
+{
+    SimRun run(profile("emm-novcpi"));
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_EQ(o.result, 2);
+    EXPECT_EQ(run.output(),
+              "  This machine is running an expanded memory manager\r\n"
+              "  that does not support the Virtual Control Program\r\n"
+              "  Interface.  PMCORE cannot be run out of\r\n"
+              "  extended memory while this driver is active. You\r\n"
+              "  must remove the expanded memory manager from your\r\n"
+              "  config.sys file and then reboot in order to use the\r\n"
+              "  protected mode kernels.\r\n"
+              " \r\n");
+    EXPECT_EQ(o.entry.a20_enable_method, 0xFF);
+    EXPECT_EQ(o.entry.rom_checksum, pmconf::bios_checksum());
+}
+
+TEST(Analysis, MachineInTheTableIsCopiedAndClearsTheCopyFileName)
 {
     SimRun run(pmconf_test::at286());
+    pmconf::db_name = "PMCONF";
+    MachineEntry table[3] = {};
+    table[0].rom_checksum = pmconf::bios_checksum() ^ 1;  // a near miss
+    table[1] = MachineEntry{1, 2, 3, 0x0006, 0x0008, pmconf::bios_checksum(), 9, 10, 11};
+    table[2] = table[1];
+    table[2].a20_enable_method = 4;
+    Outcome o = analyse(run, table, 3);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(0, std::memcmp(&o.entry, &table[1], sizeof o.entry));
+    EXPECT_EQ(pmconf::db_name, nullptr);
+    EXPECT_EQ(run.output(), "");
+}
+
+TEST(Analysis, EightySixIsRefusedWithReturnCode1)
+{
+    SimRun run(profile("pc8086"));
     Outcome o = analyse(run);
+    EXPECT_EQ(o.status, 1);
     std::string out = run.output();
-    ASSERT_EQ(o.status, -1) << out << run.pc().hang_reason();
+    EXPECT_TRUE(contains(out, "A20 disabled now" + ask + " \r\n"
+                              "PMCONF: protected mode not possible on 8086/8088 machines\r\n"))
+        << out;
+}
+
+TEST(Analysis, On386OnlyThe386SwitchIsTriedAndTimedOnlyWithReportTime)
+{
+    for (int16_t timed : {0, 1}) {
+        SCOPED_TRACE(timed);
+        SimRun run(profile("at386"));
+        pmconf::verbose = 1;
+        pmconf::report_time = timed;
+        Outcome o = analyse(run);
+        ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(o.entry.shutdown_method, 4);
+        std::string out = run.output();
+        EXPECT_TRUE(contains(out, "  [attempt 386 switch]\r\n"));
+        EXPECT_FALSE(contains(out, "code 9 switch]"));
+        EXPECT_FALSE(contains(out, "code A switch]"));
+        // Phase 4 has nothing to check on this processor.
+        EXPECT_TRUE(contains(out, "  [Check safety across switch to real mode]\r\n  [about to time switch]\r\n"));
+        EXPECT_FALSE(contains(out, "  [timing protected/real switch]\r\n"));
+        EXPECT_EQ(contains(out, "Timing protected/real switch.\r\n  [timing 386 switch]\r\n" + dots), timed == 1);
+        const pmconf::AnalysisState& s = pmconf::state();
+        EXPECT_EQ(s.trial_code9, 0);
+        EXPECT_EQ(s.trial_codeA, 0);
+        EXPECT_EQ(s.trial_code9P, 0);
+        EXPECT_EQ(pmconf::switch_time_count(), s.time_386);
+        if (!timed) {
+            EXPECT_EQ(pmconf::switch_time_count(), 0);
+        }
+    }
+}
+
+TEST(Analysis, TouchdownMachineTriesTouchdownButChoosesThe386Switch)
+{
+    SimRun run(profile("td386"));
+    pmconf::verbose = 1;
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
+    EXPECT_EQ(pmconf::state().touchdown_possible, 1);
+    EXPECT_EQ(pmconf::state().trial_touchdown, 1);
+    EXPECT_TRUE(contains(run.output(), attempt("Touchdown") + "  [about to check safety]"));
+    EXPECT_TRUE(contains(run.output(), "  [timing code touchdown]\r\n" + dots));
+    EXPECT_EQ(o.entry.shutdown_method, 4);
+}
+
+// Runs the machine with a hang right after checkpoint write k, then reruns it in
+// the same directory until the verdict.
+struct HangThenRerun {
+    HangThenRerun(const char* machine, uint16_t k, const std::string& keys = " comment\r" + std::string(64, ' '))
+        : first(profile(machine), keys, k)
+    {
+        pmconf::verbose = 1;
+        pmconf::db_name = "PMCONF";
+        hang_status = analyse(first).status;
+        rerun = std::make_unique<SimRun>(profile(machine), std::string(64, ' '), 0, first.directory());
+        pmconf::verbose = 1;
+        pmconf::db_name = "PMCONF";
+        outcome = analyse(*rerun);
+        output = rerun->output();
+    }
+    SimRun first;
+    int hang_status;
+    std::unique_ptr<SimRun> rerun;
+    Outcome outcome;
+    std::string output;
+};
+
+TEST(Restart, AfterAHangInTheCode9TrialCodeAIsTriedAndCode9PNever)
+{
+    HangThenRerun r("at286", 7);  // 7: the checkpoint before the code-9 switch
+    EXPECT_EQ(r.hang_status, simpc::exit_status_hang);
+    ASSERT_EQ(r.outcome.status, -1);
+    EXPECT_TRUE(contains(r.output, "Restarting after checkpoint 7 \r\n" + ask_now));
+    EXPECT_FALSE(contains(r.output, "PMCONF will periodically"));
+    EXPECT_FALSE(contains(r.output, "code 9 switch]"));
+    EXPECT_TRUE(contains(r.output, "  [attempt code A switch]"));
+    EXPECT_FALSE(contains(r.output, "code 9P switch]"));
+    EXPECT_FALSE(contains(r.output, "[Checking code 9 safety]"));
+    EXPECT_EQ(r.outcome.result, 0);
+    EXPECT_EQ(r.outcome.entry.shutdown_method, 2);
+    EXPECT_EQ(pmconf::state().trial_code9, 0);
+    EXPECT_EQ(pmconf::state().trial_code9P, 0);
+}
+
+TEST(Restart, AfterAHangInTheCodeATrialCode9IsChosenWithItsFlags)
+{
+    HangThenRerun r("at286-ticks", 9);  // 9: the checkpoint before code A
+    EXPECT_EQ(r.hang_status, simpc::exit_status_hang);
+    ASSERT_EQ(r.outcome.status, -1);
+    EXPECT_EQ(pmconf::state().trial_codeA, 0);
+    EXPECT_EQ(r.outcome.result, 0);
+    EXPECT_EQ(r.outcome.entry.shutdown_method, 1);
+    EXPECT_EQ(r.outcome.entry.shutdown_flags, 0x0006);
+}
+
+TEST(Restart, AResumeAtPhase4KeepsTheCommentAndTakesTheCautiousAnswer)
+{
+    // 12: the checkpoint before the disable check of code 9.
+    HangThenRerun r("at286", 12, " kept comment\r" + std::string(40, ' '));
+    EXPECT_EQ(r.hang_status, simpc::exit_status_hang);
+    ASSERT_EQ(r.outcome.status, -1);
+    EXPECT_FALSE(contains(r.output, "PMCONF will periodically"));
+    EXPECT_FALSE(contains(r.output, "Please enter comment"));
+    EXPECT_TRUE(contains(r.output, "Restarting after checkpoint 12 \r\n" + ask_now +
+                                       "  [about to check safety]\r\n"
+                                       "  [Check safety across switch to real mode]\r\n"
+                                       "  [Checking code 9 safety]\r\n"
+                                       "  [check save 8259]\r\n"));
+    EXPECT_STREQ(pmconf::analysis_db_comment(), "kept comment\r");
+    const uint8_t code9[3] = {0x00, 0x01, 0x00};
+    EXPECT_EQ(0, std::memcmp(pmconf::state().safety_code9, code9, 3));
+    EXPECT_EQ(r.outcome.result, 0);
+}
+
+TEST(Restart, AKeptCheckpointResumesAtTheVerdictWithoutTestingAgain)
+{
+    SimRun run(pmconf_test::at286());
+    Outcome first = analyse(run);
+    ASSERT_EQ(first.status, -1);
+    uint16_t count = pmconf::state().checkpoint_count;
+
+    SimRun again(pmconf_test::at286(), " ", 0, run.directory());
+    Outcome o = analyse(again);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_EQ(again.output(), "Restarting after checkpoint " + std::to_string(count) + " \r\n" + ask_now);
     EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(o.entry.a20_enable_method, 2);
-    EXPECT_EQ(o.entry.a20_disable_method, 2);
-    std::printf("%s\nshutdown %d flags %04x time %d\n", out.c_str(), o.entry.shutdown_method, o.entry.shutdown_flags,
-                pmconf::switch_time_count());
+    EXPECT_EQ(0, std::memcmp(&o.entry, &first.entry, sizeof o.entry));
+    EXPECT_EQ(again.pc().counters().resets, 0u);
+    EXPECT_EQ(pmconf::state().checkpoint_count, count + 1);
+}
+
+TEST(Restart, ACheckpointFromAnotherMachineIsDiscarded)
+{
+    SimRun other(profile("at286-9p"), std::string(64, ' '), 7);  // hangs in its code-9 trial
+    ASSERT_EQ(analyse(other).status, simpc::exit_status_hang);
+
+    SimRun run(pmconf_test::at286(), std::string(64, ' '), 0, other.directory());
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_EQ(run.output().rfind(notice, 0), 0u) << "no restart message, the notice first";
+    EXPECT_EQ(pmconf::state().trial_code9, 1) << "the other machine's failed trial is forgotten";
+    EXPECT_EQ(pmconf::state().checkpoint_count, 17);
+    EXPECT_EQ(o.result, 0);
+}
+
+TEST(Restart, AResumePointThisProgramNeverWritesStartsFromTheBeginning)
+{
+    SimRun run(pmconf_test::at286());
+    std::string record(201, '\0');
+    pmconf::AnalysisState* s = reinterpret_cast<pmconf::AnalysisState*>(record.data());
+    run.prepare_analysis();
+    std::memcpy(s, &pmconf::state(), sizeof *s);  // the fresh state
+    s->entry.rom_checksum = pmconf::bios_checksum();
+    s->checkpoint_count = 3;
+    s->resume_point = 99;
+    run.put_file("__CFGCK.DAT", record);
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_TRUE(contains(run.output(), "Restarting after checkpoint 3 \r\n" + ask_now + notice));
+    EXPECT_EQ(o.result, 0);
+}
+
+TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
+{
+    // A record that resumes at phase 3 on a machine that now runs a VCPI server.
+    SimRun run(profile("emm-vcpi"));
+    run.prepare_analysis();
+    pmconf::AnalysisState s;
+    std::memcpy(&s, &pmconf::state(), sizeof s);
+    s.entry.rom_checksum = pmconf::bios_checksum();
+    s.entry.a20_enable_method = s.entry.a20_disable_method = 3;
+    s.checkpoint_count = 4;
+    s.resume_point = pmconf::phase_trials;
+    run.put_file("__CFGCK.DAT", std::string(reinterpret_cast<const char*>(&s), sizeof s));
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1);
+    EXPECT_EQ(run.output(), "Restarting after checkpoint 4 \r\n" + ask_now +
+                                " \r\nCan't analyze machine with VCPI present (use -v flag).\r\n");
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.entry.shutdown_method, 0xFF);
+}
+
+TEST(EndOfInput, AtAKeyWaitOrTheCommentEndsLikeCtrlCAndKeepsTheCheckpoint)
+{
+    const struct {
+        const char* name;
+        std::string keys;
+        uint16_t count;
+    } cases[] = {
+        {"at the keyboard notice", "", 1},
+        {"at the comment prompt", " ", 1},
+        {"at the first A20 key", " comment\r", 3},
+        {"Ctrl-C at the notice", "\x03", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run(pmconf_test::at286(), c.keys);
+        pmconf::db_name = "PMCONF";
+        Outcome o = analyse(run);
+        EXPECT_EQ(o.status, simpc::exit_status_break);
+        std::string file = run.file("__CFGCK.DAT");
+        ASSERT_EQ(file.size(), 201u);
+        EXPECT_EQ(static_cast<uint8_t>(file[32]), c.count);
+    }
+}
+
+TEST(SafetyChecks, DisableCheckWaits2048MoreSwitchesBeforeAnsweringNo)
+{
+    const struct {
+        const char* name;
+        const char* machine;
+        bool tick_pending;  // a timer tick waits at the 8259 when the check starts
+        uint8_t answer;
+        unsigned long switches;
+    } cases[] = {
+        {"restart keeps interrupts off", "at286", true, 0, 16 + 2048},
+        {"tick let through at once", "at286-ticks", true, 1, 16},
+        {"tick let through later", "at286-ticks", false, 1, 16 + 2048},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun run(profile(c.machine), "  ");
+        run.prepare_analysis();
+        if (c.tick_pending) {
+            // A key wait with interrupts off lets the timer's request stand.
+            run.pc().disable_interrupts();
+            run.pc().dos_flush_and_read_key();
+        }
+        pmconf::AnalysisState& s = pmconf::state();
+        s.entry.a20_enable_method = s.enable_method = 2;
+        s.entry.a20_disable_method = s.disable_method = 2;
+        s.switch_method = 2;
+        s.switch_flags = 0x0006;
+        uint8_t answer = 0xEE;
+        ASSERT_EQ(run.run([&] { answer = pmconf::check_disable_8259(); }), -1);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(run.pc().counters().resets, c.switches);
+        EXPECT_EQ(s.switch_flags, 0) << "the checks leave the 8259 alone";
+        EXPECT_EQ(s.tick_count != 0, c.answer == 1);
+        EXPECT_EQ(run.pc().dos_get_vector(8).offset != simpc::SimulatedPC::tick_handler, true)
+            << "the previous timer handler is back";
+    }
+}
+
+TEST(SafetyChecks, SaveCheckFindsAnyMaskTheRestartChanges)
+{
+    const struct {
+        const char* name;
+        std::optional<uint8_t> master, slave;
+        uint8_t answer;
+    } cases[] = {
+        {"masks kept", {}, {}, 0},
+        {"slave changed, master kept", {}, 0x12, 1},
+        {"master changed", 0x00, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simpc::MachineProfile p = pmconf_test::at286();
+        p.restart.sets_master_mask = c.master;
+        p.restart.sets_slave_mask = c.slave;
+        SimRun run(p, " ");
+        run.prepare_analysis();
+        pmconf::AnalysisState& s = pmconf::state();
+        s.entry.a20_enable_method = s.enable_method = 2;
+        s.entry.a20_disable_method = s.disable_method = 2;
+        s.switch_method = 1;
+        uint8_t master = run.pc().port_in(0x21), slave = run.pc().port_in(0xA1);
+        uint8_t answer = 0xEE;
+        ASSERT_EQ(run.run([&] { answer = pmconf::check_save_8259(); }), -1);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(run.pc().port_in(0x21), master) << "the masks are written back";
+        EXPECT_EQ(run.pc().port_in(0xA1), slave);
+    }
 }
 
 }  // namespace
