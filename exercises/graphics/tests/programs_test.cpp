@@ -31,6 +31,8 @@ void run_headless(ProgramRun& run, const std::string& program, const std::string
     options.env = {{"GRAPHICS_HEADLESS", "1"},
                    {"GRAPHICS_CALL_LOG", run.dir.file("calls.log")},
                    {"GRAPHICS_PNG", run.dir.file("screen.png")}};
+    // An empty folder: the programs' driver directory does not exist there.
+    options.working_directory = run.dir.path();
     auto result = testsupport::run_with_pipes(testsupport::program_path(program), input, options);
     run.output = result.output;
     run.exit_status = result.exit_status;
@@ -127,6 +129,7 @@ TEST(Piechart, PictureShowsTheSlices)
 {
     ProgramRun run;
     run_headless(run, "piechart", "3\n1\n1\n1\nx");
+    EXPECT_FALSE(std::filesystem::exists(run.dir.file("drivers"))) << "graphics mode starts without its directory";
     graphics_test::Picture picture;
     ASSERT_TRUE(graphics_test::read_png(run.dir.file("screen.png"), picture));
     EXPECT_EQ(picture.width, 640);
@@ -246,19 +249,35 @@ TEST(Throwplot, PictureShowsTheCurveOnYellow)
     EXPECT_GT(red_in_middle, 0);
 }
 
+TEST(EndOfInput, RunEndsWithoutAKey)
+{
+    struct Case {
+        const char* program;
+        const char* input;
+    };
+    for (Case c : {Case{"throwplot", ""}, Case{"throwplot", "10\n"}, Case{"piechart", ""}, Case{"piechart", "3\n1\n"}}) {
+        ProgramRun run;
+        run_headless(run, c.program, c.input);
+        EXPECT_EQ(run.exit_status, 0) << c.program << " with input '" << c.input << "'";
+        ASSERT_FALSE(run.calls.empty()) << c.program;
+        EXPECT_EQ(run.calls.back().name, "closegraph") << c.program;
+    }
+}
+
 // --- the key wait, on a terminal ------------------------------------------
 
 // The programs show their result and keep graphics mode on until a key comes.
-TEST(KeyWait, GraphicsModeLastsUntilAKey)
+TEST(KeyWait, ScreenIsClearedAndGraphicsModeLastsUntilAKey)
 {
     struct Case {
         const char* program;
         const char* answers;
+        const char* first_prompt;
         const char* shown_before_key;
     };
     const Case cases[] = {
-        {"throwplot", "10\n45\n", "BEL'U'L!!! "},
-        {"piechart", "1\n5\n", "A 1. adat:"},
+        {"throwplot", "10\n45\n", "Adja meg", "BEL'U'L!!! "},
+        {"piechart", "1\n5\n", "H\xA0ny adat", "A 1. adat:"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -267,6 +286,9 @@ TEST(KeyWait, GraphicsModeLastsUntilAKey)
         testsupport::PtySession session(testsupport::program_path(c.program), options);
         session.type(c.answers);
         ASSERT_TRUE(session.wait_for(c.shown_before_key)) << c.program << session.output();
+        const auto cleared = session.output().find("\x1b[H\x1b[2J");
+        EXPECT_NE(cleared, std::string::npos) << c.program << ": the text screen is cleared";
+        EXPECT_LT(cleared, session.output().find(c.first_prompt)) << c.program << ": before the first prompt";
         // The drawing is recorded before the key wait; closegraph waits for the key.
         bool drawn = false;
         for (int tries = 0; tries < 200 && !drawn; ++tries) {
