@@ -1,0 +1,356 @@
+// PMCONF.EXE on DOSBox's 80386: the help and the exit statuses of the modes that
+// do not analyse, on real kernel files; the checksum and the BIOS text against
+// the same computation over DOSBox's ROM bytes; complete analyses with their
+// kernel slot, copy file and checkpoint file, compared with the simulated PC.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dosbox_session.h"
+#include "rom_reference.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dostest::DosboxSession;
+
+#define REQUIRE_DOSBOX()                                              \
+    if (dostest::dosbox_path().empty())                               \
+        GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
+
+const std::string banner = "PMCONF   Version 2.0  Copyright (C) Ardenvale International\r\n";
+
+const std::string help =
+    "Syntax: PMCONF [options]\r\n"
+    "     -h,-?        Show this help screen\r\n"
+    "     -k<path>     Name of kernel file\r\n"
+    "     -g           Just check the database\r\n"
+    "     -a           Analyze only, don't try to configure\r\n"
+    "     -v           Verbose mode\r\n"
+    "     -d<path>     database name (names .db file) default is PMCONF.DB\r\n"
+    "     -x           Don't try to update\r\n"
+    "     -t           Report switch time\r\n"
+    "     -c           Don't delete checkpoint file\r\n"
+    "     -s           Just show the settings for this machine\r\n"
+    "     -f<string>   Force characteristic string to PMCORE\r\n"
+    "                  (format is  ee/dd/ss/ffff/oooo )\r\n";
+
+std::string hex(uint32_t v, const char* format)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// A 16-byte database slot.
+std::string slot(uint8_t enable, uint8_t disable, uint8_t shutdown, uint16_t shutdown_flags,
+                 uint16_t other_flags, uint32_t checksum)
+{
+    std::string s(16, '\0');
+    s[0] = static_cast<char>(enable);
+    s[1] = static_cast<char>(disable);
+    s[2] = static_cast<char>(shutdown);
+    s[3] = static_cast<char>(shutdown_flags);
+    s[4] = static_cast<char>(shutdown_flags >> 8);
+    s[5] = static_cast<char>(other_flags);
+    s[6] = static_cast<char>(other_flags >> 8);
+    for (int i = 0; i < 4; ++i)
+        s[7 + i] = static_cast<char>(checksum >> (8 * i));
+    return s;
+}
+
+const std::string free_slot(16, '\0');
+const std::string filler_before = "MZ" + std::string(510, '\x90');
+const std::string filler_after = std::string(100, '\xCC');
+
+// A kernel file: filler, the marker, the count, the slots, filler.
+std::string kernel(int16_t count, const std::vector<std::string>& slots, const std::string& marker = "!!MACHINE_DB!!")
+{
+    std::string k = filler_before + marker;
+    k += static_cast<char>(count);
+    k += static_cast<char>(static_cast<uint16_t>(count) >> 8);
+    for (const auto& s : slots)
+        k += s;
+    return k + filler_after;
+}
+
+std::string slot_in(const std::string& kernel_bytes, size_t index)
+{
+    return kernel_bytes.substr(filler_before.size() + 14 + 2 + 16 * index, 16);
+}
+
+// DOSBox's ROM as ROMDUMP.EXE reads it, read once for all tests.
+class PmconfDos : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (dostest::dosbox_path().empty())
+            return;
+        DosboxSession dos;
+        dos.copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
+        dos.add_command("ROMDUMP.EXE");
+        if (dos.run() && dos.result(0).errorlevel == 0)
+            rom_ = dos.read_file("ROM.BIN");
+    }
+
+    void SetUp() override
+    {
+        if (dostest::dosbox_path().empty())
+            GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)";
+        ASSERT_EQ(rom_.size(), 0x10000u) << "ROMDUMP.EXE gave no ROM image";
+        checksum_ = dostest::reference_checksum(rom_);
+    }
+
+    static DosboxSession& with_pmconf(DosboxSession& dos)
+    {
+        dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
+        return dos;
+    }
+
+    static std::string rom_;
+    uint32_t checksum_ = 0;
+};
+
+std::string PmconfDos::rom_;
+
+TEST_F(PmconfDos, ChecksumWithoutKernelFileMatchesTheRomBytes)
+{
+    DosboxSession dos;
+    with_pmconf(dos);
+    size_t show = dos.add_command("PMCONF.EXE -s");
+    ASSERT_TRUE(dos.run()) << dos.log();
+    EXPECT_EQ(dos.result(show).output, banner + "PMCONF: BIOS checksum is " + hex(checksum_, "%8x") + "\r\n");
+    EXPECT_EQ(dos.result(show).errorlevel, 0);
+}
+
+TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
+{
+    const std::string mine = slot(2, 2, 4, 0x0006, 0x0008, checksum_);
+    const std::string other = slot(1, 1, 1, 0, 0, checksum_ ^ 0x10001u);
+    const std::string not_in = "PMCONF: machine not in database (" + hex(checksum_, "%8x") + ")\r\n";
+    const std::string settings =
+        "\r\n\tEnable A20 method:      02\r\n\tDisable A20 method:     02\r\n\tShutdown method:        04\r\n"
+        "\tShutdown flags:       0006\r\n\tOther flags:          0008\r\n\tBIOS checksum:    " +
+        hex(checksum_, "%08X") + "\r\n\r\n";
+    std::vector<std::string> big(1000, other);
+    big.back() = mine;
+
+    struct Case {
+        const char* name;
+        std::string file;    // kernel file put under the name K<index>.EXE, if not empty
+        std::string args;    // "@" stands for the kernel file's name
+        std::string expected;  // after the banner
+        int errorlevel;
+    };
+    const std::vector<Case> cases = {
+        {"-h gives the help", "", "-h", help, 0},
+        {"a plain word gives the help", "", "foo", help, 0},
+        {"help before the analysis", "", "-a -h", help, 0},
+        {"missing kernel file", "", "-kNONE.EXE -g", "PMCONF: cannot find PMCORE file: NONE.EXE\r\n", 1},
+        {"missing path", "", "-kNODIR\\X.EXE -g", "PMCONF: cannot find PMCORE file: NODIR\\X.EXE\r\n", 1},
+        {"default name missing", "", "-g", "PMCONF: cannot find PMCORE file: PMCORE.EXE\r\n", 1},
+        {"a folder is denied", "", "-kSUBDIR -g", "PMCONF: can't access PMCORE file: SUBDIR\r\n", 1},
+        {"no marker", filler_before + filler_after, "-k@ -g", "PMCONF: cannot find machine database in PMCORE\r\n", 1},
+        {"marker after a third !", kernel(1, {mine}, "!!!MACHINE_DB!!").substr(0, 0) +
+                                       filler_before + "!!!MACHINE_DB" + filler_after,
+         "-k@ -g", "PMCONF: cannot find machine database in PMCORE\r\n", 1},
+        {"count 0", kernel(0, {}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
+        {"table larger than DOS memory", kernel(4000, {mine}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
+        {"full of other machines", kernel(2, {other, other}), "-k@ -g", "PMCONF: no free entries in database\r\n", 1},
+        {"full, show mode", kernel(2, {other, other}), "-k@ -s", "PMCONF: no free entries in database\r\n", 1},
+        {"check, not in the table", kernel(3, {other, free_slot, mine}), "-k@ -g", not_in, 1},
+        {"check, in the table", kernel(3, {other, mine, free_slot}), "-k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"check, slot 1000 of a big table", kernel(1000, big), "-k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"-3 on an 80386 goes on", kernel(1, {mine}), "-3 -k@ -g", "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"check wins over show and force", kernel(1, {mine}), "-s -f1/1/1/1/1 -k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"show, in the table", kernel(2, {other, mine}), "-k@ -s", "Current database entry for this machine:\r\n" + settings, 0},
+        {"show, not in the table", kernel(2, {other, free_slot}), "-k@ -s", not_in, 0},
+        {"force, invalid string", kernel(1, {free_slot}), "-k@ -f1/2/3/4", "  PMCONF: invalid characteristic string\r\n", 1},
+    };
+
+    DosboxSession dos;
+    with_pmconf(dos);
+    mkdir((dos.folder() + "/c/SUBDIR").c_str(), 0755);
+    std::vector<size_t> runs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string args = cases[i].args;
+        std::string name = "K" + std::to_string(i) + ".EXE";
+        if (!cases[i].file.empty())
+            dos.write_file(name, cases[i].file);
+        if (auto at = args.find('@'); at != std::string::npos)
+            args.replace(at, 1, name);
+        runs.push_back(dos.add_command("PMCONF.EXE " + args));
+    }
+    ASSERT_TRUE(dos.run()) << dos.log();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(dos.result(runs[i]).output, banner + cases[i].expected) << cases[i].name;
+        EXPECT_EQ(dos.result(runs[i]).errorlevel, cases[i].errorlevel) << cases[i].name;
+        if (!cases[i].file.empty()) {
+            EXPECT_EQ(dos.read_file("K" + std::to_string(i) + ".EXE"), cases[i].file)
+                << cases[i].name << " changed the file";
+        }
+    }
+}
+
+TEST_F(PmconfDos, ForcedStringGoesIntoTheSlotInPlace)
+{
+    const std::string other = slot(1, 1, 1, 0, 0, checksum_ ^ 1u);
+    std::string tail_slot = slot(0, 0, 0, 0, 0, 0);
+    tail_slot[11] = '\x11';
+    tail_slot[15] = '\x22';
+    const std::string before = kernel(3, {other, tail_slot, free_slot});
+    DosboxSession dos;
+    with_pmconf(dos);
+    dos.write_file("F.EXE", before);
+    size_t force = dos.add_command("PMCONF.EXE -kF.EXE -f3/3/2/6/8");
+    ASSERT_TRUE(dos.run()) << dos.log();
+    EXPECT_EQ(dos.result(force).output, banner + "\r\nPMCONF: PMCORE file F.EXE updated\r\n");
+    EXPECT_EQ(dos.result(force).errorlevel, 0);
+
+    std::string after = dos.read_file("F.EXE");
+    ASSERT_EQ(after.size(), before.size());
+    std::string expected_slot = slot(3, 3, 2, 6, 8, checksum_);
+    expected_slot.replace(11, 5, tail_slot.substr(11, 5));  // the last five bytes keep what they held
+    EXPECT_EQ(slot_in(after, 1), expected_slot);
+    std::string expected = before;
+    expected.replace(filler_before.size() + 16 + 16, 16, expected_slot);
+    EXPECT_EQ(after, expected) << "bytes outside the slot changed";
+}
+
+// Runs the Linux pmconf on the simulated PC that PMCONF_MACHINE names, in a
+// scratch folder with the given kernel file, and returns its output.
+std::string run_on_simulated_pc(const std::string& machine, const std::string& args, const std::string& kernel_bytes,
+                                const std::string& keys)
+{
+    std::string folder = (fs::temp_directory_path() / "pmconf-sim-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+        return "";
+    std::ofstream(folder + "/PMCORE.EXE", std::ios::binary) << kernel_bytes;
+    std::ofstream(folder + "/keys", std::ios::binary) << keys;
+    std::string command = "cd '" + folder + "' && PMCONF_MACHINE=" + machine + " timeout -k 5 60 '" +
+                          std::string(HOST_PMCONF) + "' " + args + " <keys >out 2>&1";
+    std::system(command.c_str());
+    std::ifstream in(folder + "/out", std::ios::binary);
+    std::string out((std::istreambuf_iterator<char>(in)), {});
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return out;
+}
+
+// The lines of a run without what depends on the machine's ROM or speed: carriage
+// returns, the checksum, and the value of the measured switch time.
+std::string comparable(std::string text, uint32_t checksum)
+{
+    std::string out;
+    for (char c : text) {
+        if (c != '\r')
+            out += c;
+    }
+    for (const char* format : {"%08X", "%x"}) {
+        std::string sum = hex(checksum, format);
+        for (size_t at; (at = out.find(sum)) != std::string::npos;)
+            out.replace(at, sum.size(), "<checksum>");
+    }
+    const std::string timing = "Protected mode switch time: ";
+    if (size_t at = out.find(timing); at != std::string::npos)
+        out.replace(at + timing.size(), out.find(" usec", at) - at - timing.size(), "<n>");
+    return out;
+}
+
+TEST_F(PmconfDos, ConfigureRunOn80386MatchesTheSimulatedAt386)
+{
+    const std::string before = kernel(4, {free_slot, free_slot, free_slot, free_slot});
+    const std::string keys(12, ' ');
+    DosboxSession dos;
+    with_pmconf(dos);
+    dos.write_file("PMCORE.EXE", before);
+    size_t configure = dos.add_command("PMCONF.EXE -v -t", keys);
+    size_t check = dos.add_command("PMCONF.EXE -g");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    const std::string& out = dos.result(configure).output;
+    EXPECT_EQ(dos.result(configure).errorlevel, 0) << out;
+    EXPECT_NE(out.find("A20 enabled, please press the space bar.. "), std::string::npos) << out;
+    EXPECT_NE(out.find("A20 disabled now, please press the space bar.. "), std::string::npos) << out;
+    EXPECT_NE(out.find("  [attempt 386 switch]\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Timing protected/real switch.\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tShutdown method:        04\r\n"), std::string::npos) << out;
+    EXPECT_EQ(dos.result(check).output, banner + "PMCONF: machine already in PMCORE's database\r\n");
+    EXPECT_EQ(dos.result(check).errorlevel, 0);
+
+    // The slot: the methods found, the 386 switch, this machine's checksum.
+    std::string after = dos.read_file("PMCORE.EXE");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(slot_in(after, 0), slot(2, 2, 4, 0, 0, checksum_));
+    std::string expected = before;
+    expected.replace(filler_before.size() + 16, 16, slot(2, 2, 4, 0, 0, checksum_));
+    EXPECT_EQ(after, expected);
+
+    // The copy file, named after the checksum, with the ROM's identification text.
+    std::string copy_name = hex(checksum_, "%x") + ".DB";
+    ASSERT_TRUE(dos.has_file(copy_name)) << copy_name;
+    std::string id = dostest::reference_bios_id(rom_);
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(dos.read_file(copy_name), "Please send this file to Ardenvale International.\r\n\r\n\r\n; " + id +
+                                            "\r\ndb_entry 002h 002h 004h 00000h 00000h 0" +
+                                            hex(checksum_, "%08X") + "h 000h 00000h 00000h\r\n");
+    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
+
+    if (access(HOST_PMCONF, X_OK) != 0)
+        GTEST_SKIP() << "the Linux pmconf (" << HOST_PMCONF << ") is not built; no comparison";
+    std::string sim = run_on_simulated_pc("at386", "-v -t", before, keys);
+    // The simulated PC's checksum is its own: take it from its settings report.
+    size_t label = sim.find("BIOS checksum:    ");
+    ASSERT_NE(label, std::string::npos) << sim;
+    uint32_t sim_checksum = static_cast<uint32_t>(std::stoul(sim.substr(label + 18, 8), nullptr, 16));
+    EXPECT_EQ(comparable(out, checksum_), comparable(sim, sim_checksum));
+}
+
+TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
+{
+    DosboxSession dos;
+    with_pmconf(dos);
+    // The keys run out at the first prompt: the run ends as at a Ctrl-C and
+    // leaves its checkpoint file.
+    size_t cut = dos.add_command("PMCONF.EXE -a -x");
+    dos.add_batch_line("copy __CFGCK.DAT KEPT.DAT >NUL");
+    size_t resumed = dos.add_command("PMCONF.EXE -a -dnotes", "  my note\r\n          ");
+    size_t quiet = dos.add_command("PMCONF.EXE -a -x", "          ");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    const std::string& first = dos.result(cut).output;
+    EXPECT_EQ(dos.result(cut).errorlevel, 1);
+    const std::string prompt = "  Proceed? (space to continue, control-C to quit): ";
+    ASSERT_GE(first.size(), prompt.size() + 4);
+    EXPECT_EQ(first.substr(first.size() - prompt.size() - 4), prompt + "^C\r\n");
+    EXPECT_EQ(dos.read_file("KEPT.DAT").size(), 201u);
+
+    const std::string& second = dos.result(resumed).output;
+    EXPECT_EQ(dos.result(resumed).errorlevel, 0) << second;
+    EXPECT_NE(second.find("Restarting after checkpoint 1 \r\n"), std::string::npos) << second;
+    // The first key answers the restart message, the second the notice.
+    EXPECT_NE(second.find("Please enter comment for database file:\r\nmy note\r"), std::string::npos) << second;
+    EXPECT_EQ(dos.read_file("NOTES.DB"), "; my note\r\r\ndb_entry 002h 002h 004h 00000h 00000h 0" +
+                                             hex(checksum_, "%08X") + "h 000h 00000h 00000h\r\n");
+    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
+
+    EXPECT_EQ(dos.result(quiet).errorlevel, 0);
+    EXPECT_EQ(dos.result(quiet).output.find("Restarting"), std::string::npos);
+    EXPECT_EQ(dos.result(quiet).output.find("comment"), std::string::npos);
+    EXPECT_FALSE(dos.has_file("PMCONF.DB"));
+}
+
+}  // namespace
