@@ -29,7 +29,7 @@ struct BcdTime {
     uint8_t hours, minutes, seconds;
 };
 
-class Cmos : public PortDevice {
+class Cmos final : public PortDevice {
 public:
     Cmos(DeviceEffects& machine, BcdTime power_on);
     void attach(PortBus& bus)

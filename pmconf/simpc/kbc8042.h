@@ -28,7 +28,7 @@ enum : uint8_t {
     KBC_OUT_A20 = 0x02,     // output port bit 1: A20 gate
 };
 
-class Kbc8042 : public PortDevice {
+class Kbc8042 final : public PortDevice {
 public:
     Kbc8042(const KbcProfile& profile, A20Gate& gate, DeviceEffects& machine)
         : profile_(profile), gate_(gate), machine_(machine)

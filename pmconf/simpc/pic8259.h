@@ -20,7 +20,7 @@ enum : uint8_t {
     PIC_CASCADE_IRQ = 2,
 };
 
-class Pic8259Pair : public PortDevice {
+class Pic8259Pair final : public PortDevice {
 public:
     explicit Pic8259Pair(DeviceEffects& machine, uint8_t master_mask, uint8_t slave_mask) : machine_(machine)
     {

@@ -17,7 +17,7 @@ enum : uint8_t {
     PORT92_A20 = 0x02,         // A20 gate
 };
 
-class Port92 : public PortDevice {
+class Port92 final : public PortDevice {
 public:
     Port92(StepEffect after_write, A20Gate& gate, DeviceEffects& machine)
         : after_write_(after_write), gate_(gate), machine_(machine)
@@ -46,7 +46,7 @@ private:
 
 // Port F2h on machines whose chipset has an A20 latch there: writing 00h
 // switches A20 on, any other value switches it off.
-class PortF2 : public PortDevice {
+class PortF2 final : public PortDevice {
 public:
     static constexpr uint16_t port = 0xF2;
     explicit PortF2(A20Gate& gate) : gate_(gate) {}
