@@ -161,42 +161,10 @@ int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slo
     return 0;
 }
 
-}  // namespace
-
-int run_pmconf(int argc, const char* const* argv)
+// Steps 6 to 10: the lookup and the modes that work on the database. db.file is
+// null afterwards when the table was written back (and the file closed).
+int run_with_database(const RunSettings& settings, KernelDatabase& db, const char* kernel_name)
 {
-    print_banner();
-
-    RunSettings settings;
-    if (parse_options(argc, argv, settings) == ParseOutcome::show_help) {
-        print_help();
-        return 0;
-    }
-    verbose = settings.verbose;
-    report_time = settings.report_time;
-    db_name = settings.db_name;
-
-    if (settings.require_386 && !cpu_is_386())
-        return 0;
-
-    if (settings.analyze_only)
-        return analyze_only(settings);
-
-    const char* kernel_name = settings.kernel_path != nullptr ? settings.kernel_path : default_kernel;
-    FILE* file;
-    OpenStatus opened = open_kernel(kernel_name, file);
-    if (opened != OpenStatus::opened) {
-        if (settings.show_only) {
-            printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(bios_checksum()));
-            return 0;
-        }
-        report_open_failure(opened, kernel_name);
-        return 1;
-    }
-    KernelDatabase db;
-    if (!load_database(file, db))
-        return 1;
-
     uint32_t sum = bios_checksum();
     int found = lookup_entry(db.table, db.count, sum);
     if (found < 0) {
@@ -239,6 +207,51 @@ int run_pmconf(int argc, const char* const* argv)
     }
 
     return configure(settings, db, slot, sum, kernel_name);
+}
+
+}  // namespace
+
+int run_pmconf(int argc, const char* const* argv)
+{
+    print_banner();
+
+    RunSettings settings;
+    if (parse_options(argc, argv, settings) == ParseOutcome::show_help) {
+        print_help();
+        return 0;
+    }
+    verbose = settings.verbose;
+    report_time = settings.report_time;
+    db_name = settings.db_name;
+
+    if (settings.require_386 && !cpu_is_386())
+        return 0;
+
+    if (settings.analyze_only)
+        return analyze_only(settings);
+
+    const char* kernel_name = settings.kernel_path != nullptr ? settings.kernel_path : default_kernel;
+    FILE* file;
+    OpenStatus opened = open_kernel(kernel_name, file);
+    if (opened != OpenStatus::opened) {
+        if (settings.show_only) {
+            printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(bios_checksum()));
+            return 0;
+        }
+        report_open_failure(opened, kernel_name);
+        return 1;
+    }
+    KernelDatabase db;
+    if (!load_database(file, db)) {
+        fclose(file);
+        return 1;
+    }
+
+    int status = run_with_database(settings, db, kernel_name);
+    if (db.file != nullptr)
+        fclose(db.file);
+    free(db.table);
+    return status;
 }
 
 }  // namespace pmconf

@@ -184,9 +184,10 @@ TEST(Lookup, FirstFreeOrMatchingSlot)
         std::string all;
         for (const auto& s : c.slots)
             all += s;
-        std::vector<MachineEntry> table(c.slots.size());
+        std::vector<MachineEntry> table(c.slots.size() + 1);  // one more, never to be reached
+        table.back().a20_enable_method = 0;
         std::memcpy(table.data(), all.data(), all.size());
-        EXPECT_EQ(lookup_entry(table.data(), static_cast<int16_t>(table.size()), c.checksum), c.expected);
+        EXPECT_EQ(lookup_entry(table.data(), static_cast<int16_t>(c.slots.size()), c.checksum), c.expected);
     }
 }
 
