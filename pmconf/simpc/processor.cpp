@@ -16,18 +16,19 @@ std::string hex(unsigned v, int digits)
 
 SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault)
 {
-    const std::string sel = "selector " + hex(selector, 4);
+    // Built only for a fault message: descriptor loads are on every switch's path.
+    auto sel = [selector] { return "selector " + hex(selector, 4); };
     if ((selector & 0xFFF8) == 0) {
         fault = "a null selector was used";
         return {};
     }
     if (selector & 0x0004) {
-        fault = sel + " names the local descriptor table, and there is none";
+        fault = sel() + " names the local descriptor table, and there is none";
         return {};
     }
     uint32_t index = selector & 0xFFF8u;
     if (index + 7 > gdtr.limit) {
-        fault = sel + " lies beyond the global descriptor table's limit " + hex(gdtr.limit, 4);
+        fault = sel() + " lies beyond the global descriptor table's limit " + hex(gdtr.limit, 4);
         return {};
     }
     uint32_t at = gdtr.base + index;
@@ -42,20 +43,20 @@ SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, boo
         if (memory_.read(at + 6) & 0x80) c.limit = c.limit << 12 | 0xFFF;
     }
     if (!(c.access & DESC_SEGMENT)) {
-        fault = sel + " is a system descriptor (access " + hex(c.access, 2) + "), not a segment";
+        fault = sel() + " is a system descriptor (access " + hex(c.access, 2) + "), not a segment";
         return {};
     }
     bool is_code = (c.access & DESC_CODE) != 0;
-    if (code && !is_code) fault = sel + " is not a code segment (access " + hex(c.access, 2) + ")";
+    if (code && !is_code) fault = sel() + " is not a code segment (access " + hex(c.access, 2) + ")";
     if (stack && (is_code || !(c.access & DESC_WRITABLE)))
-        fault = sel + " is not a writable data segment for the stack (access " + hex(c.access, 2) + ")";
+        fault = sel() + " is not a writable data segment for the stack (access " + hex(c.access, 2) + ")";
     if (!code && !stack) {
         if (use == Access::write && (is_code || !(c.access & DESC_WRITABLE)))
-            fault = sel + " is not writable (access " + hex(c.access, 2) + ")";
+            fault = sel() + " is not writable (access " + hex(c.access, 2) + ")";
         if (use == Access::read && is_code && !(c.access & DESC_WRITABLE))
-            fault = sel + " is a code segment that cannot be read (access " + hex(c.access, 2) + ")";
+            fault = sel() + " is a code segment that cannot be read (access " + hex(c.access, 2) + ")";
     }
-    if (fault.empty() && !(c.access & DESC_PRESENT)) fault = sel + " is not present (access " + hex(c.access, 2) + ")";
+    if (fault.empty() && !(c.access & DESC_PRESENT)) fault = sel() + " is not present (access " + hex(c.access, 2) + ")";
     return c;
 }
 
