@@ -1,0 +1,75 @@
+// Simulated switches per second for each return method, and whole analyses of
+// catalogue machines with scripted keys (wall time on this host).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analysis.h"
+#include "catalogue.h"
+#include "sim_fixture.h"
+#include "state.h"
+#include "switch_engine.h"
+
+namespace {
+
+struct MethodCase {
+    const char* machine;
+    uint8_t method;
+    uint16_t flags;
+};
+
+const MethodCase methods[] = {
+    {"at286", 1, 0x0006},     // code 9
+    {"at286", 2, 0x0006},     // code A
+    {"at286-9p", 3, 0x0006},  // code 9P
+    {"at386", 4, 0x0000},     // 386 switch
+    {"td386", 5, 0x0000},     // Touchdown
+};
+
+void switches(benchmark::State& bench)
+{
+    const MethodCase& c = methods[bench.range(0)];
+    pmconf_test::SimRun run(simpc::resolve_profile(c.machine));
+    run.prepare_analysis();
+    pmconf::AnalysisState& s = pmconf::state();
+    s.entry.a20_enable_method = s.enable_method = 2;
+    s.entry.a20_disable_method = s.disable_method = 2;
+    s.switch_method = c.method;
+    s.switch_flags = c.flags;
+    constexpr uint16_t batch = 1000;
+    for (auto _ : bench) {
+        if (run.run([] { pmconf::switch_series(batch); }) != -1) {
+            bench.SkipWithError(run.pc().hang_reason().c_str());
+            break;
+        }
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * batch);
+    bench.SetLabel(std::string(c.machine) + " method " + std::to_string(c.method));
+}
+BENCHMARK(switches)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+const char* const analysed[] = {"at286", "at286-ticks", "at286-masks", "at386", "td386", "vectra-a"};
+
+void whole_analysis(benchmark::State& bench)
+{
+    const char* machine = analysed[bench.range(0)];
+    for (auto _ : bench) {
+        pmconf_test::SimRun run(simpc::resolve_profile(machine), " bench\r" + std::string(200, ' '));
+        pmconf::report_time = 1;
+        pmconf::db_name = "PMCONF";
+        pmconf::MachineEntry entry;
+        int16_t result = 0;
+        int status = run.run([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); });
+        if (status != -1 || result != 0) {
+            bench.SkipWithError("the analysis did not complete");
+            break;
+        }
+        benchmark::DoNotOptimize(entry);
+    }
+    bench.SetLabel(machine);
+}
+BENCHMARK(whole_analysis)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
