@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "console.h"
-#include "frame_buffer.h"
 #include "graphics.h"
 
 namespace {

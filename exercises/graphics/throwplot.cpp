@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "console.h"
-#include "frame_buffer.h"
 #include "graphics.h"
 #include "palette.h"
 

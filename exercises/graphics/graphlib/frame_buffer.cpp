@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <numbers>
 
 #include "palette.h"
@@ -20,14 +19,6 @@ void FrameBuffer::put(int x, int y, int colour)
 std::uint8_t FrameBuffer::at(int x, int y) const
 {
     return on_screen(x, y) ? pixels_[static_cast<std::size_t>(y) * kScreenWidth + x] : 0;
-}
-
-int truncate_to_int(double value)
-{
-    if (std::isnan(value)) return 0;
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(std::trunc(value), lowest, highest));
 }
 
 namespace {

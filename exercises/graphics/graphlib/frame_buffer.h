@@ -40,8 +40,4 @@ private:
 void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int end_angle, int radius,
                     int fill_colour, int outline_colour);
 
-// A real number as a whole screen coordinate or angle: truncated toward zero, held
-// at the ends of int's range, 0 for a value that is not a number.
-int truncate_to_int(double value);
-
 }  // namespace graphics

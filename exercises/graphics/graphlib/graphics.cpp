@@ -1,10 +1,13 @@
 // The graphics calls: the one screen of the process, its window and its record.
 #include "graphics.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <errno.h>
+#include <errno.h>  // program_invocation_short_name, the window's title
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -168,6 +171,14 @@ int wait_key()
             break;
         }
     }
+}
+
+int truncate_to_int(double value)
+{
+    if (std::isnan(value)) return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::trunc(value), lowest, highest));
 }
 
 }  // namespace graphics

@@ -61,4 +61,9 @@ void closegraph();
 // key's character (0 for a key without one), or -1 when no keyboard is left.
 int wait_key();
 
+// A real number as a whole screen coordinate or angle for the calls above:
+// truncated toward zero, held at the ends of int's range, 0 for a value that is
+// not a number.
+int truncate_to_int(double value);
+
 }  // namespace graphics

@@ -88,6 +88,7 @@ TEST(Piechart, SlicesFollowTheValues)
         {"a single 7 ends at 359", "1\n7\n", {{0, 359, 1}}},
         {"a negative value goes back", "2\n3\n-1\n", {{0, 540, 1}, {540, 360, 2}}},
         {"the sum wraps at 16 bits", "2\n30000\n30000\n", {{0, -1950, 1}, {-1950, -3901, 2}}},
+        {"a value that is no number counts as 0", "3\n1\nabc\n", {{0, 360, 1}, {360, 360, 2}, {360, 360, 3}}},
         {"count 0: nothing to draw", "0\n", {}},
         {"negative count: nothing to draw", "-3\n", {}},
         {"values adding up to 0: nothing to draw", "2\n4\n-4\n", {}},

@@ -133,6 +133,20 @@ public:
         XSync(display_, False);
     }
 
+    // What a window manager sends when the user clicks the window's close button.
+    void ask_to_close(Window w)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+
 private:
     std::optional<Window> find_window(const std::string& title)
     {
@@ -210,6 +224,21 @@ TEST(GraphicsWindow, ModifierAloneIsNoKeyAndTheTerminalKeyStillCounts)
     EXPECT_TRUE(desktop.wait_for_window("throwplot")) << "a Shift key alone must not end the wait";
 
     session.type("x");
+    EXPECT_EQ(session.wait_exit(), 0) << session.output();
+}
+
+TEST(GraphicsWindow, ClosingTheWindowCountsAsAKey)
+{
+    XServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Desktop desktop(server.name());
+    ASSERT_TRUE(desktop.open());
+    ScratchDir dir;
+    testsupport::PtySession session(testsupport::program_path("piechart"), with_display(server, dir));
+    session.type("2\n1\n1\n");
+    auto window = desktop.wait_for_window("piechart");
+    ASSERT_TRUE(window) << "no window appeared; program output: " << session.output();
+    desktop.ask_to_close(*window);
     EXPECT_EQ(session.wait_exit(), 0) << session.output();
 }
 
