@@ -60,7 +60,8 @@ public:
     // The analysis program's segments and the host view of its data segment:
     // data_area() points at offset 0 of the data segment, so the state record and
     // the descriptor tables are ordinary objects placed there, and their physical
-    // address is data * 16 + their offset.
+    // address is data * 16 + their offset. The analysis needs the first
+    // analysis_data_size bytes of it (state.h, about 2.4 KB), aligned to 2.
     virtual ProgramSegments program_segments() = 0;
     virtual uint8_t* data_area() = 0;
     virtual size_t data_area_size() = 0;
@@ -141,6 +142,8 @@ public:
     // The address of the analysis's vector-08h handler. While it is installed,
     // every timer interrupt delivered through it adds 1 to *counter unless it holds
     // FFFFh, then continues at the far pointer *chain (the previous handler).
+    // Both point into the data area (a real-mode handler reaches them through the
+    // data segment); the counter is an aligned word.
     virtual FarPointer tick_handler_address(uint16_t* counter, FarPointer* chain) = 0;
 
 protected:
