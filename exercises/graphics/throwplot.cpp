@@ -18,15 +18,6 @@ constexpr double kTwoG = 19.62;
 // Points per screen row of range.
 constexpr double kStepDivisor = 5.0;
 
-// The plot needs a finite range and height and two finite scales: a speed or an
-// angle that makes the range or the height zero leaves a scale without a value,
-// and one too large for a float leaves the range without one, so the walk along
-// the range could not end.
-bool plottable(float xx, float yy, float arany1, float arany2)
-{
-    return std::isfinite(xx) && std::isfinite(yy) && std::isfinite(arany1) && std::isfinite(arany2);
-}
-
 }  // namespace
 
 int main()
@@ -36,7 +27,7 @@ int main()
     using graphics::truncate_to_int;
 
     float vo = 0, szog = 0;
-    float xx, yy, arany1, arany2, arany, x, y;
+    float xx, yy, arany1 = 0, arany2 = 0, arany = 0, x, y;
     std::int16_t gd, gm;
 
     exercises::clear_screen();
@@ -54,11 +45,20 @@ int main()
     const double v = vo, angle = szog;
     xx = std::sin(2.0 * angle) * (v * v / kG);
     yy = std::sin(angle) * (v * v) * std::sin(angle) / kTwoG;
-    arany1 = getmaxx() / static_cast<double>(xx);
-    arany2 = (getmaxy() - 20) / static_cast<double>(yy);
-    arany = arany1 < arany2 ? arany1 : arany2;
 
-    if (plottable(xx, yy, arany1, arany2)) {
+    // The plot needs a finite range and height and two finite scales. A zero speed
+    // or an angle of 0 leaves the range and height zero and so the scales without a
+    // value, a tiny speed makes them too large for a float, a huge one leaves the
+    // range itself without a value: the walk along the range could then not end.
+    bool plot = xx != 0 && yy != 0 && std::isfinite(xx) && std::isfinite(yy);
+    if (plot) {
+        arany1 = getmaxx() / static_cast<double>(xx);
+        arany2 = (getmaxy() - 20) / static_cast<double>(yy);
+        arany = arany1 < arany2 ? arany1 : arany2;
+        plot = std::isfinite(arany1) && std::isfinite(arany2);
+    }
+
+    if (plot) {
         for (x = 0; !(x > xx); x = x + static_cast<double>(xx) / getmaxy() / kStepDivisor) {
             const double px = x;
             y = px * std::tan(angle) - (px * px * kG) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle));
