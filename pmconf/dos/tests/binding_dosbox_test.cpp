@@ -33,6 +33,7 @@ TEST(DosBinding, PrimitivesOnDosboxs80386)
               "clock in BCD                 ok\r\n"
               "VCPI status                  84\r\n"
               "processor                    80286 or later\r\n"
+              "print string with $ and a long tail beyond one piece of sixty-four characters\r\n"
               "x \r\n"
               "hello\r\r\n"
               "keys from the file           ok\r\n"

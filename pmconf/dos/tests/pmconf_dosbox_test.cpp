@@ -329,6 +329,8 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     dos.add_batch_line("copy __CFGCK.DAT KEPT.DAT >NUL");
     size_t resumed = dos.add_command("PMCONF.EXE -a -dnotes", "  my note\r\n          ");
     size_t quiet = dos.add_command("PMCONF.EXE -a -x", "          ");
+    // DOS hands the quotes to the program, which takes the name between them.
+    size_t quoted = dos.add_command("PMCONF.EXE -a -x -d\"quoted\"", " \r\n          ");
     ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
 
     const std::string& first = dos.result(cut).output;
@@ -351,6 +353,9 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     EXPECT_EQ(dos.result(quiet).output.find("Restarting"), std::string::npos);
     EXPECT_EQ(dos.result(quiet).output.find("comment"), std::string::npos);
     EXPECT_FALSE(dos.has_file("PMCONF.DB"));
+
+    EXPECT_EQ(dos.result(quoted).errorlevel, 0);
+    EXPECT_TRUE(dos.has_file("QUOTED.DB"));
 }
 
 }  // namespace

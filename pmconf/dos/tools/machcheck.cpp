@@ -124,6 +124,7 @@ int main()
         printf("%-28s %02X\n", "VCPI status", vcpi);
     }
     printf("%-28s %s\n", "processor", m.push_sp_stores_decremented() ? "8086" : "80286 or later");
+    m.dos_print("print string with $ and a long tail beyond one piece of sixty-four characters\r\n");
 
     // Keys and a line from the redirected standard input, then its end.
     uint8_t k1 = m.dos_flush_and_read_key();
