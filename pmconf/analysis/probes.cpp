@@ -3,6 +3,7 @@
 
 #include "analysis.h"
 #include "machine_services.h"
+#include "state.h"
 
 namespace pmconf {
 
@@ -89,7 +90,8 @@ bool identify_known_machine(MachineEntry* entry)
         }
         shutdown = 3;
     }
-    entry->shutdown_method = cpu_is_386() ? 4 : shutdown;
+    // Called by the analysis only, so the processor test uses the record's scratch.
+    entry->shutdown_method = cpu_is_386_into(state().idtr_scratch) ? 4 : shutdown;
     entry->rom_checksum = bios_checksum();
     return true;
 }
