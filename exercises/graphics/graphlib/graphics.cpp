@@ -42,23 +42,19 @@ public:
     std::unique_ptr<Window> window;
 
     // Called after each drawing: keeps the window close to the picture without
-    // copying the whole screen for every pixel.
+    // copying the whole screen for every pixel (the key wait shows the rest).
     void drawn()
     {
-        dirty_ = true;
         if (window && Clock::now() - last_shown_ >= kRedrawInterval) show();
     }
     void show()
     {
         if (!window) return;
         window->show(screen, background);
-        dirty_ = false;
         last_shown_ = Clock::now();
     }
-    bool dirty() const { return dirty_; }
 
 private:
-    bool dirty_ = false;
     Clock::time_point last_shown_{};
 };
 
@@ -159,7 +155,6 @@ int wait_key()
     bool terminal_there = true;
     while (true) {
         if (auto key = d.window->wait_for_key(kKeyPollMs, d.screen, d.background)) return *key;
-        if (d.dirty()) d.show();
         if (!terminal_there) continue;
         switch (terminal.wait(kKeyPollMs)) {
         case TerminalWatch::State::KeyWaiting:
