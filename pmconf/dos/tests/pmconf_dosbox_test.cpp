@@ -331,6 +331,9 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     size_t quiet = dos.add_command("PMCONF.EXE -a -x", "          ");
     // DOS hands the quotes to the program, which takes the name between them.
     size_t quoted = dos.add_command("PMCONF.EXE -a -x -d\"quoted\"", " \r\n          ");
+    // A copy file that cannot be opened (a folder of that name) ends the run.
+    mkdir((dos.folder() + "/c/BLOCKED.DB").c_str(), 0755);
+    size_t blocked = dos.add_command("PMCONF.EXE -a -dblocked", " \r\n          ");
     ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
 
     const std::string& first = dos.result(cut).output;
@@ -353,6 +356,10 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     EXPECT_EQ(dos.result(quiet).output.find("Restarting"), std::string::npos);
     EXPECT_EQ(dos.result(quiet).output.find("comment"), std::string::npos);
     EXPECT_FALSE(dos.has_file("PMCONF.DB"));
+
+    const std::string& refused = dos.result(blocked).output;
+    EXPECT_EQ(refused.substr(refused.size() - 21), "can't open .db file\r\n") << refused;
+    EXPECT_EQ(dos.result(blocked).errorlevel, 1);
 
     EXPECT_EQ(dos.result(quoted).errorlevel, 0);
     EXPECT_TRUE(dos.has_file("QUOTED.DB"));
