@@ -350,7 +350,6 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     EXPECT_NE(second.find("Please enter comment for database file:\r\nmy note\r"), std::string::npos) << second;
     EXPECT_EQ(dos.read_file("NOTES.DB"), "; my note\r\r\ndb_entry 002h 002h 004h 00000h 00000h 0" +
                                              hex(checksum_, "%08X") + "h 000h 00000h 00000h\r\n");
-    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
 
     EXPECT_EQ(dos.result(quiet).errorlevel, 0);
     EXPECT_EQ(dos.result(quiet).output.find("Restarting"), std::string::npos);
@@ -360,6 +359,7 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     const std::string& refused = dos.result(blocked).output;
     EXPECT_EQ(refused.substr(refused.size() - 21), "can't open .db file\r\n") << refused;
     EXPECT_EQ(dos.result(blocked).errorlevel, 1);
+    EXPECT_TRUE(dos.has_file("__CFGCK.DAT"));  // the run ended before the clean-up
 
     EXPECT_EQ(dos.result(quoted).errorlevel, 0);
     EXPECT_TRUE(dos.has_file("QUOTED.DB"));
