@@ -108,6 +108,24 @@ TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
     EXPECT_EQ(run.file("__CFGCK.DAT"), std::string(reinterpret_cast<const char*>(&s), sizeof s));
 }
 
+TEST(Analysis, ALongCommentIsCutTo80CharactersAndStaysAString)
+{
+    const std::string typed(85, 'c');
+    SimRun run(simpc::resolve_profile("ps2-286"));  // a known machine: no prompt
+    ASSERT_EQ(analyse(run).status, -1);
+    EXPECT_STREQ(pmconf::analysis_db_comment(), "");
+
+    SimRun prompted(pmconf_test::at286(), " " + typed + "\r" + std::string(40, ' '));
+    pmconf::db_name = "PMCONF";
+    ASSERT_EQ(analyse(prompted).status, -1);
+    const pmconf::AnalysisState& s = pmconf::state();
+    EXPECT_EQ(s.comment.length, 80);
+    // 80 characters and the carriage return fill the record's buffer; the text
+    // the driver gets still ends there, before the VCPI note that follows it.
+    EXPECT_EQ(std::string(pmconf::analysis_db_comment()), std::string(80, 'c') + "\r");
+    EXPECT_EQ(std::string(s.vcpi_note, 15), "  VCPI present ");
+}
+
 TEST(Analysis, KnownMachinesNeedNoSwitch)
 {
     const struct {
