@@ -282,3 +282,23 @@ TEST(Restart, ResetsCostTheProfilesRestartTime)
 
 }  // namespace
 }  // namespace simpc::testing
+
+namespace simpc::testing {
+namespace {
+
+// A real BIOS image as the ROM: the restart follows its own reset vector.
+TEST(Restart, RomImageFromTheSeabiosPackage)
+{
+    const char* image = "/usr/share/seabios/bios.bin";
+    if (!std::filesystem::exists(image)) GTEST_SKIP() << image << " is not installed";
+    SimFixture f("at286", [&](MachineProfile& p) { p.rom.image = image; });
+    EXPECT_EQ(f.pc().read_byte({0xFFF0, 0xF000}), 0xEA);
+    f.enter_protected_mode();
+    reset_through_codeA(f);
+    f.enter_protected_mode();
+    reset_through_code9(f, Frame::standard);
+    EXPECT_EQ(f.pc().counters().resets, 2u);
+}
+
+}  // namespace
+}  // namespace simpc::testing
