@@ -60,6 +60,13 @@ void clip_walk(double c, double delta, double steps, double low, double high, do
     t_high = std::min(t_high, std::max(a, b));
 }
 
+// A pixel given in 64-bit coordinates, left out when it is off the screen.
+void put_on_screen(FrameBuffer& screen, std::int64_t x, std::int64_t y, int colour)
+{
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+        screen.put(static_cast<int>(x), static_cast<int>(y), colour);
+}
+
 // A straight radius from the centre toward `degrees`, one pixel per step along its
 // longer axis, kept inside the disc; only the steps near the screen are walked.
 void draw_radius(FrameBuffer& screen, const Disc& disc, int degrees, int colour)
@@ -69,12 +76,12 @@ void draw_radius(FrameBuffer& screen, const Disc& disc, int degrees, int colour)
     const std::int64_t dx = std::llround(r * std::cos(rad)), dy = -std::llround(r * std::sin(rad));
     const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
     if (steps == 0) {
-        screen.put(static_cast<int>(std::clamp<std::int64_t>(disc.cx, -1, kScreenWidth)),
-                   static_cast<int>(std::clamp<std::int64_t>(disc.cy, -1, kScreenHeight)), colour);
+        put_on_screen(screen, disc.cx, disc.cy, colour);
         return;
     }
     double t_low = 0, t_high = static_cast<double>(steps);
-    clip_walk(static_cast<double>(disc.cx), static_cast<double>(dx), t_high, -1, kScreenWidth, t_low, t_high);
+    clip_walk(static_cast<double>(disc.cx), static_cast<double>(dx), static_cast<double>(steps), -1, kScreenWidth,
+              t_low, t_high);
     clip_walk(static_cast<double>(disc.cy), static_cast<double>(dy), static_cast<double>(steps), -1, kScreenHeight,
               t_low, t_high);
     if (t_high < t_low) return;
@@ -83,9 +90,7 @@ void draw_radius(FrameBuffer& screen, const Disc& disc, int degrees, int colour)
     for (std::int64_t t = first; t <= last; ++t) {
         std::int64_t x = disc.cx + std::llround(static_cast<double>(t * dx) / static_cast<double>(steps));
         std::int64_t y = disc.cy + std::llround(static_cast<double>(t * dy) / static_cast<double>(steps));
-        if (disc.contains(x, y) && FrameBuffer::on_screen(static_cast<int>(std::clamp<std::int64_t>(x, -1, kScreenWidth)),
-                                                          static_cast<int>(std::clamp<std::int64_t>(y, -1, kScreenHeight))))
-            screen.put(static_cast<int>(x), static_cast<int>(y), colour);
+        if (disc.contains(x, y)) put_on_screen(screen, x, y, colour);
     }
 }
 
