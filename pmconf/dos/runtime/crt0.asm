@@ -42,6 +42,10 @@ _start:
     popf
     pushf
     pop ax
+    ; In virtual-8086 mode (under a memory manager) these bits may refuse to
+    ; change, but then the flags as found already show the IOPL: an 80286 in
+    ; real mode always stores zeros there.
+    or ax, cx
     test ax, FLAGS_IOPL_NT
     jz .too_old                 ; 80286
     push cx
