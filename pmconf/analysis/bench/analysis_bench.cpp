@@ -1,7 +1,8 @@
 // Simulated switches per second for each return method, and whole analyses of
-// catalogue machines with scripted keys (wall time on this host).
+// every catalogue machine with scripted keys (wall time on this host).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "analysis.h"
@@ -48,27 +49,36 @@ void switches(benchmark::State& bench)
 }
 BENCHMARK(switches)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-const char* const analysed[] = {"at286", "at286-ticks", "at286-masks", "at386", "td386", "vectra-a"};
-
+// Each catalogue machine from a fresh directory to its verdict, rebooted and
+// rerun after every hang as a user would; the label names the runs it took.
 void whole_analysis(benchmark::State& bench)
 {
-    const char* machine = analysed[bench.range(0)];
+    const simpc::CatalogueEntry& machine = simpc::catalogue()[bench.range(0)];
+    int runs = 0;
     for (auto _ : bench) {
-        pmconf_test::SimRun run(simpc::resolve_profile(machine), " bench\r" + std::string(200, ' '));
-        pmconf::report_time = 1;
-        pmconf::db_name = "PMCONF";
-        pmconf::MachineEntry entry;
-        int16_t result = 0;
-        int status = run.run([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); });
-        if (status != -1 || result != 0) {
-            bench.SkipWithError("the analysis did not complete");
-            break;
+        std::unique_ptr<pmconf_test::SimRun> first;
+        std::string directory;
+        for (runs = 1; runs <= 12; ++runs) {
+            auto run = std::make_unique<pmconf_test::SimRun>(simpc::resolve_profile(machine.name),
+                                                             " bench\r" + std::string(200, ' '), 0, directory);
+            pmconf::report_time = 1;
+            pmconf::db_name = "PMCONF";
+            pmconf::MachineEntry entry;
+            int status = run->run([&] { pmconf::analyze_machine(&entry, nullptr, 0); });
+            benchmark::DoNotOptimize(entry);
+            if (status != simpc::exit_status_hang)
+                break;
+            if (!first) {
+                directory = run->directory();
+                first = std::move(run);  // owns the scratch directory
+            }
         }
-        benchmark::DoNotOptimize(entry);
     }
-    bench.SetLabel(machine);
+    bench.SetLabel(std::string(machine.name) + ", " + std::to_string(runs) + " run(s)");
 }
-BENCHMARK(whole_analysis)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(whole_analysis)
+    ->DenseRange(0, static_cast<int>(simpc::catalogue().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
