@@ -98,8 +98,10 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
     ScratchDir clean_dir;
     write_file(clean_dir.file("PMCORE.EXE"), kernel_before);
     Sequence clean = run_sequence(clean_dir, machine, 0);
-    if (clean.runs.back().status != 0 || clean.record.size() != 201)
-        GTEST_SKIP() << machine << " reaches no verdict of its own (status " << clean.runs.back().status << ")";
+    // A verdict, or the analysis ending the program (the 8086 refusal).
+    const int final_status = clean.runs.back().status;
+    ASSERT_TRUE(final_status == 0 || final_status == 1) << machine << " ends with status " << final_status;
+    ASSERT_EQ(clean.record.size(), 201u);
     const unsigned writes = word_at(clean.record, count_at);
 
     unsigned converged = 0;
@@ -111,7 +113,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
 
         // Runs before the injected hang may hang by themselves; the run after it
         // announces the restart with count k.
-        ASSERT_EQ(s.runs.back().status, 0) << "no verdict after " << s.runs.size() << " runs";
+        ASSERT_EQ(s.runs.back().status, final_status) << "no verdict after " << s.runs.size() << " runs";
         ASSERT_GE(s.runs.size(), 2u) << "the injected hang did not happen";
         bool announced = false;
         for (size_t i = 1; i < s.runs.size(); ++i)
@@ -159,7 +161,8 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
             if (f.path().extension() == ".DB")
                 copies.push_back(read_file(f.path().string()));
 
-        const bool nothing_to_write = last.output.find("unable to make a conclusive analysis") != std::string::npos ||
+        const bool nothing_to_write = final_status != 0 ||
+                                      last.output.find("unable to make a conclusive analysis") != std::string::npos ||
                                       last.output.find("expanded memory manager") != std::string::npos;
         if (nothing_to_write) {
             EXPECT_EQ(kernel_after, kernel_before);
