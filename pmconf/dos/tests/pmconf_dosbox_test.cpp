@@ -279,6 +279,7 @@ TEST_F(PmconfDos, ConfigureRunOn80386MatchesTheSimulatedAt386)
     dos.write_file("PMCORE.EXE", before);
     size_t configure = dos.add_command("PMCONF.EXE -v -t", keys);
     size_t check = dos.add_command("PMCONF.EXE -g");
+    size_t again = dos.add_command("PMCONF.EXE");  // found by the analysis's own lookup
     ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
 
     const std::string& out = dos.result(configure).output;
@@ -290,6 +291,8 @@ TEST_F(PmconfDos, ConfigureRunOn80386MatchesTheSimulatedAt386)
     EXPECT_NE(out.find("\tShutdown method:        04\r\n"), std::string::npos) << out;
     EXPECT_EQ(dos.result(check).output, banner + "PMCONF: machine already in PMCORE's database\r\n");
     EXPECT_EQ(dos.result(check).errorlevel, 0);
+    EXPECT_EQ(dos.result(again).output, banner + "PMCONF: machine already in PMCORE's database\r\n");
+    EXPECT_EQ(dos.result(again).errorlevel, 0);
 
     // The slot: the methods found, the 386 switch, this machine's checksum.
     std::string after = dos.read_file("PMCORE.EXE");
@@ -363,6 +366,30 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
 
     EXPECT_EQ(dos.result(quoted).errorlevel, 0);
     EXPECT_TRUE(dos.has_file("QUOTED.DB"));
+}
+
+TEST_F(PmconfDos, KeptCheckpointResumesAtTheVerdict)
+{
+    DosboxSession dos;
+    with_pmconf(dos);
+    size_t kept = dos.add_command("PMCONF.EXE -a -x -c -v", "          ");
+    dos.add_batch_line("copy __CFGCK.DAT KEPT.DAT >NUL");
+    size_t resumed = dos.add_command("PMCONF.EXE -a -x -v", "          ");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    EXPECT_EQ(dos.result(kept).errorlevel, 0);
+    std::string record = dos.read_file("KEPT.DAT");
+    ASSERT_EQ(record.size(), 201u);
+    EXPECT_EQ(record.substr(0, 11), slot(2, 2, 4, 0, 0, checksum_).substr(0, 11));
+
+    // The second run announces the restart and tests nothing again.
+    const std::string& out = dos.result(resumed).output;
+    EXPECT_EQ(dos.result(resumed).errorlevel, 0);
+    EXPECT_NE(out.find("Restarting after checkpoint "), std::string::npos) << out;
+    EXPECT_EQ(out.find("A20 enabled"), std::string::npos) << out;
+    EXPECT_EQ(out.find("PMCONF will periodically"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tShutdown method:        04\r\n"), std::string::npos) << out;
+    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
 }
 
 }  // namespace
