@@ -1,0 +1,60 @@
+// Keys from a terminal: the line read uses the terminal's editing, a key read
+// empties the type-ahead first and echoes the key, Ctrl-C ends with status 130.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pty_session.h"
+
+namespace {
+
+using testsupport::PtySession;
+
+// The program empties the type-ahead right after its prompt; a user's key comes later.
+void type_after_prompt(PtySession& s, const char* prompt, const char* key)
+{
+    ASSERT_TRUE(s.wait_for(prompt)) << s.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.type(key);
+}
+
+TEST(Terminal, TypeAheadIsDroppedAndTheKeyIsEchoed)
+{
+    PtySession s(testsupport::program_path("simpc-console-probe"));
+    ASSERT_TRUE(s.wait_for("line>")) << s.output();
+    s.type("hello\nzz");  // "zz" is typed ahead of the key prompt
+    ASSERT_TRUE(s.wait_for("[hello]")) << s.output();
+    type_after_prompt(s, "key1>", "k");
+    ASSERT_TRUE(s.wait_for("[6B]")) << s.output();
+    type_after_prompt(s, "key2>", " ");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.output().find("key1>k[6B]"), std::string::npos) << s.output();
+    EXPECT_NE(s.output().find("key2> [20]"), std::string::npos) << s.output();
+}
+
+TEST(Terminal, CtrlCAtAKeyEndsWithStatus130)
+{
+    PtySession s(testsupport::program_path("simpc-console-probe"));
+    ASSERT_TRUE(s.wait_for("line>")) << s.output();
+    s.type("x\n");
+    type_after_prompt(s, "key1>", "\x03");
+    EXPECT_EQ(s.wait_exit(), 130);
+    EXPECT_NE(s.output().find("^C"), std::string::npos) << s.output();
+}
+
+TEST(Pipe, KeysComeOneByOneWithoutFlush)
+{
+    testsupport::PipeRun r = testsupport::run_with_pipes(testsupport::program_path("simpc-console-probe"), "ab\ncd");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.output, "line>ab\r[ab]\r\nkey1>c[63]\r\nkey2>d[64]\r\n");
+}
+
+TEST(Pipe, EndOfInputAtAKeyEndsWithStatus130)
+{
+    testsupport::PipeRun r = testsupport::run_with_pipes(testsupport::program_path("simpc-console-probe"), "ab\nc");
+    EXPECT_EQ(r.exit_status, 130);
+    EXPECT_EQ(r.output, "line>ab\r[ab]\r\nkey1>c[63]\r\nkey2>^C\r\n");
+}
+
+}  // namespace
