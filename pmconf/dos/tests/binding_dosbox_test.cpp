@@ -21,6 +21,7 @@ TEST(DosBinding, PrimitivesOnDosboxs80386)
 
     EXPECT_EQ(dos.result(run).output,
               "data segment is DS           ok\r\n"
+              "analysis data at offset 0    ok\r\n"
               "far memory of the data area  ok\r\n"
               "data area holds the analysis data ok\r\n"
               "BIOS date at F000:FFF5       ok\r\n"

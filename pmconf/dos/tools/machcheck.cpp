@@ -58,6 +58,8 @@ int main()
     ProgramSegments segs = m.program_segments();
 
     report("data segment is DS", segs.data == current_ds());
+    // The protected-mode data descriptor has the segment's base: the data must be at 0.
+    report("analysis data at offset 0", reinterpret_cast<uintptr_t>(m.data_area()) == 0);
     m.write_byte(FarPointer{5, segs.data}, 0x5A);
     m.write_byte(FarPointer{6, static_cast<uint16_t>(segs.data + 0x10)}, 0xA5);  // physical +0x106
     report("far memory of the data area", m.data_area()[5] == 0x5A && m.data_area()[0x106] == 0xA5);
