@@ -142,6 +142,21 @@ TEST(Piechart, PictureShowsTheSlices)
     EXPECT_EQ(picture.at(5, 5), graphics_test::kRgbBlack) << "outside the circle";
 }
 
+TEST(Piechart, UnreachableDisplayMeansHeadless)
+{
+    ScratchDir dir;
+    testsupport::SessionOptions options;
+    options.env = {{"DISPLAY", ":4093"},
+                   {"GRAPHICS_PNG", dir.file("screen.png")},
+                   {"LSAN_OPTIONS", "suppressions=" GRAPHICS_LSAN_SUPPRESSIONS}};
+    options.working_directory = dir.path();
+    auto result = testsupport::run_with_pipes(testsupport::program_path("piechart"), "1\n5\nx", options);
+    EXPECT_EQ(result.exit_status, 0);
+    graphics_test::Picture picture;
+    ASSERT_TRUE(graphics_test::read_png(dir.file("screen.png"), picture));
+    EXPECT_EQ(picture.at(319, 100), graphics_test::kRgbBlue) << "drawn in memory all the same";
+}
+
 // --- throwplot -------------------------------------------------------------
 
 struct Plot {
