@@ -1,0 +1,99 @@
+// A hang right after each checkpoint write of a whole analysis, then one rerun:
+// the rerun announces the restart, keeps what was found before the hang and
+// ends with the entry of a machine on which only the interrupted step failed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "analysis.h"
+#include "catalogue.h"
+#include "sim_fixture.h"
+#include "state.h"
+
+namespace {
+
+using pmconf_test::SimRun;
+
+struct HangPoint {
+    uint16_t k;             // hang right after this checkpoint write
+    const char* step;       // what the write stood before
+    uint8_t enable, disable, shutdown;
+    uint16_t flags;
+};
+
+void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t writes)
+{
+    // The clean run: exactly `writes` checkpoint writes.
+    {
+        SimRun clean(simpc::resolve_profile(machine), " clean\r" + std::string(80, ' '));
+        pmconf::db_name = "PMCONF";
+        pmconf::MachineEntry entry;
+        ASSERT_EQ(clean.run([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), -1);
+        ASSERT_EQ(pmconf::state().checkpoint_count, writes);
+    }
+    ASSERT_EQ(count, writes) << "one expected verdict per write";
+    for (size_t i = 0; i < count; ++i) {
+        const HangPoint& p = points[i];
+        SCOPED_TRACE(std::string(machine) + ": hang after write " + std::to_string(p.k) + " (" + p.step + ")");
+        SimRun first(simpc::resolve_profile(machine), " before\r" + std::string(80, ' '), p.k);
+        pmconf::db_name = "PMCONF";
+        pmconf::MachineEntry entry;
+        ASSERT_EQ(first.run([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), simpc::exit_status_hang);
+
+        // One key more for the restart message.
+        SimRun rerun(simpc::resolve_profile(machine), "  after\r" + std::string(80, ' '), 0, first.directory());
+        pmconf::db_name = "PMCONF";
+        int16_t result = 99;
+        ASSERT_EQ(rerun.run([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); }), -1)
+            << rerun.pc().hang_reason();
+        EXPECT_EQ(rerun.output().rfind("Restarting after checkpoint " + std::to_string(p.k) + " \r\n", 0), 0u);
+        EXPECT_EQ(result, 0);
+        const uint8_t methods[3] = {p.enable, p.disable, p.shutdown};
+        EXPECT_EQ(0, std::memcmp(&entry, methods, 3))
+            << int(entry.a20_enable_method) << " " << int(entry.a20_disable_method) << " "
+            << int(entry.shutdown_method);
+        EXPECT_EQ(entry.shutdown_flags, p.flags);
+        // The comment is typed between the first and the second write.
+        EXPECT_STREQ(pmconf::analysis_db_comment(), p.k >= 2 ? "before\r" : "after\r");
+    }
+}
+
+TEST(HangSweep, At286ConvergesAfterAHangAtEveryCheckpoint)
+{
+    const HangPoint points[] = {
+        {1, "checksum stored", 2, 2, 2, 0x0000},
+        {2, "phase 1", 2, 2, 2, 0x0000},
+        {3, "enable method 2", 1, 2, 2, 0x0000},
+        {4, "phase 2", 2, 2, 2, 0x0000},
+        {5, "disable method 2", 2, 1, 2, 0x0000},
+        {6, "phase 3", 2, 2, 2, 0x0000},
+        {7, "code 9 trial", 2, 2, 2, 0x0000},
+        {8, "code 9 confirmed", 2, 2, 2, 0x0000},
+        {9, "code A trial", 2, 2, 1, 0x0000},
+        {10, "code A confirmed", 2, 2, 2, 0x0000},
+        {11, "phase 4", 2, 2, 2, 0x0000},
+        {12, "code 9 disable check", 2, 2, 2, 0x0000},
+        {13, "code 9 save check", 2, 2, 2, 0x0000},
+        {14, "code A disable check", 2, 2, 2, 0x0004},
+        {15, "code A save check", 2, 2, 2, 0x0002},
+        {16, "phase 5", 2, 2, 2, 0x0000},
+        {17, "phase 6", 2, 2, 2, 0x0000},
+    };
+    sweep("at286", points, std::size(points), 17);
+}
+
+TEST(HangSweep, Touchdown386ConvergesAfterAHangAtEveryCheckpoint)
+{
+    const HangPoint points[] = {
+        {1, "checksum stored", 2, 2, 4, 0},  {2, "phase 1", 2, 2, 4, 0},
+        {3, "enable method 2", 1, 2, 4, 0},  {4, "phase 2", 2, 2, 4, 0},
+        {5, "disable method 2", 2, 1, 4, 0}, {6, "phase 3", 2, 2, 4, 0},
+        {7, "Touchdown trial", 2, 2, 4, 0},  {8, "Touchdown confirmed", 2, 2, 4, 0},
+        {9, "phase 4", 2, 2, 4, 0},          {10, "phase 5", 2, 2, 4, 0},
+        {11, "phase 6", 2, 2, 4, 0},
+    };
+    sweep("td386", points, std::size(points), 11);
+}
+
+}  // namespace
