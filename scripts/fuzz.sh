@@ -12,18 +12,22 @@ fuzzers=(
   "pmconf_fuzz_options pmconf/fuzz/corpus/options"
   "pmconf_fuzz_characteristic pmconf/fuzz/corpus/characteristic"
   "pmconf_fuzz_kernel_file pmconf/fuzz/corpus/kernel_file"
+  "fuzz_checkpoint_reader pmconf/analysis/fuzz/corpus/checkpoint_reader"
+  "fuzz_machine_profile pmconf/simpc/fuzz/corpus/machine_profile"
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=()
-for f in "${fuzzers[@]}"; do targets+=("${f%% *}"); done
-cmake --build "$dir" -j4 --target "${targets[@]}"
 
 mkdir -p "$dir/artifacts"
 status=0
 for f in "${fuzzers[@]}"; do
   target=${f%% *}
   seeds=${f#* }
+  if ! cmake --build "$dir" -j4 --target "$target" >"$dir/$target.build.log" 2>&1; then
+    echo "$target does not build (see $dir/$target.build.log)"
+    status=1
+    continue
+  fi
   work="$dir/corpus/$target"
   mkdir -p "$work"
   echo "== $target: ${seconds}s"
