@@ -62,15 +62,20 @@ const char* continuation_name(pmconf::Continuation c)
 
 }  // namespace
 
-std::string SimulatedPC::describe(FarPointer at) const
+constexpr pmconf::Continuation all_continuations[] = {pmconf::Continuation::code9, pmconf::Continuation::codeA,
+                                                      pmconf::Continuation::touchdown};
+
+const pmconf::Continuation* SimulatedPC::continuation_at(FarPointer at)
 {
-    std::string s = address(at);
-    const pmconf::Continuation all[] = {pmconf::Continuation::code9, pmconf::Continuation::codeA,
-                                        pmconf::Continuation::touchdown};
-    for (pmconf::Continuation c : all)
-        if (const_cast<SimulatedPC*>(this)->continuation_address(c) == at)
-            return s + " (the " + continuation_name(c) + " continuation)";
-    return s;
+    for (const pmconf::Continuation& c : all_continuations)
+        if (continuation_address(c) == at) return &c;
+    return nullptr;
+}
+
+std::string SimulatedPC::describe(FarPointer at)
+{
+    const pmconf::Continuation* c = continuation_at(at);
+    return address(at) + (c ? std::string(" (the ") + continuation_name(*c) + " continuation)" : "");
 }
 
 // ---- hardware interrupts --------------------------------------------------------
@@ -223,19 +228,18 @@ FarPointer SimulatedPC::reset_and_restart()
     ++counters_.resets;
     advance(cycles(cycles_interrupt));
     cpu_.reset();
-    uint32_t at = BiosRom::base + BiosRom::reset_vector;
     FarPointer from{BiosRom::reset_vector, 0xF000};
     // The first fetch still sees the ROM as the analysis left it, then the
     // reset clears the Touchdown latch.
     uint8_t code[5];
     for (unsigned i = 0; i < 5; ++i) code[i] = rom_.peek(static_cast<uint16_t>(BiosRom::reset_vector + i));
     rom_.processor_reset();
-    if (code[0] != BiosRom::far_jump_opcode) return power_on_self_test(from);
+    if (code[0] != BiosRom::far_jump_opcode) return power_on_self_test();
     for (unsigned hop = 0;; ++hop) {
         FarPointer target{static_cast<uint16_t>(code[1] | code[2] << 8), static_cast<uint16_t>(code[3] | code[4] << 8)};
-        at = memory_.decode(physical(target));
-        if (in_rom(at)) return power_on_self_test(target);
-        if (describe(target) != address(target)) return target;  // one of the continuations
+        uint32_t at = memory_.decode(physical(target));
+        if (in_rom(at)) return power_on_self_test();
+        if (continuation_at(target)) return target;
         if (hop == max_jump_hops)
             hang("after the processor reset, the far jumps from " + address(from) + " lead on without end");
         for (unsigned i = 0; i < 5; ++i) code[i] = memory_.read(at + i);
@@ -260,9 +264,8 @@ uint16_t SimulatedPC::restart_pop()
 // The BIOS's power-on code after a reset: it reads and clears the shutdown
 // code, runs the profile's quirks, and either resumes the interrupted program
 // (codes 09h and 0Ah, when honoured) or boots the machine afresh.
-FarPointer SimulatedPC::power_on_self_test(FarPointer post_entry)
+FarPointer SimulatedPC::power_on_self_test()
 {
-    (void)post_entry;
     const RestartProfile& r = profile_.restart;
     advance(microseconds(r.reset_us));
     uint8_t code = cmos_.shutdown_code();

@@ -253,7 +253,6 @@ void SimulatedPC::load_msw(uint16_t value)
 
 void SimulatedPC::store_idtr(uint8_t image[6])
 {
-    require_instruction("SIDT", cpu_.type() != CpuType::i8086, false, false);
     advance(cycles(cycles_table_register));
     image[0] = static_cast<uint8_t>(cpu_.idtr.limit);
     image[1] = static_cast<uint8_t>(cpu_.idtr.limit >> 8);

@@ -160,9 +160,10 @@ private:
 
     // The BIOS restart after a processor reset (bios_restart.cpp).
     pmconf::FarPointer reset_and_restart();
-    pmconf::FarPointer power_on_self_test(pmconf::FarPointer post_entry);
+    pmconf::FarPointer power_on_self_test();
     uint16_t restart_pop();
-    std::string describe(pmconf::FarPointer at) const;
+    const pmconf::Continuation* continuation_at(pmconf::FarPointer at);
+    std::string describe(pmconf::FarPointer at);
 
     void install_vector_table();
     void watch_checkpoint_write(int handle, const void* buffer, uint16_t count, int written);
