@@ -368,6 +368,28 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     EXPECT_TRUE(dos.has_file("QUOTED.DB"));
 }
 
+TEST_F(PmconfDos, ExpandedMemoryWithoutVcpiAndAFileNamedLikeTheDeviceAreNoManager)
+{
+    const std::string done = "\tShutdown method:        04\r\n";
+    dostest::MachineSettings with_ems;
+    with_ems.ems = true;  // DOSBox's expanded memory answers the VCPI question with 84h
+    DosboxSession ems(with_ems);
+    with_pmconf(ems);
+    size_t run = ems.add_command("PMCONF.EXE -a -x -v", "          ");
+    ASSERT_TRUE(ems.run(std::chrono::seconds(120))) << ems.log();
+    EXPECT_EQ(ems.result(run).errorlevel, 0);
+    EXPECT_NE(ems.result(run).output.find(done), std::string::npos) << ems.result(run).output;
+    EXPECT_EQ(ems.result(run).output.find("expanded memory manager"), std::string::npos);
+
+    DosboxSession plain;
+    with_pmconf(plain);
+    plain.write_file("EMMXXXX0", "not a device");
+    size_t file = plain.add_command("PMCONF.EXE -a -x -v", "          ");
+    ASSERT_TRUE(plain.run(std::chrono::seconds(120))) << plain.log();
+    EXPECT_EQ(plain.result(file).errorlevel, 0);
+    EXPECT_NE(plain.result(file).output.find(done), std::string::npos) << plain.result(file).output;
+}
+
 TEST_F(PmconfDos, KeptCheckpointResumesAtTheVerdict)
 {
     DosboxSession dos;
