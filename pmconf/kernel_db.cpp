@@ -43,9 +43,12 @@ OpenStatus open_kernel(const char* name, FILE*& file)
 
 namespace {
 
-// The search reads the file in blocks of this size; only the speed depends on it.
-constexpr size_t search_block_size = 16384;
-uint8_t search_block[search_block_size];
+// The search reads the file in blocks; only its speed depends on their size. The
+// large block is borrowed from the heap for the search alone; without it the
+// search goes on in small blocks.
+constexpr size_t large_search_block = 16384;
+constexpr size_t small_search_block = 256;
+uint8_t small_block[small_search_block];
 
 // Index of the first '!' at or after i, or n: a word at a time, then bytewise.
 size_t skip_to_marker_start(const uint8_t* block, size_t i, size_t n)
@@ -69,7 +72,7 @@ size_t skip_to_marker_start(const uint8_t* block, size_t i, size_t n)
 
 }  // namespace
 
-bool find_database(FILE* file, long& behind_marker)
+bool search_marker(FILE* file, uint8_t* block, size_t block_size, long& behind_marker)
 {
     // The match position carries over from block to block. A byte that breaks a
     // partial match is not compared with the marker's first character again, so
@@ -78,17 +81,17 @@ bool find_database(FILE* file, long& behind_marker)
     long position = 0;  // of the block's first byte: the file was just opened
     int matched = 0;
     for (;;) {
-        size_t got = fread(search_block, 1, search_block_size, file);
+        size_t got = fread(block, 1, block_size, file);
         if (got == 0)
             return false;
         size_t i = 0;
         while (i < got) {
             if (matched == 0) {
-                i = skip_to_marker_start(search_block, i, got);
+                i = skip_to_marker_start(block, i, got);
                 if (i == got)
                     break;
             }
-            if (search_block[i] == static_cast<uint8_t>(database_marker[matched])) {
+            if (block[i] == static_cast<uint8_t>(database_marker[matched])) {
                 ++matched;
                 ++i;
                 if (matched == database_marker_length) {
@@ -102,6 +105,16 @@ bool find_database(FILE* file, long& behind_marker)
         }
         position += static_cast<long>(got);
     }
+}
+
+bool find_database(FILE* file, long& behind_marker)
+{
+    uint8_t* block = static_cast<uint8_t*>(malloc(large_search_block));
+    if (block == nullptr)
+        return search_marker(file, small_block, small_search_block, behind_marker);
+    bool found = search_marker(file, block, large_search_block, behind_marker);
+    free(block);
+    return found;
 }
 
 TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db)

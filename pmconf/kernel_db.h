@@ -26,6 +26,10 @@ OpenStatus open_kernel(const char* name, FILE*& file);
 // offset of the byte behind it. A marker preceded by a third '!' is not taken.
 bool find_database(FILE* file, long& behind_marker);
 
+// The same search, reading the file in blocks of block_size bytes at block; the
+// result does not depend on the block size.
+bool search_marker(FILE* file, uint8_t* block, size_t block_size, long& behind_marker);
+
 struct KernelDatabase {
     FILE* file;
     long table_offset;     // file offset of the first slot

@@ -43,12 +43,15 @@ long reference_search(const std::string& bytes)
     return -1;
 }
 
-long search_file(const std::string& path)
+// block_size 0: find_database's own blocks.
+long search_file(const std::string& path, size_t block_size = 0)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     long offset = -1;
-    if (!find_database(f, offset))
+    std::vector<uint8_t> block(block_size);
+    bool found = block_size == 0 ? find_database(f, offset) : search_marker(f, block.data(), block_size, offset);
+    if (!found)
         offset = -1;
     std::fclose(f);
     return offset;
@@ -103,7 +106,10 @@ TEST(MarkerSearch, AgreesWithTheDefinitionOnRandomFiles)
         }
         write_file(dir.file("k"), bytes);
         SCOPED_TRACE(round);
-        ASSERT_EQ(search_file(dir.file("k")), reference_search(bytes));
+        const long expected = reference_search(bytes);
+        ASSERT_EQ(search_file(dir.file("k")), expected);
+        for (size_t block_size : {256, 13, 1})
+            ASSERT_EQ(search_file(dir.file("k"), block_size), expected) << "in blocks of " << block_size;
     }
 }
 

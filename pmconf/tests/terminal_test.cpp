@@ -2,13 +2,26 @@
 // prompt is on the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "pmconf_run.h"
 #include "pty_session.h"
 #include "scratch_dir.h"
 
 namespace {
+
+// A key read first empties the type-ahead, as DOS does: a key typed the moment
+// its prompt shows could be thrown away, so the user waits a moment.
+bool answer(testsupport::PtySession& session, const char* prompt, const char* keys)
+{
+    if (!session.wait_for(prompt))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    session.type(keys);
+    return true;
+}
 
 TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
 {
@@ -20,15 +33,11 @@ TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
     options.raw_cp852 = false;
     testsupport::PtySession session(testsupport::program_path("pmconf"), options);
 
-    ASSERT_TRUE(session.wait_for("control-C to quit): "));
-    session.type(" ");
-    ASSERT_TRUE(session.wait_for("Please enter comment for database file:"));
-    session.type("on a terminal\r");
+    ASSERT_TRUE(answer(session, "control-C to quit): ", " "));
+    ASSERT_TRUE(answer(session, "Please enter comment for database file:", "on a terminal\r"));
     for (const char* prompt : {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
-                               "Back in real mode, please press the space bar.."}) {
-        ASSERT_TRUE(session.wait_for(prompt)) << prompt << "\n" << session.output();
-        session.type(" ");
-    }
+                               "Back in real mode, please press the space bar.."})
+        ASSERT_TRUE(answer(session, prompt, " ")) << prompt << "\n" << session.output();
     EXPECT_EQ(session.wait_exit(), 0) << session.output();
     EXPECT_NE(session.output().find("\tShutdown method:        04"), std::string::npos) << session.output();
 
