@@ -82,8 +82,8 @@ bool stdin_is_file()
 
 // The end of a redirected standard input at a key or line read: the program
 // ends as at a Ctrl-C, with "^C" and at once, but with return code 1 (the run did
-// not finish) and without DOS's break handler, whose command processor would ask
-// at the keyboard whether to end a batch file.
+// not finish) and without DOS's break handler (INT 23h), which may wait at the
+// keyboard: a program that calls it under DOSBox hangs the session.
 constexpr uint8_t status_input_ended = 1;
 
 [[noreturn]] void end_as_break()
