@@ -125,11 +125,12 @@ void SimulatedPC::hang(const std::string& what)
 {
     hang_reason_ = what;
     std::fflush(options_.console);
-    std::fprintf(stderr,
+    std::fprintf(options_.notices,
                  "\n*** The simulated PC hangs: %s.\n"
                  "*** On a real machine you would now reboot. Run pmconf again: it continues after its last "
                  "checkpoint.\n",
                  what.c_str());
+    std::fflush(options_.notices);
     end(exit_status_hang);
 }
 

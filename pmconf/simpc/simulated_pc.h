@@ -36,6 +36,7 @@ enum : int {
 
 struct MachineOptions {
     FILE* console = stdout;            // DOS console output
+    FILE* notices = stderr;            // the notice of a hang
     int key_input = 0;                 // file descriptor the keys come from
     std::string directory = ".";       // DOS's current directory
     uint16_t hang_after_checkpoint = 0;  // hang right after the checkpoint write with this count; 0: never

@@ -107,6 +107,8 @@ TEST_P(Restart, LandsOnlyWhereTheMachineAllows)
     } else {
         EXPECT_EQ(status, exit_status_hang);
         EXPECT_NE(f.pc().hang_reason().find(c.hang_says), std::string::npos) << f.pc().hang_reason();
+        EXPECT_NE(f.notices().find(f.pc().hang_reason()), std::string::npos);
+        EXPECT_NE(f.notices().find("Run pmconf again"), std::string::npos);
     }
 }
 

@@ -21,6 +21,7 @@ SimFixture::SimFixture(const std::string& machine, const std::function<void(Mach
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     dir_ = tmpl;
     console_ = std::tmpfile();
+    notices_ = std::tmpfile();
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     if (!keys.empty() && write(fds[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
@@ -32,6 +33,7 @@ SimFixture::SimFixture(const std::string& machine, const std::function<void(Mach
     if (change) change(p);
     MachineOptions o;
     o.console = console_;
+    o.notices = notices_;
     o.key_input = key_pipe_;
     o.directory = dir_.string();
     o.hang_after_checkpoint = hang_after_checkpoint;
@@ -43,22 +45,28 @@ SimFixture::~SimFixture()
 {
     pc_.reset();
     if (console_) std::fclose(console_);
+    if (notices_) std::fclose(notices_);
     if (key_pipe_ >= 0) close(key_pipe_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string SimFixture::console()
+namespace {
+std::string contents(FILE* f)
 {
-    std::fflush(console_);
-    long end = std::ftell(console_);
+    std::fflush(f);
+    long end = std::ftell(f);
     std::string s(static_cast<size_t>(end), '\0');
-    std::rewind(console_);
-    size_t n = std::fread(s.data(), 1, s.size(), console_);
+    std::rewind(f);
+    size_t n = std::fread(s.data(), 1, s.size(), f);
     s.resize(n);
-    std::fseek(console_, 0, SEEK_END);
+    std::fseek(f, 0, SEEK_END);
     return s;
 }
+}  // namespace
+
+std::string SimFixture::console() { return contents(console_); }
+std::string SimFixture::notices() { return contents(notices_); }
 
 int SimFixture::ends_with(const std::function<void()>& step)
 {

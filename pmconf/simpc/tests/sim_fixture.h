@@ -30,6 +30,7 @@ public:
 
     SimulatedPC& pc() { return *pc_; }
     std::string console();            // everything printed so far
+    std::string notices();            // the hang notices so far
     const std::filesystem::path& dir() const { return dir_; }
 
     // Runs `step` and returns the status the run ended with, or -1 when it did not end.
@@ -47,6 +48,7 @@ public:
 private:
     std::filesystem::path dir_;
     FILE* console_ = nullptr;
+    FILE* notices_ = nullptr;
     int key_pipe_ = -1;
     std::unique_ptr<SimulatedPC> pc_;
 };
