@@ -83,6 +83,39 @@ TEST_F(DriverRun, ShowWithoutKernelPrintsTheChecksum)
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(BiosChecksum, UpperHalfOfTheRomAsReported)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint16_t>> words;  // offset in F000h, value
+        uint16_t fill;
+        const char* reported;
+    };
+    const std::vector<Case> cases = {
+        {"all zero", {}, 0x0000, "       0"},
+        {"last two words 8000h, 0001h", {{0xFFFC, 0x8000}, {0xFFFE, 0x0001}}, 0x0000, "   10002"},
+        {"first word 8000h", {{0x8000, 0x8000}}, 0x0000, "40004000"},
+        {"all FFFFh", {}, 0xFFFF, "dffef000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::vector<uint8_t> rom(0x10000, 0x5A);  // the lower half does not count
+        for (uint32_t at = 0x8000; at < 0x10000; at += 2) {
+            rom[at] = static_cast<uint8_t>(c.fill);
+            rom[at + 1] = static_cast<uint8_t>(c.fill >> 8);
+        }
+        for (const auto& [at, value] : c.words) {
+            rom[at] = static_cast<uint8_t>(value);
+            rom[at + 1] = static_cast<uint8_t>(value >> 8);
+        }
+        ASSERT_EQ(hex8(rom_checksum(rom)), c.reported) << "the test's own checksum";
+        Result r = run_pmconf(dir, write_machine(dir, rom), {"-s"});
+        EXPECT_EQ(r.output, banner + "PMCONF: BIOS checksum is " + c.reported + "\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 TEST_F(DriverRun, KernelFileThatCannotBeOpened)
 {
     std::filesystem::create_directory(dir.path() / "PMCORE.EXE");
