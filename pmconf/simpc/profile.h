@@ -60,18 +60,19 @@ struct RestartProfile {
 
 struct RomProfile {
     std::string image;                 // path of a ROM image file; empty: built from the fields below
-    std::string id_text = "Simulated AT BIOS Version 1.00";
+    std::string id_text = "Simulated AT BIOS Version 3.10";
     uint16_t reset_offset = 0xE05B;    // the far jump at FFFF0h
     uint16_t reset_segment = 0xF000;
     uint8_t model = 0xFC;              // FFFFEh
     std::string date = "01/10/84";     // FFFF5h
     std::optional<uint8_t> vectra_kind;  // "HP" at F00F8h and this byte at F0063h
-    uint32_t seed = 1;                 // filler of the rest of the ROM
+    uint32_t seed = 286;               // filler of the rest of the ROM
 };
 
+// The defaults are the catalogue's at286.
 struct MachineProfile {
     std::string name = "at286";
-    std::string description = "80286 AT compatible";
+    std::string description = "80286 AT compatible, 8 MHz";
     CpuType cpu = CpuType::i80286;
     uint32_t mhz = 8;
     uint32_t extended_kb = 1024;   // memory above 1 MB

@@ -25,6 +25,9 @@ TEST(Catalogue, EveryMachineBuildsAndTheDefaultIsThe286At)
     EXPECT_EQ(d.cpu, CpuType::i80286);
     EXPECT_TRUE(d.restart.honours_code9 && d.restart.honours_codeA);
     EXPECT_FALSE(d.ps2 || d.rom.vectra_kind || d.ems != ExpandedMemory::none);
+    SimulatedPC from_catalogue(d), from_defaults(MachineProfile{});
+    for (uint32_t a = 0xF0000; a < 0x100000; ++a)
+        ASSERT_EQ(from_catalogue.memory().read(a), from_defaults.memory().read(a)) << "the defaults are at286";
 }
 
 TEST(Catalogue, UnknownNameListsTheCatalogue)
