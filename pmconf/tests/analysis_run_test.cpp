@@ -364,3 +364,43 @@ TEST_F(AnalysisRun, AnalysisThatStopsTheProgram)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pmconf_test;
+
+TEST(CopyFileRun, CopyFileThatCannotBeOpenedEndsWithStatus1)
+{
+    const std::string keys(60, ' ');
+    // Analyse only: a directory stands where PMCONF.DB would go.
+    {
+        ScratchDir dir;
+        std::filesystem::create_directory(dir.path() / "PMCONF.DB");
+        Result r = run_pmconf(dir, "at386", {"-a"}, " note\n" + keys);
+        EXPECT_EQ(r.status, 1);
+        const std::string tail = "can't open .db file\n";
+        ASSERT_GE(r.output.size(), tail.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("__CFGCK.DAT"))) << "the run ends before the checkpoint is deleted";
+    }
+    // Configure: the kernel file has been written when the copy file fails.
+    {
+        ScratchDir dir;
+        ScratchDir elsewhere;
+        Result s = run_pmconf(elsewhere, "at386", {"-s"});
+        const uint32_t sum = static_cast<uint32_t>(std::stoul(s.output.substr(banner.size() + 25), nullptr, 16));
+        char name[16];
+        std::snprintf(name, sizeof name, "%x.DB", sum);
+        std::filesystem::create_directory(dir.path() / name);
+        const std::string before = kernel_image(100, 2, std::string(32, '\0'), 100);
+        write_file(dir.file("PMCORE.EXE"), before);
+        Result r = run_pmconf(dir, "at386", {}, keys);
+        EXPECT_EQ(r.status, 1);
+        const std::string tail = "can't open .db file\n";
+        ASSERT_GE(r.output.size(), tail.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+        EXPECT_EQ(read_file(dir.file("PMCORE.EXE")).substr(100 + 16, 16), slot_bytes(2, 2, 4, sum));
+    }
+}
+
+}  // namespace
