@@ -39,7 +39,7 @@ void print_banner()
     printf("Copyright (C) Ardenvale International\n");
 }
 
-void print_unconclusive()
+void print_inconclusive()
 {
     printf("\nPMCONF is unable to make a conclusive analysis of this machine\n");
 }
@@ -67,7 +67,7 @@ int analyze_only(const RunSettings& settings)
     if (result == 0)
         print_settings(entry, verbose != 0);
     else if (result < 0)
-        print_unconclusive();
+        print_inconclusive();
 
     if (db_name != nullptr && !write_db_copy(db_name, analysis_db_comment(), entry, false))
         return 1;
@@ -133,7 +133,7 @@ int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slo
     case 2:
         return 0;
     default:
-        print_unconclusive();
+        print_inconclusive();
         return 0;
     }
 
