@@ -357,6 +357,7 @@ void SimulatedPC::push_word(uint16_t value)
 
 void SimulatedPC::push_all()
 {
+    require_instruction("PUSHA", true, false, false);
     advance(cycles(cycles_push_all));
     uint16_t original_sp = cpu_.sp;
     for (int i = 0; i < 8; ++i) {

@@ -37,6 +37,8 @@ TEST(ProcessorType, InstructionsTheProcessorLacksHang)
     SimFixture a("pc8086");
     EXPECT_EQ(a.ends_with([&] { a.pc().load_idtr(image); }), exit_status_hang);
     EXPECT_EQ(a.pc().store_msw() & 1, 0);
+    SimFixture a2("pc8086");
+    EXPECT_EQ(a2.ends_with([&] { a2.pc().push_all(); }), exit_status_hang);
     SimFixture b("at286");
     EXPECT_EQ(b.ends_with([&] { b.pc().read_cr0(); }), exit_status_hang);
     EXPECT_NE(b.pc().hang_reason().find("80386"), std::string::npos);
