@@ -20,6 +20,7 @@ struct HangPoint {
     const char* step;       // what the write stood before
     uint8_t enable, disable, shutdown;
     uint16_t flags;
+    uint16_t final_count;   // checkpoint_count when the rerun reaches the verdict
 };
 
 void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t writes)
@@ -56,29 +57,31 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
         EXPECT_EQ(entry.shutdown_flags, p.flags);
         // The comment is typed between the first and the second write.
         EXPECT_STREQ(pmconf::analysis_db_comment(), p.k >= 2 ? "before\r" : "after\r");
+        // A resume at phase 3, 4 or 5 does not write that phase's checkpoint again.
+        EXPECT_EQ(pmconf::state().checkpoint_count, p.final_count);
     }
 }
 
 TEST(HangSweep, At286ConvergesAfterAHangAtEveryCheckpoint)
 {
     const HangPoint points[] = {
-        {1, "checksum stored", 2, 2, 2, 0x0000},
-        {2, "phase 1", 2, 2, 2, 0x0000},
-        {3, "enable method 2", 1, 2, 2, 0x0000},
-        {4, "phase 2", 2, 2, 2, 0x0000},
-        {5, "disable method 2", 2, 1, 2, 0x0000},
-        {6, "phase 3", 2, 2, 2, 0x0000},
-        {7, "code 9 trial", 2, 2, 2, 0x0000},
-        {8, "code 9 confirmed", 2, 2, 2, 0x0000},
-        {9, "code A trial", 2, 2, 1, 0x0000},
-        {10, "code A confirmed", 2, 2, 2, 0x0000},
-        {11, "phase 4", 2, 2, 2, 0x0000},
-        {12, "code 9 disable check", 2, 2, 2, 0x0000},
-        {13, "code 9 save check", 2, 2, 2, 0x0000},
-        {14, "code A disable check", 2, 2, 2, 0x0004},
-        {15, "code A save check", 2, 2, 2, 0x0002},
-        {16, "phase 5", 2, 2, 2, 0x0000},
-        {17, "phase 6", 2, 2, 2, 0x0000},
+        {1, "checksum stored", 2, 2, 2, 0x0000, 18},
+        {2, "phase 1", 2, 2, 2, 0x0000, 18},
+        {3, "enable method 2", 1, 2, 2, 0x0000, 19},
+        {4, "phase 2", 2, 2, 2, 0x0000, 18},
+        {5, "disable method 2", 2, 1, 2, 0x0000, 19},
+        {6, "phase 3", 2, 2, 2, 0x0000, 17},
+        {7, "code 9 trial", 2, 2, 2, 0x0000, 14},
+        {8, "code 9 confirmed", 2, 2, 2, 0x0000, 17},
+        {9, "code A trial", 2, 2, 1, 0x0000, 14},
+        {10, "code A confirmed", 2, 2, 2, 0x0000, 17},
+        {11, "phase 4", 2, 2, 2, 0x0000, 17},
+        {12, "code 9 disable check", 2, 2, 2, 0x0000, 17},
+        {13, "code 9 save check", 2, 2, 2, 0x0000, 17},
+        {14, "code A disable check", 2, 2, 2, 0x0004, 17},
+        {15, "code A save check", 2, 2, 2, 0x0002, 17},
+        {16, "phase 5", 2, 2, 2, 0x0000, 17},
+        {17, "phase 6", 2, 2, 2, 0x0000, 18},
     };
     sweep("at286", points, std::size(points), 17);
 }
@@ -86,12 +89,12 @@ TEST(HangSweep, At286ConvergesAfterAHangAtEveryCheckpoint)
 TEST(HangSweep, Touchdown386ConvergesAfterAHangAtEveryCheckpoint)
 {
     const HangPoint points[] = {
-        {1, "checksum stored", 2, 2, 4, 0},  {2, "phase 1", 2, 2, 4, 0},
-        {3, "enable method 2", 1, 2, 4, 0},  {4, "phase 2", 2, 2, 4, 0},
-        {5, "disable method 2", 2, 1, 4, 0}, {6, "phase 3", 2, 2, 4, 0},
-        {7, "Touchdown trial", 2, 2, 4, 0},  {8, "Touchdown confirmed", 2, 2, 4, 0},
-        {9, "phase 4", 2, 2, 4, 0},          {10, "phase 5", 2, 2, 4, 0},
-        {11, "phase 6", 2, 2, 4, 0},
+        {1, "checksum stored", 2, 2, 4, 0, 12},  {2, "phase 1", 2, 2, 4, 0, 12},
+        {3, "enable method 2", 1, 2, 4, 0, 13},  {4, "phase 2", 2, 2, 4, 0, 12},
+        {5, "disable method 2", 2, 1, 4, 0, 13}, {6, "phase 3", 2, 2, 4, 0, 11},
+        {7, "Touchdown trial", 2, 2, 4, 0, 10},  {8, "Touchdown confirmed", 2, 2, 4, 0, 11},
+        {9, "phase 4", 2, 2, 4, 0, 11},          {10, "phase 5", 2, 2, 4, 0, 11},
+        {11, "phase 6", 2, 2, 4, 0, 12},
     };
     sweep("td386", points, std::size(points), 11);
 }
