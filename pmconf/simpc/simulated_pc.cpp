@@ -1,7 +1,9 @@
 // The simulated PC: ports, memory, processor operations, DOS and expanded memory.
 #include "simulated_pc.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
