@@ -72,7 +72,7 @@ size_t skip_to_marker_start(const uint8_t* block, size_t i, size_t n)
 
 }  // namespace
 
-bool search_marker(FILE* file, uint8_t* block, size_t block_size, long& behind_marker)
+bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker)
 {
     // The match position carries over from block to block. A byte that breaks a
     // partial match is not compared with the marker's first character again, so
@@ -80,8 +80,11 @@ bool search_marker(FILE* file, uint8_t* block, size_t block_size, long& behind_m
     // '!' can start one, and the bytes up to the next '!' are skipped at once.
     long position = 0;  // of the block's first byte: the file was just opened
     int matched = 0;
-    for (;;) {
-        size_t got = fread(block, 1, block_size, file);
+    while (position < length) {
+        size_t want = block_size;
+        if (length - position < static_cast<long>(want))
+            want = static_cast<size_t>(length - position);
+        size_t got = fread(block, 1, want, file);
         if (got == 0)
             return false;
         size_t i = 0;
@@ -105,14 +108,31 @@ bool search_marker(FILE* file, uint8_t* block, size_t block_size, long& behind_m
         }
         position += static_cast<long>(got);
     }
+    return false;
+}
+
+long file_length(FILE* file)
+{
+    if (fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long length = ftell(file);
+    if (fseek(file, 0, SEEK_SET) != 0)
+        return -1;
+    return length;
 }
 
 bool find_database(FILE* file, long& behind_marker)
 {
+    // The search ends at the file's length: a device or a pipe named as the kernel
+    // file has none that can be measured, and holds no database instead of being
+    // read for ever.
+    long length = file_length(file);
+    if (length <= 0)
+        return false;
     uint8_t* block = static_cast<uint8_t*>(malloc(large_search_block));
     if (block == nullptr)
-        return search_marker(file, small_block, small_search_block, behind_marker);
-    bool found = search_marker(file, block, large_search_block, behind_marker);
+        return search_marker(file, length, small_block, small_search_block, behind_marker);
+    bool found = search_marker(file, length, block, large_search_block, behind_marker);
     free(block);
     return found;
 }

@@ -22,13 +22,15 @@ enum class OpenStatus : uint8_t { opened, not_found, access_denied, other };
 // Opens the kernel file for reading and writing, in binary mode.
 OpenStatus open_kernel(const char* name, FILE*& file);
 
-// Searches from the file's current position for the first marker; true with the
-// offset of the byte behind it. A marker preceded by a third '!' is not taken.
+// Searches the just opened file for the first marker; true with the offset of the
+// byte behind it. A marker preceded by a third '!' is not taken. A file whose
+// length cannot be measured (a device, a pipe) holds no marker.
 bool find_database(FILE* file, long& behind_marker);
 
-// The same search, reading the file in blocks of block_size bytes at block; the
-// result does not depend on the block size.
-bool search_marker(FILE* file, uint8_t* block, size_t block_size, long& behind_marker);
+// The same search over the first `length` bytes from the file's start, reading
+// them in blocks of block_size bytes at block; the result does not depend on the
+// block size.
+bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker);
 
 struct KernelDatabase {
     FILE* file;

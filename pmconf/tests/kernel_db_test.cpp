@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ long search_file(const std::string& path, size_t block_size = 0)
     EXPECT_NE(f, nullptr);
     long offset = -1;
     std::vector<uint8_t> block(block_size);
-    bool found = block_size == 0 ? find_database(f, offset) : search_marker(f, block.data(), block_size, offset);
+    const long length = static_cast<long>(std::filesystem::file_size(path));
+    bool found = block_size == 0 ? find_database(f, offset) : search_marker(f, length, block.data(), block_size, offset);
     if (!found)
         offset = -1;
     std::fclose(f);
