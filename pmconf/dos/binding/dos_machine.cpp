@@ -125,10 +125,10 @@ public:
     uint8_t read_byte(FarPointer at) override
     {
         uint8_t value;
-        asm volatile("push %%es\n\t"
+        asm volatile("pushw %%es\n\t"
                      "movw %w1, %%es\n\t"
                      "movb %%es:(%2), %0\n\t"
-                     "pop %%es"
+                     "popw %%es"
                      : "=q"(value)
                      : "r"(at.segment), "r"(static_cast<uint32_t>(at.offset))
                      : "memory");
@@ -136,10 +136,10 @@ public:
     }
     void write_byte(FarPointer at, uint8_t value) override
     {
-        asm volatile("push %%es\n\t"
+        asm volatile("pushw %%es\n\t"
                      "movw %w0, %%es\n\t"
                      "movb %2, %%es:(%1)\n\t"
-                     "pop %%es"
+                     "popw %%es"
                      :
                      : "r"(at.segment), "r"(static_cast<uint32_t>(at.offset)), "q"(value)
                      : "memory");

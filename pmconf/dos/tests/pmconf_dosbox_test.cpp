@@ -89,6 +89,15 @@ std::string slot_in(const std::string& kernel_bytes, size_t index)
     return kernel_bytes.substr(filler_before.size() + 14 + 2 + 16 * index, 16);
 }
 
+// The DOS name of the i-th case's kernel file.
+std::string kernel_name(size_t i)
+{
+    std::string name = "K";
+    name += std::to_string(i);
+    name += ".EXE";
+    return name;
+}
+
 // DOSBox's ROM as ROMDUMP.EXE reads it, read once for all tests.
 class PmconfDos : public ::testing::Test {
 protected:
@@ -161,9 +170,8 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
         {"default name missing", "", "-g", "PMCONF: cannot find PMCORE file: PMCORE.EXE\r\n", 1},
         {"a folder is denied", "", "-kSUBDIR -g", "PMCONF: can't access PMCORE file: SUBDIR\r\n", 1},
         {"no marker", filler_before + filler_after, "-k@ -g", "PMCONF: cannot find machine database in PMCORE\r\n", 1},
-        {"marker after a third !", kernel(1, {mine}, "!!!MACHINE_DB!!").substr(0, 0) +
-                                       filler_before + "!!!MACHINE_DB" + filler_after,
-         "-k@ -g", "PMCONF: cannot find machine database in PMCORE\r\n", 1},
+        {"marker only after a third !", kernel(1, {mine}, "!!!MACHINE_DB!!"), "-k@ -g",
+         "PMCONF: cannot find machine database in PMCORE\r\n", 1},
         {"count 0", kernel(0, {}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
         {"table larger than DOS memory", kernel(4000, {mine}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
         {"full of other machines", kernel(2, {other, other}), "-k@ -g", "PMCONF: no free entries in database\r\n", 1},
@@ -187,7 +195,7 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
     std::vector<size_t> runs;
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string args = cases[i].args;
-        std::string name = "K" + std::to_string(i) + ".EXE";
+        const std::string name = kernel_name(i);
         if (!cases[i].file.empty())
             dos.write_file(name, cases[i].file);
         if (auto at = args.find('@'); at != std::string::npos)
@@ -199,7 +207,7 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
         EXPECT_EQ(dos.result(runs[i]).output, banner + cases[i].expected) << cases[i].name;
         EXPECT_EQ(dos.result(runs[i]).errorlevel, cases[i].errorlevel) << cases[i].name;
         if (!cases[i].file.empty()) {
-            EXPECT_EQ(dos.read_file("K" + std::to_string(i) + ".EXE"), cases[i].file)
+            EXPECT_EQ(dos.read_file(kernel_name(i)), cases[i].file)
                 << cases[i].name << " changed the file";
         }
     }
