@@ -29,6 +29,7 @@ int decode_status(int status)
 // In the child: environment, folder, then the program. Never returns.
 [[noreturn]] void exec_program(const std::string& path, const SessionOptions& options)
 {
+    signal(SIGPIPE, SIG_DFL);  // the runner ignores it; the program must not inherit that
     if (options.raw_cp852)
         setenv("EXERCISES_RAW_CP852", "1", 1);
     else
@@ -125,7 +126,8 @@ bool PtySession::pump(Clock::time_point deadline)
         return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    return false;  // EIO: the slave side is closed
+    terminal_closed_ = true;  // EIO: the slave side is closed
+    return false;
 }
 
 bool PtySession::wait_for(std::string_view text)
@@ -135,6 +137,15 @@ bool PtySession::wait_for(std::string_view text)
         if (!pump(deadline)) return output_.find(text) != std::string::npos;
     }
     return true;
+}
+
+bool PtySession::ends_within(std::chrono::milliseconds time)
+{
+    if (exited_) return true;
+    const auto deadline = Clock::now() + time;
+    while (pump(deadline)) {
+    }
+    return terminal_closed_;
 }
 
 int PtySession::wait_exit()

@@ -36,6 +36,10 @@ public:
     // the session); false on timeout or when the program ended first.
     bool wait_for(std::string_view text);
 
+    // Reads the screen output for the given time; true when the program ended
+    // within it, false when it still runs (it is waiting, say, for a key).
+    bool ends_within(std::chrono::milliseconds time);
+
     // Waits for the program to end and returns its exit status (128 + signal when
     // killed by one, -1 on timeout). Everything it wrote is then in output().
     int wait_exit();
@@ -50,6 +54,7 @@ private:
     int pid_ = -1;
     int exit_status_ = -1;
     bool exited_ = false;
+    bool terminal_closed_ = false;  // the program's side of the terminal is gone
     std::chrono::milliseconds timeout_;
     std::string output_;
 };

@@ -46,3 +46,32 @@ TEST(RunWithPipes, FeedsInputAndHasNoTerminal)
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "[hello]\nnotty\n");
 }
+
+TEST(PtySession, TellsAProgramThatWaitsFromOneThatEnded)
+{
+    SessionOptions waits;
+    waits.args = {"-c", "printf 'key? '; read x"};
+    PtySession waiting("/bin/sh", waits);
+    ASSERT_TRUE(waiting.wait_for("key? "));
+    EXPECT_FALSE(waiting.ends_within(std::chrono::milliseconds(100)));
+
+    SessionOptions ends;
+    ends.args = {"-c", "printf 'bye'"};
+    PtySession ended("/bin/sh", ends);
+    EXPECT_TRUE(ended.ends_within(std::chrono::milliseconds(5000)));
+    EXPECT_EQ(ended.output(), "bye");
+    EXPECT_EQ(ended.wait_exit(), 0);
+}
+
+TEST(RunWithPipes, LeavesTheProgramsBrokenPipeSignalAlone)
+{
+    // The runner ignores SIGPIPE for itself; a program it starts afterwards gets
+    // the default action back (bit 12 of its ignored-signal mask is clear).
+    testsupport::run_with_pipes("/bin/true", "");
+    SessionOptions options;
+    options.args = {"-c", "s=$(awk '/^SigIgn/ {print $2}' /proc/$$/status); echo $(( (0x$s >> 12) & 1 ))"};
+    EXPECT_EQ(testsupport::run_with_pipes("/bin/sh", "", options).output, "0\n");
+    PtySession session("/bin/sh", options);
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_EQ(session.output(), "0\r\n");
+}
