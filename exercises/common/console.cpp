@@ -47,18 +47,27 @@ bool fetch_typed(Cp852Codec& codec, std::string& out) {
 
 ConsoleState::ConsoleState()
     : codec(Cp852Codec::terminal_charset_from_environment()),
-      input([this](std::string& out) { return fetch_typed(codec, out); }) {}
+      input([this](std::string& out) { return fetch_typed(codec, out); }) {
+    // Fully buffered on a terminal too: what a program prints shows when a read or
+    // a key wait flushes it, so the text before a key wait appears only once the
+    // terminal is in raw mode, and a key pressed as soon as it shows is not echoed.
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+}
 
 ConsoleState& console_state() {
     static ConsoleState state;
     return state;
 }
 
-void flush_output() { std::fflush(stdout); }
+void flush_output() {
+    console_state();  // standard output gets its buffering before its first use
+    std::fflush(stdout);
+}
 
 }  // namespace detail
 
 void clear_screen() {
+    detail::flush_output();
     if (isatty(STDOUT_FILENO) != 1) return;
     static constexpr char kHomeAndClear[] = "\x1b[H\x1b[2J";
     std::fwrite(kHomeAndClear, 1, sizeof kHomeAndClear - 1, stdout);

@@ -1,7 +1,6 @@
 // The standard console streams over the console layer's reads and writes.
 #include "console_stream.h"
 
-#include <cstdio>
 #include <iostream>
 
 #include "console.h"
@@ -35,7 +34,6 @@ int ConsoleOutBuf::sync()
 {
     if (pptr() > pbase()) write_text(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     setp(buffer_, buffer_ + sizeof buffer_);
-    std::fflush(stdout);
     return 0;
 }
 
