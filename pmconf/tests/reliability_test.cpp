@@ -24,6 +24,9 @@ constexpr size_t count_at = 32;
 constexpr size_t trials_at = 36;   // code 9, code A, code 9P, Touchdown, 386
 constexpr size_t enable_trials_at = 41;
 constexpr size_t disable_trials_at = 45;
+constexpr size_t safety_at = 49;   // three bytes each for code 9, code A, code 9P
+constexpr size_t safety_end = 58;
+constexpr size_t times_end = 68;   // the five seconds counts behind the safety bytes
 constexpr size_t comment_at = 94;
 
 const std::string first_keys = " before\n" + std::string(80, ' ');
@@ -59,6 +62,17 @@ Sequence run_sequence(const ScratchDir& dir, const std::string& machine, unsigne
     return s;
 }
 
+std::string hex(const std::string& bytes)
+{
+    std::string text;
+    char two[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(two, sizeof two, "%02X ", b);
+        text += two;
+    }
+    return text;
+}
+
 size_t count_of(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -85,6 +99,16 @@ void expect_chosen_methods_worked(const std::string& record)
     }
 }
 
+// Failed assertions of the running test so far.
+int failures_so_far()
+{
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failures += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failures;
+}
+
 class HangAtEveryCheckpoint : public testing::TestWithParam<std::string> {};
 
 TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
@@ -104,8 +128,8 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
     ASSERT_EQ(clean.record.size(), 201u);
     const unsigned writes = word_at(clean.record, count_at);
 
-    unsigned converged = 0;
-    for (unsigned k = 1; k <= writes; ++k) {
+    // One hang point; a failed assertion ends only this point, not the sweep.
+    const auto check_hang_point = [&](unsigned k) {
         SCOPED_TRACE(machine + ", hang after checkpoint " + std::to_string(k));
         ScratchDir dir;
         write_file(dir.file("PMCORE.EXE"), kernel_before);
@@ -125,15 +149,33 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         // hang left at 00h (started, not confirmed) and every safety byte left at
         // 01h (a hang counts as yes) keeps that value to the verdict.
         ASSERT_EQ(s.at_hang.size(), 201u) << "no checkpoint with count " << k << " was left by a hang";
-        for (size_t at = trials_at; at < disable_trials_at + 4; ++at) {
+        for (size_t at = trials_at; at < safety_at; ++at) {
             if (s.at_hang[at] == 0) {
                 EXPECT_EQ(s.record[at], 0) << "trial byte at offset " << at;
             }
         }
-        for (size_t at = disable_trials_at + 4; at < disable_trials_at + 4 + 9; ++at) {
+        for (size_t at = safety_at; at < safety_end; ++at) {
             if (s.at_hang[at] == 1) {
                 EXPECT_EQ(s.record[at], 1) << "safety byte at offset " << at;
             }
+        }
+
+        // Nothing else is lost: a trial that worked in the undisturbed sequence and
+        // is reached again still works unless the hang interrupted it; and where
+        // the trials, the safety answers and the times end as undisturbed, so does
+        // the entry (a rerun starts the clock afresh, so times may differ by a tick).
+        const size_t answers = times_end - trials_at;
+        for (size_t at = trials_at; at < safety_at; ++at) {
+            if (clean.record[at] == 1 && s.at_hang[at] != 0 && s.record[at] != '\xff') {
+                EXPECT_EQ(s.record[at], 1) << "trial byte at offset " << at << " lost what worked\nundisturbed "
+                                           << hex(clean.record.substr(trials_at, answers)) << "\nat the hang "
+                                           << hex(s.at_hang.substr(trials_at, answers)) << "\nat the end  "
+                                           << hex(s.record.substr(trials_at, answers));
+            }
+        }
+        if (s.record.compare(trials_at, answers, clean.record, trials_at, answers) == 0) {
+            EXPECT_EQ(hex(s.record.substr(0, 16)), hex(clean.record.substr(0, 16)))
+                << "the entry differs from the undisturbed one";
         }
 
         // The comment typed before the hang is kept; a run that starts over asks
@@ -184,7 +226,13 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
             EXPECT_EQ(count_of(copies[0], "db_entry "), 1u);
             EXPECT_EQ(count_of(copies[0], line), 1u) << copies[0];
         }
-        if (!HasFailure())
+    };
+
+    unsigned converged = 0;
+    for (unsigned k = 1; k <= writes; ++k) {
+        const int failures_before = failures_so_far();
+        check_hang_point(k);
+        if (failures_so_far() == failures_before)
             ++converged;
     }
     std::printf("%s: %u hang points tried, %u converged\n", machine.c_str(), writes, converged);
