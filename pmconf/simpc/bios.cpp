@@ -1,9 +1,9 @@
 // The BIOS of the simulated PC: hardware interrupts through the vector table,
 // the processor shutdown and the motherboard's reset, the restart by the CMOS
 // shutdown code, and the BIOS services the analysis calls.
-#include <cstdio>
 #include <cstring>
 
+#include "format_text.h"
 #include "simulated_pc.h"
 
 namespace simpc {
@@ -28,27 +28,12 @@ constexpr uint16_t bios_stack_segment = 0x0000;  // where the power-on code runs
 constexpr uint16_t bios_stack_top = 0x0400;
 constexpr unsigned max_jump_hops = 4;
 constexpr unsigned max_handler_hops = 8;
-constexpr uint32_t cycles_interrupt = 150;
-constexpr uint32_t cycles_bios_call = 300;
-constexpr uint32_t cycles_software_interrupt = 70;
 
 bool operator==(FarPointer a, FarPointer b) { return a.offset == b.offset && a.segment == b.segment; }
 uint32_t physical(FarPointer p) { return (uint32_t{p.segment} << 4) + p.offset; }
 bool in_rom(uint32_t a) { return a >= BiosRom::base && a < PhysicalMemory::one_megabyte; }
 
-std::string address(FarPointer p)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "%04X:%04X", p.segment, p.offset);
-    return b;
-}
-
-std::string format_vector(const char* f, uint8_t vector)
-{
-    char b[256];
-    std::snprintf(b, sizeof b, f, vector);
-    return b;
-}
+std::string address(FarPointer p) { return format("%04X:%04X", p.segment, p.offset); }
 
 const char* continuation_name(pmconf::Continuation c)
 {
@@ -96,9 +81,9 @@ void SimulatedPC::deliver_interrupts()
         if (cpu_.protected_mode()) {
             std::string why;
             if (exception_shuts_down(static_cast<uint8_t>(vector), why))
-                hang(format_vector("a hardware interrupt (vector %02Xh) arrived in protected mode with interrupts "
-                                   "enabled, and the processor shut down",
-                                   static_cast<uint8_t>(vector)));
+                hang(format("a hardware interrupt (vector %02Xh) arrived in protected mode with interrupts "
+                            "enabled, and the processor shut down",
+                            vector));
             hang(why);
         }
         pic_.acknowledge();
@@ -114,9 +99,9 @@ void SimulatedPC::run_interrupt_handlers(uint8_t vector)
 {
     ++counters_.interrupts;
     if (cpu_.type() != CpuType::i8086 && uint32_t{vector} * 4 + 3 > cpu_.idtr.limit)
-        hang(format_vector("a hardware interrupt (vector %02Xh) found an interrupt table too short for it, and the "
-                           "processor shut down",
-                           vector));
+        hang(format("a hardware interrupt (vector %02Xh) found an interrupt table too short for it, and the "
+                    "processor shut down",
+                    vector));
     uint32_t entry = cpu_.idtr.base + uint32_t{vector} * 4;
     FarPointer handler{memory_.read_word(entry), memory_.read_word(entry + 2)};
     uint16_t saved_sp = cpu_.sp;
@@ -132,7 +117,7 @@ void SimulatedPC::run_interrupt_handlers(uint8_t vector)
     for (unsigned hop = 0;; ++hop) {
         now_ += cycles(cycles_interrupt);
         if (hop == max_handler_hops)
-            hang(format_vector("the handlers of interrupt %02Xh chain to each other without end", vector));
+            hang(format("the handlers of interrupt %02Xh chain to each other without end", vector));
         if (handler == bios_timer && vector == vector_timer) {
             uint32_t ticks = memory_.read_word(bda_tick_count) | uint32_t{memory_.read_word(bda_tick_count + 2)} << 16;
             if (++ticks >= ticks_per_day) {
@@ -154,8 +139,7 @@ void SimulatedPC::run_interrupt_handlers(uint8_t vector)
             std::memcpy(&handler, tick_chain_, sizeof handler);
             continue;
         }
-        hang("interrupt " + format_vector("%02Xh", vector) + " went to " + address(handler) +
-             ", where no handler is loaded");
+        hang(format("interrupt %02Xh went to %s, where no handler is loaded", vector, address(handler).c_str()));
     }
     cpu_.sp = saved_sp;
     cpu_.interrupt_flag = (frame[2] & FLAGS_IF) != 0;
@@ -171,23 +155,24 @@ void SimulatedPC::run_interrupt_handlers(uint8_t vector)
 bool SimulatedPC::exception_shuts_down(uint8_t vector, std::string& why)
 {
     if (cpu_.type() == CpuType::i8086) {
-        why = format_vector("the 8086 took interrupt %02Xh through its vector table and halted", vector);
+        why = format("the 8086 took interrupt %02Xh through its vector table and halted", vector);
         return false;
     }
     if (!cpu_.protected_mode()) {
         if (uint32_t{vector} * 4 + 3 > cpu_.idtr.limit) return true;
         FarPointer h{memory_.read_word(cpu_.idtr.base + vector * 4u), memory_.read_word(cpu_.idtr.base + vector * 4u + 2)};
-        why = format_vector("interrupt %02Xh was taken in real mode, through the vector table to ", vector) +
-              address(h) + ", and the processor halted for ever behind it";
+        why = format("interrupt %02Xh was taken in real mode, through the vector table to %s, and the processor "
+                     "halted for ever behind it",
+                     vector, address(h).c_str());
         return false;
     }
     for (uint8_t v : {vector, uint8_t{vector_general_protection}, uint8_t{vector_double_fault}}) {
         if (uint32_t{v} * 8 + 7 > cpu_.idtr.limit) continue;
         uint8_t access = memory_.read(cpu_.idtr.base + v * 8u + 5);
         if (access & DESC_PRESENT) {
-            why = format_vector("a protected-mode interrupt gate is present for vector %02Xh, so a handler the "
-                                "simulated PC does not run took the exception",
-                                v);
+            why = format("a protected-mode interrupt gate is present for vector %02Xh, so a handler the "
+                         "simulated PC does not run took the exception",
+                         v);
             return false;
         }
     }
@@ -207,12 +192,9 @@ void SimulatedPC::breakpoint_and_resume(pmconf::Continuation expected)
              continuation_name(expected) + " continuation at " + address(wanted));
     if (expected == pmconf::Continuation::code9) {
         if (cpu_.ss.value != protected_entry_ss_ || cpu_.sp != protected_entry_sp_) {
-            char b[200];
-            std::snprintf(b, sizeof b,
-                          "the code-9 restart left the stack at %04X:%04X, not at %04X:%04X where it was when "
-                          "protected mode was entered: the frame does not fit this BIOS",
-                          cpu_.ss.value, cpu_.sp, protected_entry_ss_, protected_entry_sp_);
-            hang(b);
+            hang(format("the code-9 restart left the stack at %04X:%04X, not at %04X:%04X where it was when "
+                        "protected mode was entered: the frame does not fit this BIOS",
+                        cpu_.ss.value, cpu_.sp, protected_entry_ss_, protected_entry_sp_));
         }
     }
     cpu_.cs = Processor::real_segment(landed.segment);
@@ -244,10 +226,8 @@ FarPointer SimulatedPC::reset_and_restart()
             hang("after the processor reset, the far jumps from " + address(from) + " lead on without end");
         for (unsigned i = 0; i < 5; ++i) code[i] = memory_.read(at + i);
         if (code[0] != BiosRom::far_jump_opcode) {
-            char b[160];
-            std::snprintf(b, sizeof b, "after the processor reset, the far jump at %s led to %s, which holds %02Xh, "
-                          "not a far jump", address(from).c_str(), address(target).c_str(), code[0]);
-            hang(b);
+            hang(format("after the processor reset, the far jump at %s led to %s, which holds %02Xh, not a far jump",
+                        address(from).c_str(), address(target).c_str(), code[0]));
         }
         from = target;
     }
@@ -304,12 +284,8 @@ FarPointer SimulatedPC::power_on_self_test()
         advance(microseconds(r.codeA_us));
         return FarPointer{memory_.read_word(bda_restart_pointer), memory_.read_word(bda_restart_pointer + 2)};
     }
-    char b[160];
-    std::snprintf(b, sizeof b,
-                  "the BIOS found shutdown code %02Xh in CMOS register 0Fh%s and booted the machine afresh (a cold "
-                  "boot)",
-                  code, code == shutdown_code9 || code == shutdown_codeA ? ", which this BIOS does not honour," : "");
-    hang(b);
+    hang(format("the BIOS found shutdown code %02Xh in CMOS register 0Fh%s and booted the machine afresh (a cold boot)",
+                code, code == shutdown_code9 || code == shutdown_codeA ? ", which this BIOS does not honour," : ""));
 }
 
 // ---- BIOS services ------------------------------------------------------------

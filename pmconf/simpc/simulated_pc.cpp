@@ -2,10 +2,11 @@
 #include "simulated_pc.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "format_text.h"
 
 namespace simpc {
 
@@ -13,21 +14,6 @@ using pmconf::FarPointer;
 
 namespace {
 
-// Cycle counts of the instructions behind each operation (80286 figures,
-// close enough for the 80386 as well).
-enum : uint32_t {
-    cycles_port = 5,
-    cycles_memory = 5,
-    cycles_jump_short = 7,
-    cycles_flag = 2,
-    cycles_table_register = 12,
-    cycles_msw = 3,
-    cycles_far_jump = 17,
-    cycles_segment_load = 17,
-    cycles_push = 3,
-    cycles_push_all = 17,
-    cycles_software_interrupt = 70,
-};
 constexpr Nanoseconds isa_bus_cycle = 800;          // every port access waits for the bus
 constexpr Nanoseconds console_character = microseconds(40);
 constexpr Nanoseconds disk_call = milliseconds(4);
@@ -40,17 +26,6 @@ const char* segment_name(pmconf::SegmentRegister r)
     case pmconf::SegmentRegister::ss: return "SS";
     }
     return "?";
-}
-
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...)
-{
-    char b[256];
-    va_list a;
-    va_start(a, f);
-    std::vsnprintf(b, sizeof b, f, a);
-    va_end(a);
-    return b;
 }
 
 bool same_name(const char* a, const char* b)

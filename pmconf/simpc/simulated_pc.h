@@ -159,7 +159,7 @@ private:
     void require_real_mode_service(uint8_t vector, const char* service);
     void require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged);
 
-    // The BIOS restart after a processor reset (bios_restart.cpp).
+    // The BIOS restart after a processor reset (bios.cpp).
     pmconf::FarPointer reset_and_restart();
     pmconf::FarPointer power_on_self_test();
     uint16_t restart_pop();

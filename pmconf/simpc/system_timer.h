@@ -10,7 +10,6 @@ class SystemTimer {
 public:
     static constexpr Nanoseconds period = 54925493;  // 65536 / 1.193182 MHz
 
-    bool due(Nanoseconds now) const { return now >= next_; }
     // Ticks that came due by now; a line that is already requested just stays so.
     unsigned take_ticks(Nanoseconds now)
     {

@@ -189,6 +189,19 @@ TEST(Restart, TouchdownSwitchIsUndoneByTheReset)
     EXPECT_EQ(f.pc().read_word({0xFFF4, 0xF000}) & 0xFF, 0xF0);
 }
 
+// The safety check's tick counter on vector 08h, chaining to the BIOS's handler,
+// installed with interrupts off as the analysis does it.
+uint16_t* install_tick_counter(SimulatedPC& m, uint16_t start)
+{
+    uint16_t* counter = reinterpret_cast<uint16_t*>(m.data_area() + 0x2000);
+    FarPointer* chain = reinterpret_cast<FarPointer*>(m.data_area() + 0x2004);
+    *counter = start;
+    *chain = m.dos_get_vector(0x08);
+    m.disable_interrupts();
+    m.dos_set_vector(0x08, m.tick_handler_address(counter, chain));
+    return counter;
+}
+
 // Timer ticks that come due while the analysis runs with interrupts off wait at
 // the 8259; a restart that enables interrupts lets one through the vector table.
 struct TickCase {
@@ -202,12 +215,7 @@ TEST_P(RestartTicks, PendingTickReachesTheVectorOnlyWhenTheRestartEnablesInterru
 {
     SimFixture f(GetParam().machine, [](MachineProfile& p) { p.master_mask = 0xB8; });
     SimulatedPC& m = f.pc();
-    uint16_t* counter = reinterpret_cast<uint16_t*>(m.data_area() + 0x2000);
-    FarPointer* chain = reinterpret_cast<FarPointer*>(m.data_area() + 0x2004);
-    *counter = 0;
-    *chain = m.dos_get_vector(0x08);
-    m.disable_interrupts();
-    m.dos_set_vector(0x08, m.tick_handler_address(counter, chain));
+    uint16_t* counter = install_tick_counter(m, 0);
     f.enter_protected_mode();
     for (int i = 0; i < 80000; ++i) m.port_in(0x61);  // some 70 ms of simulated time
     reset_through_codeA(f);
@@ -228,12 +236,7 @@ TEST(RestartTicks, CounterStopsAtFFFFAndChainsToTheBiosHandler)
 {
     SimFixture f("at286-ticks");
     SimulatedPC& m = f.pc();
-    uint16_t* counter = reinterpret_cast<uint16_t*>(m.data_area() + 0x2000);
-    FarPointer* chain = reinterpret_cast<FarPointer*>(m.data_area() + 0x2004);
-    *counter = 0xFFFF;
-    *chain = m.dos_get_vector(0x08);
-    m.disable_interrupts();
-    m.dos_set_vector(0x08, m.tick_handler_address(counter, chain));
+    uint16_t* counter = install_tick_counter(m, 0xFFFF);
     f.enter_protected_mode();
     for (int i = 0; i < 80000; ++i) m.port_in(0x61);
     reset_through_codeA(f);
@@ -281,12 +284,6 @@ TEST(Restart, ResetsCostTheProfilesRestartTime)
     EXPECT_GE(took, microseconds(r.reset_us + r.codeA_us));
     EXPECT_LT(took, microseconds(r.reset_us + r.codeA_us + 50));
 }
-
-}  // namespace
-}  // namespace simpc::testing
-
-namespace simpc::testing {
-namespace {
 
 // A real BIOS image as the ROM: the restart follows its own reset vector.
 TEST(Restart, RomImageFromTheSeabiosPackage)
