@@ -363,6 +363,25 @@ TEST_F(AnalysisRun, AnalysisThatStopsTheProgram)
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"PMCORE.EXE", "__CFGCK.DAT"})) << "the checkpoint stays";
 }
 
+TEST_F(AnalysisRun, EndOfTheKeysEndsAsCtrlCWouldAndTheNextRunContinues)
+{
+    // The keys end at the first A20 prompt: DOS's "^C", status 130, the kernel
+    // file untouched, the checkpoint of that trial kept, no copy file.
+    const std::string before = sample_kernel();
+    put_kernel(before);
+    Result r = run_pmconf(dir, "at286", {}, " ");
+    EXPECT_EQ(r.output, banner + keyboard_notice + "A20 enabled, please press the space bar..^C\r\n");
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(kernel(), before);
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"PMCORE.EXE", "__CFGCK.DAT"}));
+    EXPECT_EQ(checkpoint_count(dir), 3u);
+
+    Result again = run_pmconf(dir, "at286", {}, keys);
+    EXPECT_EQ(again.output.rfind(banner + "Restarting after checkpoint 3 \r\n", 0), 0u) << again.output;
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(kernel(), before);
+}
+
 }  // namespace
 
 namespace {
