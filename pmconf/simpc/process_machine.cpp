@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "catalogue.h"
 #include "simulated_pc.h"
@@ -26,19 +27,33 @@ uint16_t hang_setting()
     return static_cast<uint16_t>(k);
 }
 
+[[noreturn]] void refuse_profile(const char* what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "pmconf: bad machine profile: %s\n", what);
+    std::exit(exit_status_bad_profile);
+}
+
 }  // namespace
 
 SimulatedPC* create_process_machine()
 {
-    const char* name = std::getenv("PMCONF_MACHINE");
+    const char* setting = std::getenv("PMCONF_MACHINE");
+    const std::string name = setting && *setting ? setting : default_machine_name;
+    MachineOptions options;
+    options.hang_after_checkpoint = hang_setting();
+    MachineProfile profile;
     try {
-        MachineOptions options;
-        options.hang_after_checkpoint = hang_setting();
-        return new SimulatedPC(resolve_profile(name && *name ? name : default_machine_name), options);
+        profile = resolve_profile(name);
     } catch (const ProfileError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "pmconf: bad machine profile: %s\n", e.what());
-        std::exit(exit_status_bad_profile);
+        refuse_profile(e.what());
+    }
+    // What only the machine's construction finds (a ROM image that cannot be
+    // read) names the profile too.
+    try {
+        return new SimulatedPC(profile, options);
+    } catch (const ProfileError& e) {
+        refuse_profile((name + ": " + e.what()).c_str());
     }
 }
 

@@ -115,15 +115,27 @@ TEST(ProfileFile, FieldsAndRelativeRomImage)
 // standard error and ends with status 3.
 TEST(ProcessMachine, BadProfileFileEndsWithStatus4NamingFileAndField)
 {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[kbc]\naccept_us = -1\n", "broken.toml: field 'kbc.accept_us'"},
+        // Found only when the machine is built, still named after the profile.
+        {"[rom]\nimage = \"missing.bin\"\n", "broken.toml: field 'rom.image' \\(.*missing.bin\\): cannot open"},
+    };
     SimFixture scratch("at286");
     std::string path = (scratch.dir() / "broken.toml").string();
-    std::ofstream(path) << "[kbc]\naccept_us = -1\n";
-    EXPECT_EXIT(
-        {
-            setenv("PMCONF_MACHINE", path.c_str(), 1);
-            create_process_machine();
-        },
-        ::testing::ExitedWithCode(exit_status_bad_profile), "broken.toml: field 'kbc.accept_us'");
+    for (const Case& c : cases) {
+        std::ofstream(path) << c.text;
+        EXPECT_EXIT(
+            {
+                setenv("PMCONF_MACHINE", path.c_str(), 1);
+                create_process_machine();
+            },
+            ::testing::ExitedWithCode(exit_status_bad_profile), c.message)
+            << c.text;
+    }
 }
 
 TEST(ProcessMachine, BadHangSettingIsRefused)
