@@ -4,7 +4,8 @@
 namespace dosrt {
 namespace {
 
-struct Spec {
+// Flags, width, precision and length of one conversion.
+struct FieldFormat {
     bool left = false;       // '-'
     bool zero = false;       // '0'
     bool plus = false;       // '+'
@@ -44,26 +45,26 @@ size_t bounded_length(const char* s, int limit)
 }
 
 // Pads the body (prefix, zeros, digits) to the field width.
-void emit_field(Writer& out, const Spec& spec, const char* prefix, int zeros, const char* body,
+void emit_field(Writer& out, const FieldFormat& field, const char* prefix, int zeros, const char* body,
                 int body_length)
 {
     int prefix_length = static_cast<int>(bounded_length(prefix, -1));
     int total = prefix_length + zeros + body_length;
-    int padding = spec.width > total ? spec.width - total : 0;
-    if (!spec.left && !spec.zero)
+    int padding = field.width > total ? field.width - total : 0;
+    if (!field.left && !field.zero)
         out.repeat(' ', padding);
     for (int i = 0; i < prefix_length; ++i)
         out.put(prefix[i]);
-    if (!spec.left && spec.zero)
+    if (!field.left && field.zero)
         out.repeat('0', padding);
     out.repeat('0', zeros);
     for (int i = 0; i < body_length; ++i)
         out.put(body[i]);
-    if (spec.left)
+    if (field.left)
         out.repeat(' ', padding);
 }
 
-void emit_integer(Writer& out, Spec spec, unsigned long value, bool negative, unsigned base,
+void emit_integer(Writer& out, FieldFormat field, unsigned long value, bool negative, unsigned base,
                   bool upper)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -76,7 +77,7 @@ void emit_integer(Writer& out, Spec spec, unsigned long value, bool negative, un
         v /= base;
     }
     // Precision 0 with the value 0 prints no digits at all, as in C.
-    if (length == 0 && spec.precision != 0)
+    if (length == 0 && field.precision != 0)
         reversed[length++] = '0';
     for (int i = 0; i < length; ++i)
         text[i] = reversed[length - 1 - i];
@@ -84,22 +85,22 @@ void emit_integer(Writer& out, Spec spec, unsigned long value, bool negative, un
     const char* prefix = "";
     if (negative)
         prefix = "-";
-    else if (spec.plus && base == 10)
+    else if (field.plus && base == 10)
         prefix = "+";
-    else if (spec.space && base == 10)
+    else if (field.space && base == 10)
         prefix = " ";
-    else if (spec.alternate && base == 16 && value != 0)
+    else if (field.alternate && base == 16 && value != 0)
         prefix = upper ? "0X" : "0x";
 
     int zeros = 0;
-    if (spec.precision >= 0) {
-        spec.zero = false;
-        if (spec.precision > length)
-            zeros = spec.precision - length;
+    if (field.precision >= 0) {
+        field.zero = false;
+        if (field.precision > length)
+            zeros = field.precision - length;
     }
-    if (spec.alternate && base == 8 && zeros == 0 && (length == 0 || text[0] != '0'))
+    if (field.alternate && base == 8 && zeros == 0 && (length == 0 || text[0] != '0'))
         zeros = 1;
-    emit_field(out, spec, prefix, zeros, text, length);
+    emit_field(out, field, prefix, zeros, text, length);
 }
 
 }  // namespace
@@ -114,47 +115,47 @@ int format_output(CharSink& sink, const char* format, va_list args)
             continue;
         }
         const char* start = p++;
-        Spec spec;
+        FieldFormat field;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else if (*p == '+')
-                spec.plus = true;
+                field.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                field.space = true;
             else if (*p == '#')
-                spec.alternate = true;
+                field.alternate = true;
             else
                 break;
         }
         if (*p == '*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            field.width = va_arg(args, int);
+            if (field.width < 0) {
+                field.left = true;
+                field.width = -field.width;
             }
             ++p;
         } else {
             while (*p >= '0' && *p <= '9')
-                spec.width = spec.width * 10 + (*p++ - '0');
+                field.width = field.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            field.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(args, int);
+                field.precision = va_arg(args, int);
                 ++p;
             } else {
                 while (*p >= '0' && *p <= '9')
-                    spec.precision = spec.precision * 10 + (*p++ - '0');
+                    field.precision = field.precision * 10 + (*p++ - '0');
             }
         }
-        if (spec.left)
-            spec.zero = false;
+        if (field.left)
+            field.zero = false;
         if (*p == 'h' || *p == 'l')
-            spec.length = *p++;
+            field.length = *p++;
 
         char conversion = *p;
         if (conversion != '\0')
@@ -162,28 +163,28 @@ int format_output(CharSink& sink, const char* format, va_list args)
         switch (conversion) {
         case 'd':
         case 'i': {
-            long v = spec.length == 'l' ? va_arg(args, long) : va_arg(args, int);
-            if (spec.length == 'h')
+            long v = field.length == 'l' ? va_arg(args, long) : va_arg(args, int);
+            if (field.length == 'h')
                 v = static_cast<short>(v);
             unsigned long magnitude = v < 0 ? 0UL - static_cast<unsigned long>(v)
                                             : static_cast<unsigned long>(v);
-            emit_integer(out, spec, magnitude, v < 0, 10, false);
+            emit_integer(out, field, magnitude, v < 0, 10, false);
             break;
         }
         case 'u':
         case 'o':
         case 'x':
         case 'X': {
-            unsigned long v = spec.length == 'l' ? va_arg(args, unsigned long)
+            unsigned long v = field.length == 'l' ? va_arg(args, unsigned long)
                                                  : va_arg(args, unsigned int);
-            if (spec.length == 'h')
+            if (field.length == 'h')
                 v = static_cast<unsigned short>(v);
             unsigned base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
-            emit_integer(out, spec, v, false, base, conversion == 'X');
+            emit_integer(out, field, v, false, base, conversion == 'X');
             break;
         }
         case 'p': {
-            Spec pointer_spec = spec;
+            FieldFormat pointer_spec = field;
             pointer_spec.alternate = true;
             emit_integer(out, pointer_spec,
                          static_cast<unsigned long>(reinterpret_cast<__UINTPTR_TYPE__>(
@@ -193,16 +194,16 @@ int format_output(CharSink& sink, const char* format, va_list args)
         }
         case 'c': {
             char c = static_cast<char>(va_arg(args, int));
-            spec.zero = false;
-            emit_field(out, spec, "", 0, &c, 1);
+            field.zero = false;
+            emit_field(out, field, "", 0, &c, 1);
             break;
         }
         case 's': {
             const char* s = va_arg(args, const char*);
             if (s == nullptr)
                 s = "(null)";
-            spec.zero = false;
-            emit_field(out, spec, "", 0, s, static_cast<int>(bounded_length(s, spec.precision)));
+            field.zero = false;
+            emit_field(out, field, "", 0, s, static_cast<int>(bounded_length(s, field.precision)));
             break;
         }
         case '%':
