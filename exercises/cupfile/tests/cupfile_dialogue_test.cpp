@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "dialogue.h"
 #include "pty_session.h"
+#include "typed_dialogue.h"
 
 namespace {
 
 using namespace std::string_literals;
-using dialogue::cp852;
-using dialogue::Step;
+using exercisetests::cp852;
+using exercisetests::Step;
 using testsupport::PtySession;
 namespace fs = std::filesystem;
 
@@ -109,9 +109,9 @@ TEST(CupfileDialogue, WritesEighteenRecordsFromOneUnclearedBuffer)
     PtySession session = start(scratch);
     std::vector<Step> steps = run_steps("bajnok.dat", years);
     steps.push_back({closing(16), ""});
-    std::string screen = dialogue::play(session, steps);
+    std::string screen = exercisetests::play(session, steps);
     EXPECT_EQ(scratch.read("bajnok.dat").size(), 18 * kRecordSize) << "the file is not whole while the last key is awaited";
-    EXPECT_EQ(dialogue::press_keys(session, screen, "k"), 0);
+    EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 0);
 
     std::string expected = record("FC Barcelona", "Barcelona", "Johan Cruyff", "\xC8\x07") +
                            record("Ajax\0rcelona"s, "\0arcelona"s, "Van Gaal\0yff"s, "\xCB\x07") +
@@ -148,8 +148,8 @@ TEST(CupfileDialogue, CountsOnlyTheExactClubName)
         PtySession session = start(scratch);
         std::vector<Step> steps = run_steps("c.dat", years);
         steps.push_back({closing(c.count), ""});
-        std::string screen = dialogue::play(session, steps);
-        EXPECT_EQ(dialogue::press_keys(session, screen, "k"), 0);
+        std::string screen = exercisetests::play(session, steps);
+        EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 0);
         EXPECT_EQ(scratch.read("c.dat").size(), 18 * kRecordSize);
     }
 }
@@ -171,8 +171,8 @@ TEST(CupfileDialogue, RefusesAFileItCannotOpenAndAsksNothingElse)
         SCOPED_TRACE(c.name);
         Scratch scratch;
         PtySession session = start(scratch);
-        std::string screen = dialogue::play(session, {{kOpening, c.file_name + "\r"}, {kFileError, ""}});
-        EXPECT_EQ(dialogue::press_keys(session, screen, "k"), 6);
+        std::string screen = exercisetests::play(session, {{kOpening, c.file_name + "\r"}, {kFileError, ""}});
+        EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 6);
         EXPECT_TRUE(scratch.names().empty()) << "a file was made: " << scratch.names().front();
     }
 }
@@ -185,8 +185,8 @@ TEST(CupfileDialogue, EndOfInputKeepsTheYearsAnsweredInFull)
     steps.push_back({cp852("3. év bajnoka: "), "FC Barcelona\r"});
     steps.push_back({cp852(" melyik év?"), "\x04"});
     steps.push_back({closing(1), ""});
-    std::string screen = dialogue::play(session, steps);
-    EXPECT_EQ(dialogue::press_keys(session, screen, "k"), 1) << "a short file is no success";
+    std::string screen = exercisetests::play(session, steps);
+    EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 1) << "a short file is no success";
 
     const std::string file = scratch.read("rovid.dat");
     ASSERT_EQ(file.size(), 2 * kRecordSize);
@@ -199,8 +199,8 @@ TEST(CupfileDialogue, AFullDiskKeepsTheCountButFailsTheRun)
     PtySession session = start(scratch);
     std::vector<Step> steps = run_steps("/dev/full", std::vector<Year>(18, {"FC Barcelona", "1992", "B", "C"}));
     steps.push_back({closing(18), ""});
-    std::string screen = dialogue::play(session, steps);
-    EXPECT_EQ(dialogue::press_keys(session, screen, "k"), 1);
+    std::string screen = exercisetests::play(session, steps);
+    EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 1);
 }
 
 TEST(CupfileDialogue, NamesTheFileInTheTerminalsSetAndStoresCodePage852)
@@ -217,7 +217,7 @@ TEST(CupfileDialogue, NamesTheFileInTheTerminalsSetAndStoresCodePage852)
     ASSERT_TRUE(session.wait_for("2. év bajnoka: "));
     session.type_end_of_input();
     ASSERT_TRUE(session.wait_for("Az FC Barcelona 0 bajnokságot nyert."));
-    EXPECT_EQ(dialogue::press_keys(session, session.output(), "k"), 1);
+    EXPECT_EQ(exercisetests::press_keys(session, session.output(), "k"), 1);
 
     ASSERT_EQ(scratch.names(), std::vector<std::string>{"bajnokök.dat"});
     EXPECT_EQ(scratch.read("bajnokök.dat"), record(cp852("Újpest"), cp852("Újpest"), cp852("Őze"), "\xC6\x07"));

@@ -1,46 +1,33 @@
 // Runs the dialogue steps on a pseudo-terminal.
 #include "dialogue.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "pty_session.h"
+#include "screen_text.h"
+#include "typed_dialogue.h"
 
 namespace numeric_tests {
-namespace {
 
-// The terminal shows a line feed as CR LF.
-std::string as_shown(const std::string& text) {
-    std::string shown;
-    for (char ch : text) {
-        if (ch == '\n') shown += '\r';
-        shown += ch;
-    }
-    return shown;
-}
-
-}  // namespace
+using exercisetests::on_terminal;
 
 void expect_dialogue(const char* program, const Dialogue& dialogue) {
     SCOPED_TRACE(dialogue.name);
     testsupport::PtySession session(program);
-    std::string expected = "\x1b[H\x1b[2J";
+    std::string expected(exercisetests::kClearScreen);
     for (const Step& step : dialogue.steps) {
         if (step.kind == Step::Kind::Screen) {
-            expected += as_shown(step.text);
+            expected += on_terminal(step.text);
             continue;
         }
         ASSERT_TRUE(session.wait_for(expected)) << "expected:\n" << expected << "\nshown:\n" << session.output();
         switch (step.kind) {
             case Step::Kind::Answer:
                 session.type(step.text);
-                expected += as_shown(step.text);
+                expected += on_terminal(step.text);
                 break;
             case Step::Kind::Key:
-                // The last text may show just before the key wait begins: give the
-                // program a moment to put the terminal into raw mode.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                exercisetests::expect_waiting_for_key(session, expected);
                 session.type(step.text);
                 break;
             case Step::Kind::EndOfInput:

@@ -9,6 +9,7 @@
 
 #include "pty_session.h"
 #include "screen.h"
+#include "typed_dialogue.h"
 
 namespace randomtests {
 
@@ -25,8 +26,8 @@ inline testsupport::SessionOptions seeded(unsigned seed)
     return options;
 }
 
-// Types each key only once its display is on the screen; a display followed by
-// anything before its key was pressed, an echoed key or a missing line means
+// Types each key only once its display is on the screen; a program that ends or
+// writes on before its key was pressed, an echoed key or a missing line means
 // the program did not stop at its key wait as a key wait should.
 inline void expect_dialogue(const char* program, unsigned seed, const std::vector<Display>& displays)
 {
@@ -35,7 +36,7 @@ inline void expect_dialogue(const char* program, unsigned seed, const std::vecto
     for (const auto& display : displays) {
         screen += on_terminal(display.text);
         ASSERT_TRUE(session.wait_for(screen)) << "shown so far:\n" << session.output();
-        EXPECT_EQ(session.output(), screen) << "output ran ahead of the key wait";
+        exercisetests::expect_waiting_for_key(session, screen);
         session.type(display.key);
     }
     EXPECT_EQ(session.wait_exit(), 0);

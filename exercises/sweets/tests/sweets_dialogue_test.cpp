@@ -1,16 +1,17 @@
 // The sweets program's dialogues on a terminal, screen byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
-#include "dialogue.h"
 #include "pty_session.h"
+#include "typed_dialogue.h"
 
 namespace {
 
-using dialogue::cp852;
-using dialogue::Step;
+using exercisetests::cp852;
+using exercisetests::Step;
 using testsupport::PtySession;
 
 const std::string kOpening = cp852("\x1b[H\x1b[2J"
@@ -114,20 +115,18 @@ TEST(SweetsDialogue, ScreensOfTheTable)
     for (const Dialogue& d : kDialogues) {
         SCOPED_TRACE(d.name);
         PtySession session("sweets");
-        std::string screen = dialogue::play(session, d.steps);
-        EXPECT_EQ(dialogue::press_keys(session, screen, "kq"), 0);
+        std::string screen = exercisetests::play(session, d.steps);
+        EXPECT_EQ(exercisetests::press_keys(session, screen, "kq"), 0);
     }
 }
 
 TEST(SweetsDialogue, WaitsForTwoKeysAtTheEnd)
 {
-    // Long enough for the screens to come on a loaded machine; the wait for the
-    // end then runs out, since one key is not enough.
-    testsupport::SessionOptions options;
-    options.timeout = std::chrono::milliseconds(3000);
-    PtySession session("sweets", options);
-    dialogue::play(session, {{kOpening, "0 0\r"}, {kIceCount + kFill + report("0", "0"), "k"}});
-    EXPECT_EQ(session.wait_exit(), -1) << "ended after one key";
+    PtySession session("sweets");
+    exercisetests::play(session, {{kOpening, "0 0\r"}, {kIceCount + kFill + report("0", "0"), "k"}});
+    EXPECT_FALSE(session.ends_within(std::chrono::milliseconds(300))) << "ended after one key";
+    session.type("q");
+    EXPECT_EQ(session.wait_exit(), 0);
 }
 
 TEST(SweetsDialogue, ShowsAndTakesUtf8OnAUtf8Terminal)
@@ -138,12 +137,12 @@ TEST(SweetsDialogue, ShowsAndTakesUtf8OnAUtf8Terminal)
     PtySession session("sweets", options);
     // This file is UTF-8: its plain texts are what the terminal shows.
     const std::string title = "\t\t\t\t   Édesség osztály\r\nHány Torta van?";
-    const std::string report_start = "Lekérdezés\r\nöszes cukortartam: 0";
+    const std::string report = "Lekérdezés\r\nöszes cukortartam: 0\r\na Torták átlagos cukortartalma:0";
     ASSERT_TRUE(session.wait_for(title)) << session.output();
     // A kind typed with an accented letter is not "torta": nothing more is asked.
     session.type("1 0\rtortá\r");
-    ASSERT_TRUE(session.wait_for(report_start)) << session.output();
-    EXPECT_EQ(dialogue::press_keys(session, session.output(), "kq"), 0);
+    ASSERT_TRUE(session.wait_for(report)) << session.output();
+    EXPECT_EQ(exercisetests::press_keys(session, session.output(), "kq"), 0);
 }
 
 TEST(SweetsDialogue, RunsThroughOnRedirectedInput)

@@ -1,46 +1,17 @@
 // abcword, revword and eswap: a word typed at the prompt, the changed word shown.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "pty_session.h"
+#include "screen_text.h"
+#include "typed_dialogue.h"
 
 namespace {
 
-// The code page 852 bytes of a text written in this UTF-8 source: the bytes
-// the programs hold and, on the tests' raw terminal, show and read.
-std::string cp852(std::string_view utf8)
-{
-    iconv_t converter = iconv_open("CP852", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP852 converter");
-    std::string in(utf8), out(utf8.size(), '\0');
-    char* from = in.data();
-    char* to = out.data();
-    std::size_t from_left = in.size(), to_left = out.size();
-    const std::size_t result = iconv(converter, &from, &from_left, &to, &to_left);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) throw std::runtime_error("not code page 852 text");
-    out.resize(out.size() - to_left);
-    return out;
-}
-
-// The console layer's clear-screen on a terminal: cursor home, then erase all.
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-
-// The terminal turns every line feed the program writes into carriage return and
-// line feed; a pipe passes the bytes unchanged.
-std::string on_terminal(std::string_view text)
-{
-    std::string shown;
-    for (char c : text) {
-        if (c == '\n') shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
+using exercisetests::cp852;
+using exercisetests::kClearScreen;
+using exercisetests::on_terminal;
 
 struct Program {
     const char* name;
@@ -103,7 +74,7 @@ TEST(WordDialogue, ShowsTheChangedWordAndEndsAtOneKeyPress)
         session.type(typed + "\r");
         screen += typed + "\r\n" + on_terminal(cp852(std::string(c.program.label) + c.shown));
         ASSERT_TRUE(session.wait_for(screen)) << session.output();
-        EXPECT_EQ(session.output(), screen) << "output ran ahead of the key wait";
+        exercisetests::expect_waiting_for_key(session, screen);
         session.type("k");
         EXPECT_EQ(session.wait_exit(), 0);
         EXPECT_EQ(session.output(), screen);
@@ -122,6 +93,7 @@ TEST(WordDialogue, EndOfInputAtThePromptShowsAnEmptyWord)
         session.type_end_of_input();
         screen += on_terminal(cp852(p->label));
         ASSERT_TRUE(session.wait_for(screen)) << session.output();
+        exercisetests::expect_waiting_for_key(session, screen);
         session.type(" ");
         EXPECT_EQ(session.wait_exit(), 0);
         EXPECT_EQ(session.output(), screen);
@@ -141,6 +113,7 @@ TEST(WordDialogue, WorksInCodePage852OnAUtf8Terminal)
     session.type("aéEe\r");
     screen += "aéEe\r\n" + on_terminal(std::string(kAbcword.label) + "éEae");
     ASSERT_TRUE(session.wait_for(screen)) << session.output();
+    exercisetests::expect_waiting_for_key(session, screen);
     session.type("é");
     EXPECT_EQ(session.wait_exit(), 0);
     EXPECT_EQ(session.output(), screen);

@@ -1,37 +1,29 @@
-// Plays a dialogue on a pseudo-terminal as a user would, for the sweets and
-// cupfile tests: each answer is typed once the screen shows its question, so the
-// whole screen, the terminal's echo included, is known to the byte.
+// Plays a dialogue on a pseudo-terminal as a user would: each answer is typed once
+// the screen shows its question, so the whole screen, the terminal's echo
+// included, is known to the byte.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "pty_session.h"
+#include "screen_text.h"
 
-namespace dialogue {
+namespace exercisetests {
 
-// The code page 852 bytes of a text written here in UTF-8, as the programs hold
-// and, with raw terminal bytes, show it.
-inline std::string cp852(std::string_view utf8)
+// How long a program at a key wait is watched to see that it keeps waiting.
+inline constexpr std::chrono::milliseconds kKeyWaitWatch{50};
+
+// Checks that the program waits for a key with exactly `shown` on the screen: it
+// neither ends nor writes anything more before the key is pressed.
+inline void expect_waiting_for_key(testsupport::PtySession& session, const std::string& shown)
 {
-    iconv_t to_cp852 = iconv_open("CP852", "UTF-8");
-    std::string bytes(utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t in_left = utf8.size();
-    char* out = bytes.data();
-    std::size_t out_left = bytes.size();
-    if (iconv(to_cp852, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
-        ADD_FAILURE() << "no code page 852 form for " << utf8;
-    iconv_close(to_cp852);
-    bytes.resize(bytes.size() - out_left);
-    return bytes;
+    EXPECT_FALSE(session.ends_within(kKeyWaitWatch)) << "ended instead of waiting for a key";
+    EXPECT_EQ(session.output(), shown) << "wrote on before the key was pressed";
 }
 
 struct Step {
@@ -71,21 +63,20 @@ inline std::string play(testsupport::PtySession& session, const std::vector<Step
 }
 
 // Presses the keys of the key waits at the end, one at a time, and returns the
-// exit status. A key typed before the program has the terminal in raw mode may be
-// echoed, so the screen is checked to be exactly `expected` with nothing behind it
-// but such echo.
+// exit status. Before each key the program must still be waiting, and the screen
+// must end up exactly `expected`: a key wait echoes nothing.
 inline int press_keys(testsupport::PtySession& session, const std::string& expected, std::string_view keys)
 {
     for (char key : keys) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The watch also gives a wait that follows another, with no text between
+        // them to show that it has begun, the moment it needs to make the terminal raw.
+        SCOPED_TRACE(std::string("before the key ") + key);
+        expect_waiting_for_key(session, expected);
         session.type(std::string_view(&key, 1));
     }
-    int status = session.wait_exit();
-    const std::string& shown = session.output();
-    EXPECT_EQ(shown.substr(0, expected.size()), expected);
-    EXPECT_EQ(shown.find_first_not_of(keys, expected.size()), std::string::npos)
-        << "written after the last screen: " << shown.substr(expected.size());
+    const int status = session.wait_exit();
+    EXPECT_EQ(session.output(), expected);
     return status;
 }
 
-}  // namespace dialogue
+}  // namespace exercisetests
