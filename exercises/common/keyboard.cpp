@@ -3,14 +3,14 @@
 #include "console.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 #include "console_state.h"
+#include "terminal_mode.h"
 
 namespace exercises {
 namespace {
@@ -20,38 +20,6 @@ constexpr unsigned char kEscape = 0x1B;
 constexpr int kKeyPauseMs = 50;
 // No escape sequence or character of a terminal set is longer.
 constexpr std::size_t kLongestKey = 16;
-
-// The terminal's settings while a key wait has it in raw mode, for the signal
-// handler that puts them back before the signal ends the program.
-volatile std::sig_atomic_t raw_active = 0;
-int raw_fd = -1;
-termios saved_settings{};
-constexpr int kRestoredSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-struct sigaction previous_actions[sizeof kRestoredSignals / sizeof kRestoredSignals[0]];
-
-void restore_and_reraise(int signal_number) {
-    if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
-    raw_active = 0;
-    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
-        if (kRestoredSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
-    raise(signal_number);
-}
-
-void install_handlers() {
-    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
-        sigaction(kRestoredSignals[i], nullptr, &previous_actions[i]);
-        if (previous_actions[i].sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = restore_and_reraise;
-        sigemptyset(&action.sa_mask);
-        sigaction(kRestoredSignals[i], &action, nullptr);
-    }
-}
-
-void remove_handlers() {
-    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
-        sigaction(kRestoredSignals[i], &previous_actions[i], nullptr);
-}
 
 // One byte from fd; -1 at end of input or on an error. With a pause limit, also
 // -1 when nothing arrives within it.
@@ -119,6 +87,17 @@ int wait_key_on_stream() {
     return finish_key(STDIN_FILENO, first, false);
 }
 
+// The key wait on the terminal fd; nothing when it cannot take keys one by one.
+std::optional<int> wait_key_on_terminal(int fd) {
+    KeyByKeyMode keys(fd);
+    if (!keys.active()) return std::nullopt;
+    // The text before the key wait shows only now that echo is off, so a key
+    // pressed as soon as it appears is not echoed.
+    detail::flush_output();
+    const int first = read_byte(fd);
+    return first < 0 ? -1 : finish_key(fd, first, true);
+}
+
 }  // namespace
 
 int wait_key() {
@@ -127,34 +106,9 @@ int wait_key() {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const bool own_fd = fd >= 0;
     if (!own_fd) fd = STDIN_FILENO;
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0) {
-        if (own_fd) ::close(fd);
-        return wait_key_on_stream();
-    }
-    termios raw = settings;
-    // No line editing and no echo; the interrupt keys keep working.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-
-    saved_settings = settings;
-    raw_fd = fd;
-    install_handlers();
-    raw_active = 1;
-    tcsetattr(fd, TCSANOW, &raw);
-    // The text before the key wait shows only now that echo is off, so a key
-    // pressed as soon as it appears is not echoed.
-    detail::flush_output();
-
-    const int first = read_byte(fd);
-    const int key = first < 0 ? -1 : finish_key(fd, first, true);
-
-    tcsetattr(fd, TCSANOW, &settings);
-    raw_active = 0;
-    remove_handlers();
+    const std::optional<int> key = wait_key_on_terminal(fd);
     if (own_fd) ::close(fd);
-    return key;
+    return key ? *key : wait_key_on_stream();
 }
 
 }  // namespace exercises

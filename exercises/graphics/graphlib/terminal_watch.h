@@ -1,15 +1,16 @@
 // Watching the keyboard for a key while the program also waits on its window.
 #pragma once
 
-#include <termios.h>
+#include <optional>
+
+#include "terminal_mode.h"
 
 namespace graphics {
 
 // Looks where the console's key wait reads: the controlling terminal when
 // standard input is one, standard input's stream otherwise. While it lives the
 // terminal hands over each key as it is typed (no line editing, no echo), so a
-// key can be seen before it is read; its settings come back when the watch ends
-// or a signal ends the program.
+// key can be seen before it is read.
 class TerminalWatch {
 public:
     TerminalWatch();
@@ -26,7 +27,7 @@ public:
 private:
     int fd_ = -1;
     bool own_fd_ = false;
-    bool restore_ = false;
+    std::optional<exercises::KeyByKeyMode> keys_;
 };
 
 }  // namespace graphics

@@ -1,0 +1,78 @@
+// Entering and leaving key-by-key mode, and the signal handlers that leave it.
+#include "terminal_mode.h"
+
+#include <csignal>
+#include <iterator>
+
+namespace exercises {
+namespace {
+
+// A signal handler can reach only process-wide state: the settings the outermost
+// live mode found, to put back before the signal ends the program.
+volatile std::sig_atomic_t restore_on_signal = 0;
+int restore_fd = -1;
+termios settings_before{};
+int live_modes = 0;
+constexpr int kRestoredSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[std::size(kRestoredSignals)];
+
+void restore_and_reraise(int signal_number) {
+    if (restore_on_signal) tcsetattr(restore_fd, TCSANOW, &settings_before);
+    restore_on_signal = 0;
+    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
+        if (kRestoredSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+    raise(signal_number);
+}
+
+void install_handlers() {
+    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+        sigaction(kRestoredSignals[i], nullptr, &previous_actions[i]);
+        if (previous_actions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = restore_and_reraise;
+        sigemptyset(&action.sa_mask);
+        sigaction(kRestoredSignals[i], &action, nullptr);
+    }
+}
+
+void remove_handlers() {
+    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
+        sigaction(kRestoredSignals[i], &previous_actions[i], nullptr);
+}
+
+}  // namespace
+
+KeyByKeyMode::KeyByKeyMode(int fd) : fd_(fd) {
+    if (tcgetattr(fd, &found_) != 0) return;
+    termios keys = found_;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+
+    outermost_ = live_modes == 0;
+    if (outermost_) {
+        settings_before = found_;
+        restore_fd = fd;
+        install_handlers();
+        restore_on_signal = 1;
+    }
+    active_ = tcsetattr(fd, TCSANOW, &keys) == 0;
+    if (active_) {
+        ++live_modes;
+    } else if (outermost_) {
+        restore_on_signal = 0;
+        remove_handlers();
+    }
+}
+
+KeyByKeyMode::~KeyByKeyMode() {
+    if (!active_) return;
+    tcsetattr(fd_, TCSANOW, &found_);
+    --live_modes;
+    if (outermost_) {
+        restore_on_signal = 0;
+        remove_handlers();
+    }
+}
+
+}  // namespace exercises
