@@ -179,67 +179,69 @@ testsupport::SessionOptions with_display(const XServer& server, const ScratchDir
     return options;
 }
 
-TEST(GraphicsWindow, PieChartIsShownAndAKeyInTheWindowEndsIt)
+// Each test has its own X server and a program run on a terminal, with its
+// window on that server and its settings pointing into a scratch folder.
+class GraphicsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(server_.name().empty()) << "Xvfb did not start";
+        desktop_.emplace(server_.name());
+        ASSERT_TRUE(desktop_->open());
+    }
+
+    // Starts the program, types its answers and waits for its window.
+    std::optional<Window> start(const char* program, const char* answers)
+    {
+        session_.emplace(testsupport::program_path(program), with_display(server_, dir_));
+        session_->type(answers);
+        return desktop_->wait_for_window(program);
+    }
+
+    XServer server_;
+    std::optional<Desktop> desktop_;
+    ScratchDir dir_;
+    std::optional<testsupport::PtySession> session_;  // ends first, while the server still runs
+};
+
+TEST_F(GraphicsWindow, PieChartIsShownAndAKeyInTheWindowEndsIt)
 {
-    XServer server;
-    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-    Desktop desktop(server.name());
-    ASSERT_TRUE(desktop.open());
-    ScratchDir dir;
-    testsupport::PtySession session(testsupport::program_path("piechart"), with_display(server, dir));
-    session.type("3\n1\n1\n1\n");
+    auto window = start("piechart", "3\n1\n1\n1\n");
+    ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
+    EXPECT_TRUE(desktop_->wait_for_pixel(*window, 319 + 50, 239 - 87, graphics_test::kRgbBlue)) << "60 degrees";
+    EXPECT_EQ(desktop_->screen_pixel(*window, 319 - 100, 239), graphics_test::kRgbGreen) << "180 degrees";
+    EXPECT_EQ(desktop_->screen_pixel(*window, 319 + 50, 239 + 87), graphics_test::kRgbCyan) << "300 degrees";
+    EXPECT_EQ(desktop_->screen_pixel(*window, 5, 5), graphics_test::kRgbBlack) << "outside the circle";
 
-    auto window = desktop.wait_for_window("piechart");
-    ASSERT_TRUE(window) << "no window appeared; program output: " << session.output();
-    EXPECT_TRUE(desktop.wait_for_pixel(*window, 319 + 50, 239 - 87, graphics_test::kRgbBlue)) << "60 degrees";
-    EXPECT_EQ(desktop.screen_pixel(*window, 319 - 100, 239), graphics_test::kRgbGreen) << "180 degrees";
-    EXPECT_EQ(desktop.screen_pixel(*window, 319 + 50, 239 + 87), graphics_test::kRgbCyan) << "300 degrees";
-    EXPECT_EQ(desktop.screen_pixel(*window, 5, 5), graphics_test::kRgbBlack) << "outside the circle";
-
-    desktop.press_key_in(*window, XK_q);
-    EXPECT_EQ(session.wait_exit(), 0) << session.output();
-    EXPECT_FALSE(calls_named(graphics_test::read_calls(dir.file("calls.log")), "closegraph").empty());
+    desktop_->press_key_in(*window, XK_q);
+    EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
+    EXPECT_FALSE(calls_named(graphics_test::read_calls(dir_.file("calls.log")), "closegraph").empty());
     graphics_test::Picture picture;
-    EXPECT_TRUE(graphics_test::read_png(dir.file("screen.png"), picture)) << "the picture is saved with a window too";
+    EXPECT_TRUE(graphics_test::read_png(dir_.file("screen.png"), picture)) << "the picture is saved with a window too";
 }
 
-TEST(GraphicsWindow, ModifierAloneIsNoKeyAndTheTerminalKeyStillCounts)
+TEST_F(GraphicsWindow, ModifierAloneIsNoKeyAndTheTerminalKeyStillCounts)
 {
-    XServer server;
-    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-    Desktop desktop(server.name());
-    ASSERT_TRUE(desktop.open());
-    ScratchDir dir;
-    testsupport::PtySession session(testsupport::program_path("throwplot"), with_display(server, dir));
-    session.type("10\n45\n");
+    auto window = start("throwplot", "10\n45\n");
+    ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
+    EXPECT_TRUE(desktop_->wait_for_pixel(*window, 320, 100, graphics_test::kRgbYellow)) << "the background";
+    EXPECT_EQ(desktop_->screen_pixel(*window, 0, 479), graphics_test::kRgbRed) << "the launch point";
+    ASSERT_TRUE(session_->wait_for("BEL'U'L!!! ")) << "text still reaches the terminal in graphics mode";
 
-    auto window = desktop.wait_for_window("throwplot");
-    ASSERT_TRUE(window) << "no window appeared; program output: " << session.output();
-    EXPECT_TRUE(desktop.wait_for_pixel(*window, 320, 100, graphics_test::kRgbYellow)) << "the background";
-    EXPECT_EQ(desktop.screen_pixel(*window, 0, 479), graphics_test::kRgbRed) << "the launch point";
-    ASSERT_TRUE(session.wait_for("BEL'U'L!!! ")) << "text still reaches the terminal in graphics mode";
-
-    desktop.press_key_in(*window, XK_Shift_L);
+    desktop_->press_key_in(*window, XK_Shift_L);
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(desktop.wait_for_window("throwplot")) << "a Shift key alone must not end the wait";
+    EXPECT_TRUE(desktop_->wait_for_window("throwplot")) << "a Shift key alone must not end the wait";
 
-    session.type("x");
-    EXPECT_EQ(session.wait_exit(), 0) << session.output();
+    session_->type("x");
+    EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
 }
 
-TEST(GraphicsWindow, ClosingTheWindowCountsAsAKey)
+TEST_F(GraphicsWindow, ClosingTheWindowCountsAsAKey)
 {
-    XServer server;
-    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-    Desktop desktop(server.name());
-    ASSERT_TRUE(desktop.open());
-    ScratchDir dir;
-    testsupport::PtySession session(testsupport::program_path("piechart"), with_display(server, dir));
-    session.type("2\n1\n1\n");
-    auto window = desktop.wait_for_window("piechart");
-    ASSERT_TRUE(window) << "no window appeared; program output: " << session.output();
-    desktop.ask_to_close(*window);
-    EXPECT_EQ(session.wait_exit(), 0) << session.output();
+    auto window = start("piechart", "2\n1\n1\n");
+    ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
+    desktop_->ask_to_close(*window);
+    EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
 }
 
 }  // namespace
