@@ -1,3 +1,4 @@
+// Runs of the built pmconf, and the ROM images and machine profiles of the tests.
 #include "pmconf_run.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Scratch directories, whole-file reads and writes, and kernel file images of the tests.
 #include "scratch_dir.h"
 
 #include <cstdlib>
