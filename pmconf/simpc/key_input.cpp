@@ -44,7 +44,12 @@ int KeyInput::read_byte()
     unsigned char c = 0;
     while (true) {
         ssize_t n = ::read(fd_, &c, 1);
-        if (n == 1) return c;
+        if (n == 1) {
+            bool line_end_rest = drop_lf_ && c == '\n';
+            drop_lf_ = false;
+            if (line_end_rest) continue;
+            return c;
+        }
         if (n < 0 && errno == EINTR) continue;
         return end_of_input;
     }
@@ -68,7 +73,10 @@ int KeyInput::read_line(uint8_t* text, unsigned capacity, bool& saw_ctrl_c)
         int c = read_byte();
         if (c == end_of_input) return any ? static_cast<int>(kept) : end_of_input;
         any = true;
-        if (c == '\n' || c == '\r') return static_cast<int>(kept);
+        if (c == '\n' || c == '\r') {
+            drop_lf_ = c == '\r' && !terminal_;
+            return static_cast<int>(kept);
+        }
         if (c == ctrl_c) {
             saw_ctrl_c = true;
             return static_cast<int>(kept);

@@ -60,6 +60,20 @@ TEST(DosLineInput, KeepsWhatFitsAndTheCarriageReturn)
     EXPECT_EQ(f.console(), "abcd\rk");
 }
 
+// A key file written on DOS ends its lines in CR LF: the LF belongs to the line
+// end, not to the next key; a lone LF after a key is a key of its own.
+TEST(DosLineInput, CarriageReturnAndLineFeedAreOneLineEnd)
+{
+    SimFixture f("at286", {}, "ab\r\ncd\r\n\n");
+    uint8_t buffer[2 + 81] = {81};
+    f.pc().dos_read_line(buffer);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), buffer[1] + 1u), "ab\r");
+    EXPECT_EQ(f.pc().dos_flush_and_read_key(), 'c');
+    f.pc().dos_read_line(buffer);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), buffer[1] + 1u), "d\r");
+    EXPECT_EQ(f.pc().dos_flush_and_read_key(), '\n') << "only the LF right behind the CR is dropped";
+}
+
 TEST(DosLineInput, EmptyLineAndEndOfInput)
 {
     SimFixture f("at286", {}, "\n");
