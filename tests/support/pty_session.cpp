@@ -62,16 +62,18 @@ int reap(int pid, Clock::time_point deadline)
     }
 }
 
-void write_all(int fd, std::string_view bytes)
+// Writes the bytes, waiting while the terminal's input is full, but not past the
+// deadline: a program that stops reading must not hang the test.
+void write_all(int fd, std::string_view bytes, Clock::time_point deadline)
 {
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
+            if ((errno == EINTR || errno == EAGAIN) && Clock::now() < deadline) {
                 usleep(1000);
                 continue;
             }
-            return;  // the program is gone; what it read decides the test
+            return;  // the program is gone or stopped reading; what it read decides the test
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -106,9 +108,9 @@ PtySession::~PtySession()
     if (master_fd_ >= 0) close(master_fd_);
 }
 
-void PtySession::type(std::string_view bytes) { write_all(master_fd_, bytes); }
+void PtySession::type(std::string_view bytes) { write_all(master_fd_, bytes, Clock::now() + timeout_); }
 
-void PtySession::type_end_of_input() { write_all(master_fd_, "\x04"); }
+void PtySession::type_end_of_input() { write_all(master_fd_, "\x04", Clock::now() + timeout_); }
 
 // Moves what the program wrote into output_; false once the terminal is closed
 // (the program ended) or the deadline passed.

@@ -27,7 +27,8 @@ public:
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
-    // Types bytes on the terminal.
+    // Types bytes on the terminal; gives up on the rest after the timeout when the
+    // program reads no more.
     void type(std::string_view bytes);
     // Ends the terminal's input (Ctrl-D at the start of a line in canonical mode).
     void type_end_of_input();

@@ -75,3 +75,17 @@ TEST(RunWithPipes, LeavesTheProgramsBrokenPipeSignalAlone)
     EXPECT_EQ(session.wait_exit(), 0);
     EXPECT_EQ(session.output(), "0\r\n");
 }
+
+TEST(PtySession, StopsTypingAtAProgramThatReadsNoMore)
+{
+    // Far more lines than a terminal holds unread: typing gives up at the timeout.
+    SessionOptions options;
+    options.args = {"-c", "sleep 30"};
+    options.timeout = std::chrono::milliseconds(300);
+    PtySession s("/bin/sh", options);
+    std::string lines;
+    for (int i = 0; i < 10000; ++i) lines += "line\n";
+    const auto start = std::chrono::steady_clock::now();
+    s.type(lines);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
