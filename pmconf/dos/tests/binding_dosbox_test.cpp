@@ -9,8 +9,7 @@ namespace {
 
 TEST(DosBinding, PrimitivesOnDosboxs80386)
 {
-    if (dostest::dosbox_path().empty())
-        GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)";
+    REQUIRE_DOSBOX();
     dostest::MachineSettings machine;
     machine.ems = true;  // DOSBox's expanded memory has no VCPI: status 84h
     dostest::DosboxSession dos(machine);

@@ -24,10 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using dostest::DosboxSession;
 
-#define REQUIRE_DOSBOX()                                              \
-    if (dostest::dosbox_path().empty())                               \
-        GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
-
 const std::string banner = "PMCONF   Version 2.0  Copyright (C) Ardenvale International\r\n";
 
 const std::string help =
@@ -114,8 +110,7 @@ protected:
 
     void SetUp() override
     {
-        if (dostest::dosbox_path().empty())
-            GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)";
+        REQUIRE_DOSBOX();
         ASSERT_EQ(rom_.size(), 0x10000u) << "ROMDUMP.EXE gave no ROM image";
         checksum_ = dostest::reference_checksum(rom_);
     }

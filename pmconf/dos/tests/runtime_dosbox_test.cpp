@@ -1,5 +1,5 @@
 // The DOS runtime on DOSBox: start-up, arguments, exit status, console and file
-// calls of real .COM programs.
+// calls of small test programs.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,10 +7,6 @@
 #include "dosbox_session.h"
 
 namespace {
-
-#define REQUIRE_DOSBOX()                                              \
-    if (dostest::dosbox_path().empty())                               \
-        GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
 
 TEST(DosRuntime, ArgumentsOutputAndExitStatus)
 {
