@@ -103,6 +103,8 @@ void write_text(const char* text, std::size_t length) {
     std::fwrite(converted.data(), 1, converted.size(), stdout);
 }
 
+std::string terminal_spelling(std::string_view cp852) { return detail::console_state().codec.to_terminal(cp852); }
+
 bool read_line(char* buf, std::size_t size) {
     detail::flush_output();
     return detail::console_state().input.read_line(buf, size);

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace exercises {
 
@@ -19,6 +21,10 @@ int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes code page 852 bytes to standard output as they are formatted elsewhere.
 void write_text(const char* text, std::size_t length);
+
+// A code page 852 text as the terminal's character set spells it: a typed file
+// name as the user sees it, which is how the file system is to name the file.
+std::string terminal_spelling(std::string_view cp852);
 
 // Whole-line read: the characters up to the line end, without it, into buf
 // (size bytes including the zero byte). A longer line is cut to size - 1

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "charset.h"
 #include "console.h"
 
 using exercises::print;
@@ -60,8 +59,7 @@ bool file_name(const char* typed, char (&fiznev)[80], std::string& path)
 {
     if (std::strlen(typed) >= sizeof fiznev || std::strchr(typed, '?') != nullptr) return false;
     std::strcpy(fiznev, typed);
-    exercises::Cp852Codec codec(exercises::Cp852Codec::terminal_charset_from_environment());
-    path = codec.to_terminal(fiznev);
+    path = exercises::terminal_spelling(fiznev);
     return true;
 }
 
