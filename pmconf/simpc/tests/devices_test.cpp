@@ -87,12 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, A20Gate,
                                            A20Case{"kbc-stuck", {false, false, true, false}},
                                            A20Case{"port-f2", {false, false, false, true}},
                                            A20Case{"no-a20", {false, false, false, false}}),
-                         [](const ::testing::TestParamInfo<A20Case>& i) {
-                             std::string n = i.param.machine;
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<A20Case>& i) { return test_name(i.param.machine); });
 
 TEST(A20Gate, AddressesAbove1MBWrapWhileA20IsOff)
 {

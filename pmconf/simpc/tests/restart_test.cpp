@@ -225,12 +225,7 @@ TEST_P(RestartTicks, PendingTickReachesTheVectorOnlyWhenTheRestartEnablesInterru
 
 INSTANTIATE_TEST_SUITE_P(Machines, RestartTicks,
                          ::testing::Values(TickCase{"at286", 0}, TickCase{"at286-ticks", 1}),
-                         [](const ::testing::TestParamInfo<TickCase>& i) {
-                             std::string n = i.param.machine;
-                             for (char& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<TickCase>& i) { return test_name(i.param.machine); });
 
 TEST(RestartTicks, CounterStopsAtFFFFAndChainsToTheBiosHandler)
 {

@@ -14,6 +14,13 @@ MachineProfile catalogue_profile(const std::string& name)
     return parse_profile(e->toml, name);
 }
 
+std::string test_name(std::string machine)
+{
+    for (char& c : machine)
+        if (c == '-') c = '_';
+    return machine;
+}
+
 SimFixture::SimFixture(const std::string& machine, const std::function<void(MachineProfile&)>& change,
                        const std::string& keys, uint16_t hang_after_checkpoint)
 {

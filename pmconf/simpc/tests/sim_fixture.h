@@ -54,5 +54,7 @@ private:
 };
 
 MachineProfile catalogue_profile(const std::string& name);
+// A catalogue machine's name as a test name: "at286-ticks" gives "at286_ticks".
+std::string test_name(std::string machine);
 
 }  // namespace simpc::testing
