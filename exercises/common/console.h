@@ -2,7 +2,9 @@
 //
 // The programs hold every text as code page 852 bytes. Output is converted to the
 // terminal's character set, and typed input from it, unless EXERCISES_RAW_CP852=1
-// asks for raw code page 852 bytes both ways.
+// asks for raw code page 852 bytes both ways. What is printed shows when a read or
+// a key wait flushes it, and before a key wait only once the terminal takes keys
+// without echo.
 #pragma once
 
 #include <cstddef>
