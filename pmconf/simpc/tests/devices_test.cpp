@@ -271,6 +271,18 @@ TEST(Cmos, ClockRunsOnSimulatedTimeInBcd)
     EXPECT_EQ(t.seconds, 0x01);
     f.pc().port_out(0x70, 0x00);
     EXPECT_EQ(f.pc().port_in(0x71), 0x01);
+
+    SimFixture late("at286", [](MachineProfile& p) {
+        p.clock_hours = 0x23;
+        p.clock_minutes = 0x59;
+        p.clock_seconds = 0x59;
+        p.key_ms = 3000;
+    }, "k");
+    late.pc().dos_flush_and_read_key();
+    t = late.pc().bios_read_clock();
+    EXPECT_EQ(t.hours, 0x00) << "the clock wraps at midnight";
+    EXPECT_EQ(t.minutes, 0x00);
+    EXPECT_EQ(t.seconds, 0x02);
 }
 
 TEST(Cmos, ShutdownByteAndNmiBitThroughThePorts)
