@@ -1,5 +1,5 @@
 // Machine-profile files from any bytes: either a clear error naming the field,
-// or a machine that builds and answers its first operations.
+// or a machine that builds, answers its first operations and survives a reset.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pc.bios_read_clock();
     } catch (int) {
         // the profile's machine hung on one of them, as such a machine would
+    }
+    // A processor reset follows the profile's reset jump and restart rules.
+    try {
+        simpc::SimulatedPC pc(p, o);
+        const uint8_t zero_table[6] = {};
+        pc.load_idtr(zero_table);
+        pc.breakpoint_and_resume(pmconf::Continuation::codeA);
+    } catch (int) {
     }
     return 0;
 }
