@@ -95,6 +95,8 @@ constexpr uint8_t status_input_ended = 1;
     dos::terminate(status_input_ended);
 }
 
+constexpr uint8_t ctrl_c = 0x03;
+
 // The next byte of a redirected standard input, or -1 at its end.
 int next_stdin_byte()
 {
@@ -267,10 +269,11 @@ public:
     void dos_print_char(char c) override { dos::print_char(c); }
     uint8_t dos_flush_and_read_key() override
     {
-        // From a file, flushing would swallow the redirected keys: take the next one.
+        // From a file, flushing would swallow the redirected keys: take the next
+        // one. A Ctrl-C among them breaks as one typed would.
         if (stdin_is_file()) {
             int c = next_stdin_byte();
-            if (c < 0)
+            if (c < 0 || c == ctrl_c)
                 end_as_break();
             dos_print_char(static_cast<char>(c));
             return static_cast<uint8_t>(c);
@@ -353,15 +356,15 @@ private:
 
     // A line of a redirected standard input, as function 0Ah would store it: up
     // to capacity - 1 characters, then the carriage return; characters beyond
-    // are dropped up to the line's end. A line ends in CR, LF or CR LF. The end
-    // of the file before the line's end acts as a Ctrl-C.
+    // are dropped up to the line's end. A line ends in CR, LF or CR LF. A Ctrl-C,
+    // or the end of the file before the line's end, breaks.
     static void read_line_from_file(uint8_t* buffer)
     {
         unsigned capacity = buffer[0];
         unsigned n = 0;
         for (;;) {
             int c = next_stdin_byte();
-            if (c < 0)
+            if (c < 0 || c == ctrl_c)
                 end_as_break();
             if (c == '\r') {
                 int after = next_stdin_byte();
