@@ -84,7 +84,7 @@ void SimulatedPC::dos_read_line(uint8_t* buffer)
     if (keyboard_dead_) hang("the keyboard is dead: the line you type never reaches the program");
     bool ctrl_c = false;
     int n = keys_.read_line(buffer + 2, capacity - 1, ctrl_c);
-    if (n == KeyInput::end_of_input || ctrl_c) dos_break();
+    if (n == KeyInput::end_of_input || ctrl_c) dos_break(ctrl_c && keys_.from_terminal());
     buffer[1] = static_cast<uint8_t>(n);
     buffer[2 + n] = '\r';
     if (!keys_.from_terminal()) {  // a terminal has echoed the line itself

@@ -17,7 +17,11 @@ public:
         if (tcgetattr(fd, &saved_) != 0) return;
         termios t = saved_;
         t.c_lflag &= static_cast<tcflag_t>(~ISIG);  // Ctrl-C arrives as a byte, as DOS sees it
-        if (!canonical) {
+        if (canonical) {
+            // Ctrl-C ends a line read at once, shown as "^C", as DOS breaks there.
+            t.c_cc[VEOL] = KeyInput::ctrl_c;
+            t.c_lflag |= ECHOCTL;
+        } else {
             t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
             t.c_cc[VMIN] = 1;
             t.c_cc[VTIME] = 0;

@@ -112,9 +112,9 @@ void SimulatedPC::fault(const std::string& what)
     hang(what + "; " + why);
 }
 
-void SimulatedPC::dos_break()
+void SimulatedPC::dos_break(bool terminal_showed_it)
 {
-    std::fputs("^C\r\n", options_.console);
+    std::fputs(terminal_showed_it ? "\r\n" : "^C\r\n", options_.console);
     end(exit_status_break);
 }
 

@@ -140,7 +140,8 @@ private:
     void interrupts_changed() override { irq_check_ = true; }
 
     [[noreturn]] void end(int status);
-    [[noreturn]] void dos_break();
+    // DOS's break: "^C" (unless the terminal has shown it already), a line end, the end.
+    [[noreturn]] void dos_break(bool terminal_showed_it = false);
 
     void advance(Nanoseconds t)
     {

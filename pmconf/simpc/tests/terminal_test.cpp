@@ -43,6 +43,18 @@ TEST(Terminal, CtrlCAtAKeyEndsWithStatus130)
     EXPECT_NE(s.output().find("^C"), std::string::npos) << s.output();
 }
 
+TEST(Terminal, CtrlCInALineEndsWithoutWaitingForEnter)
+{
+    PtySession s(testsupport::program_path("simpc-console-probe"));
+    ASSERT_TRUE(s.wait_for("line>")) << s.output();
+    s.type("ab\x03");
+    EXPECT_TRUE(s.ends_within(std::chrono::milliseconds(3000))) << s.output();
+    EXPECT_EQ(s.wait_exit(), 130);
+    const std::string& out = s.output();
+    EXPECT_NE(out.find("line>ab^C\r"), std::string::npos) << out;
+    EXPECT_EQ(out.find("^C", out.find("^C") + 1), std::string::npos) << "shown once: " << out;
+}
+
 TEST(Pipe, KeysComeOneByOneWithoutFlush)
 {
     testsupport::PipeRun r = testsupport::run_with_pipes(testsupport::program_path("simpc-console-probe"), "ab\ncd");
