@@ -19,8 +19,8 @@ void Kbc8042::port_write(uint16_t port, uint8_t value)
         data(value);
 }
 
-// A byte written while the input buffer is still full overwrites the one the
-// controller has not taken yet; the simulation counts it as lost.
+// A byte written while the input buffer is still full is lost (counted): the
+// controller goes on with the byte it has not taken yet.
 bool Kbc8042::take_byte()
 {
     if (busy()) {
