@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "console.h"
-#include "graphics.h"
+#include "graphlib.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console.h"
-#include "graphics.h"
+#include "graphlib.h"
 #include "palette.h"
 
 namespace {

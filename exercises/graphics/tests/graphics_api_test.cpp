@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics.h"
+#include "graphlib.h"
 #include "graphics_test_support.h"
 
 namespace {

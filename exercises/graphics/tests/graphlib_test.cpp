@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_buffer.h"
-#include "graphics.h"
+#include "graphlib.h"
 #include "graphics_test_support.h"
 #include "png_file.h"
 #include "sector.h"

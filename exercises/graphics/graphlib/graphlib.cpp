@@ -1,5 +1,5 @@
 // The graphics calls: the one screen of the process, its window and its record.
-#include "graphics.h"
+#include "graphlib.h"
 
 #include <algorithm>
 #include <chrono>
