@@ -55,4 +55,5 @@ int main()
 
     graphics::wait_key();
     graphics::closegraph();
+    return graphics::exit_status();
 }

@@ -70,4 +70,5 @@ int main()
     exercises::print("A pont %f méterre esett le a monitoron BEL'U'L!!! ", static_cast<double>(xx));
     graphics::wait_key();
     graphics::closegraph();
+    return graphics::exit_status();
 }

@@ -40,6 +40,7 @@ public:
     int fill_colour = White;
     int drawing_colour = White;
     std::unique_ptr<Window> window;
+    bool picture_lost = false;  // closegraph could not save the picture that was asked for
 
     // Called after each drawing: keeps the window close to the picture without
     // copying the whole screen for every pixel (the key wait shows the rest).
@@ -137,8 +138,10 @@ void closegraph()
     d.graphics_on = false;
     if (const char* path = std::getenv("GRAPHICS_PNG"); path && *path) {
         std::string error;
-        if (!save_png(path, d.screen, d.background, error))
+        if (!save_png(path, d.screen, d.background, error)) {
             std::fprintf(stderr, "graphics: cannot save the picture as %s: %s\n", path, error.c_str());
+            d.picture_lost = true;
+        }
     }
     d.window.reset();
 }
@@ -167,6 +170,8 @@ int wait_key()
         }
     }
 }
+
+int exit_status() { return display().picture_lost ? 1 : 0; }
 
 int truncate_to_int(double value)
 {

@@ -53,8 +53,13 @@ void setfillstyle(int pattern, int colour);
 // more gives the whole circle.
 void pieslice(int x, int y, int stangle, int endangle, int radius);
 
-// Leaves graphics mode: saves the picture named by GRAPHICS_PNG and closes the window.
+// Leaves graphics mode: saves the picture named by GRAPHICS_PNG and closes the
+// window. A picture that cannot be saved is reported on standard error.
 void closegraph();
+
+// The status the program ends with: 1 once closegraph could not save the picture
+// that GRAPHICS_PNG asked for, 0 otherwise.
+int exit_status();
 
 // The program's key wait: a key pressed in the terminal, or in the window while
 // graphics mode shows one (closing the window counts as a key too). Returns the

@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include "palette.h"
+#include "replacement_file.h"
 
 namespace graphics {
 
@@ -21,10 +22,12 @@ struct PngWriter {
     ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
+// A failed write says only "Write Error"; the system's reason, taken at once, says why.
 void report_png_error(png_structp png, png_const_charp message)
 {
+    const int system_error = errno;
     auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-    *error = message;
+    *error = system_error != 0 && std::strcmp(message, "Write Error") == 0 ? std::strerror(system_error) : message;
     png_longjmp(png, 1);
 }
 
@@ -45,11 +48,8 @@ bool write_picture(png_structp png, png_infop info, std::FILE* file, png_bytepp 
 
 bool save_png(const std::string& path, const FrameBuffer& screen, int background, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
+    ReplacementFile file;
+    if (!file.open(path, error)) return false;
 
     std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
     std::vector<png_bytep> rows(kScreenHeight);
@@ -70,13 +70,10 @@ bool save_png(const std::string& path, const FrameBuffer& screen, int background
     if (writer.png) writer.info = png_create_info_struct(writer.png);
     bool ok = writer.png && writer.info;
     if (!ok) error = "out of memory";
-    ok = ok && write_picture(writer.png, writer.info, file, rows.data());
-    if (std::fclose(file) != 0 && ok) {
-        error = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(path.c_str());  // no half-written picture is left behind
-    return ok;
+    errno = 0;
+    ok = ok && write_picture(writer.png, writer.info, file.stream(), rows.data());
+    // Only a complete picture replaces what the path holds; otherwise the new file goes.
+    return ok && file.commit(error);
 }
 
 }  // namespace graphics

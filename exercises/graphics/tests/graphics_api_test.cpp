@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "graphlib.h"
 #include "graphics_test_support.h"
@@ -62,6 +63,25 @@ TEST(GraphicsCalls, EachSessionStartsAfresh)
     EXPECT_EQ(picture.at(340, 230), graphics_test::kRgbWhite) << "fill back to solid white";
     EXPECT_EQ(graphics::getmaxx(), 639);
     EXPECT_EQ(graphics::getmaxy(), 479);
+}
+
+TEST(GraphicsCalls, PictureThatCannotBeSavedIsReportedAndSetsTheStatus)
+{
+    graphics_test::ScratchDir dir;
+    const std::string fifo = dir.file("screen.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    setenv("GRAPHICS_HEADLESS", "1", 1);
+    setenv("GRAPHICS_PNG", fifo.c_str(), 1);
+    std::int16_t gd = graphics::kDetect, gm = 0;
+    graphics::initgraph(&gd, &gm, "drivers");
+    ::testing::internal::CaptureStderr();
+    graphics::closegraph();  // must not block on the FIFO
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("GRAPHICS_PNG");
+    EXPECT_EQ(said, "graphics: cannot save the picture as " + fifo + ": it is a FIFO, not a regular file\n");
+    EXPECT_EQ(graphics::exit_status(), 1);
+    struct stat status {};
+    EXPECT_TRUE(stat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the FIFO stays";
 }
 
 }  // namespace

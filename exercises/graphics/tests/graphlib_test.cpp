@@ -1,10 +1,19 @@
 // The graphics layer's own rules: slice angles, pixels of slices, colours, clipping.
 #include <climits>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "frame_buffer.h"
 #include "graphlib.h"
@@ -206,6 +215,141 @@ TEST(PngFile, UnwritablePathIsReportedAndLeavesNoFile)
     EXPECT_FALSE(save_png(dir.file("missing/s.png"), FrameBuffer{}, 0, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing/s.png")));
+}
+
+// What a folder holds: each name with its kind and, for a regular file, its bytes.
+std::map<std::string, std::string> folder_contents(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string what = std::to_string(static_cast<int>(status.type()));
+        if (status.type() == fs::file_type::regular) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            what += ":" + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        if (status.type() == fs::file_type::symlink) what += "->" + fs::read_symlink(entry.path()).string();
+        contents[entry.path().filename().string()] = what;
+    }
+    return contents;
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Paths that are not a regular file (or nothing) are refused before anything is
+// opened: a FIFO would block, a device or folder is not a picture, and the path
+// must still be what it was.
+TEST(PngFile, PathsThatAreNoPictureFileAreRefusedUntouched)
+{
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& folder);  // false: this kind of file cannot be made here
+        const char* path;  // in the folder
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& f) { return mkfifo((f + "/p").c_str(), 0644) == 0; }, "p", "FIFO"},
+        {"a character device (like /dev/full)",
+         [](const std::string& f) { return mknod((f + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }, "full",
+         "character device"},
+        {"a folder", [](const std::string& f) { return std::filesystem::create_directory(f + "/d"); }, "d", "folder"},
+        {"a link to a FIFO",
+         [](const std::string& f) {
+             std::filesystem::create_symlink("p", f + "/l");
+             return mkfifo((f + "/p").c_str(), 0644) == 0;
+         },
+         "l", "leads to a FIFO"},
+        {"a link to nothing",
+         [](const std::string& f) {
+             std::filesystem::create_symlink("none", f + "/l");
+             return true;
+         },
+         "l", "link to nothing"},
+        {"a read-only file",
+         [](const std::string& f) {
+             write_file(f + "/ro.png", "old picture");
+             return chmod((f + "/ro.png").c_str(), 0444) == 0;
+         },
+         "ro.png", "read-only"},
+    };
+    for (const Case& c : cases) {
+        graphics_test::ScratchDir dir;
+        const bool made = c.make(dir.path());
+        if (!made && geteuid() != 0) continue;  // a device is made by root only
+        ASSERT_TRUE(made) << c.name;
+        const auto before = folder_contents(dir.path());
+        std::string error;
+        EXPECT_FALSE(save_png(dir.file(c.path), FrameBuffer{}, 0, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(folder_contents(dir.path()), before) << c.name << ": the folder must be as it was";
+    }
+}
+
+TEST(PngFile, CompletePictureReplacesTheFileItsPathLeadsTo)
+{
+    graphics_test::ScratchDir dir;
+    FrameBuffer fb;
+    fb.put(1, 1, 4);
+    std::string error;
+
+    write_file(dir.file("s.png"), "old picture");
+    ASSERT_EQ(chmod(dir.file("s.png").c_str(), 0640), 0);
+    ASSERT_TRUE(save_png(dir.file("s.png"), fb, 0, error)) << error;
+    graphics_test::Picture picture;
+    ASSERT_TRUE(graphics_test::read_png(dir.file("s.png"), picture));
+    EXPECT_EQ(picture.at(1, 1), graphics_test::kRgbRed);
+    struct stat status {};
+    ASSERT_EQ(stat(dir.file("s.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << "the replaced file's permissions are kept";
+
+    // Through a link: the link stays and the file at its end takes the picture.
+    write_file(dir.file("target.png"), "old picture");
+    std::filesystem::create_symlink("target.png", dir.file("link.png"));
+    ASSERT_TRUE(save_png(dir.file("link.png"), fb, 0, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.png")));
+    ASSERT_TRUE(graphics_test::read_png(dir.file("target.png"), picture));
+    EXPECT_EQ(picture.at(1, 1), graphics_test::kRgbRed);
+
+    EXPECT_EQ(folder_contents(dir.path()).size(), 3u) << "no new file is left beside the pictures";
+}
+
+// A write that fails part-way (here: the file size limit, as a full disk would)
+// leaves the old picture whole and removes the new file.
+TEST(PngFile, FailedWriteKeepsTheOldPicture)
+{
+    graphics_test::ScratchDir dir;
+    write_file(dir.file("s.png"), "old picture");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FrameBuffer noisy;  // a picture that cannot shrink below the limit
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x) noisy.put(x, y, (x * 7 + y * 13 + x * y) % 16);
+        std::string error;
+        const bool saved = save_png(dir.file("s.png"), noisy, 0, error);
+        (void)!write(report[1], error.data(), error.size());
+        _exit(saved ? 0 : 1);
+    }
+    close(report[1]);
+    std::string error;
+    char buf[256];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the save must fail";
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_EQ(folder_contents(dir.path()), (std::map<std::string, std::string>{{"s.png", "1:old picture"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "graphics_test_support.h"
@@ -140,6 +141,26 @@ TEST(Piechart, PictureShowsTheSlices)
     EXPECT_EQ(picture.at(319 + 50, 239 + 87), graphics_test::kRgbCyan) << "300 degrees";
     EXPECT_EQ(picture.at(319 + 100, 239), graphics_test::kRgbWhite) << "outline along 0 degrees";
     EXPECT_EQ(picture.at(5, 5), graphics_test::kRgbBlack) << "outside the circle";
+}
+
+// Both programs end with status 1 when the picture asked for cannot be saved, and
+// the path keeps what it held.
+TEST(PictureFile, UnsavedPictureEndsWithStatus1)
+{
+    struct Case {
+        const char* program;
+        const char* input;
+    };
+    for (Case c : {Case{"piechart", "1\n5\nx"}, Case{"throwplot", "10\n45\nx"}}) {
+        ScratchDir dir;
+        ASSERT_EQ(mkfifo(dir.file("screen.png").c_str(), 0644), 0);
+        testsupport::SessionOptions options;
+        options.env = {{"GRAPHICS_HEADLESS", "1"}, {"GRAPHICS_PNG", dir.file("screen.png")}};
+        options.timeout = std::chrono::seconds(5);
+        auto result = testsupport::run_with_pipes(testsupport::program_path(c.program), c.input, options);
+        EXPECT_EQ(result.exit_status, 1) << c.program << " (-1: it blocked on the FIFO)";
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("screen.png"))) << c.program;
+    }
 }
 
 TEST(Piechart, UnreachableDisplayMeansHeadless)
