@@ -18,6 +18,13 @@ constexpr double kTwoG = 19.62;
 // Points per screen row of range.
 constexpr double kStepDivisor = 5.0;
 
+// Pixels per metre that make `metres` span `pixels`; a length of nothing has no
+// finite scale.
+double scale_to_fill(int pixels, float metres)
+{
+    return metres != 0 ? pixels / static_cast<double>(metres) : HUGE_VAL;
+}
+
 }  // namespace
 
 int main()
@@ -27,7 +34,7 @@ int main()
     using graphics::truncate_to_int;
 
     float vo = 0, szog = 0;
-    float xx, yy, arany1 = 0, arany2 = 0, arany = 0, x, y;
+    float xx, yy, arany1, arany2, arany, x, y;
     std::int16_t gd, gm;
 
     exercises::clear_screen();
@@ -46,20 +53,19 @@ int main()
     xx = std::sin(2.0 * angle) * (v * v / kG);
     yy = std::sin(angle) * (v * v) * std::sin(angle) / kTwoG;
 
-    // The plot needs a finite range and height and two finite scales. A zero speed
-    // or an angle of 0 leaves the range and height zero and so the scales without a
-    // value, a tiny speed makes them too large for a float, a huge one leaves the
-    // range itself without a value: the walk along the range could then not end.
-    bool plot = xx != 0 && yy != 0 && std::isfinite(xx) && std::isfinite(yy);
-    if (plot) {
-        arany1 = getmaxx() / static_cast<double>(xx);
-        arany2 = (getmaxy() - 20) / static_cast<double>(yy);
-        arany = arany1 < arany2 ? arany1 : arany2;
-        plot = std::isfinite(arany1) && std::isfinite(arany2);
-    }
+    // Both axes take the smaller scale, so only that one must have a finite value: a
+    // tiny speed can leave the other too large for a float, or a height of nothing.
+    // Without a finite scale (speed 0, angle 0) there is no picture to scale. The walk
+    // along the range ends only if the range is finite and each step moves x: a step
+    // that rounds to no float at all would leave x where it is for ever.
+    arany1 = scale_to_fill(getmaxx(), xx);
+    arany2 = scale_to_fill(getmaxy() - 20, yy);
+    arany = arany1 < arany2 ? arany1 : arany2;
+    const double step = static_cast<double>(xx) / getmaxy() / kStepDivisor;
+    const bool plot = std::isfinite(arany) && std::isfinite(xx) && static_cast<float>(step) > 0;
 
     if (plot) {
-        for (x = 0; !(x > xx); x = x + static_cast<double>(xx) / getmaxy() / kStepDivisor) {
+        for (x = 0; !(x > xx); x = x + step) {
             const double px = x;
             y = px * std::tan(angle) - (px * px * kG) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle));
             graphics::putpixel(truncate_to_int(px * arany), truncate_to_int(getmaxy() - static_cast<double>(arany) * y),

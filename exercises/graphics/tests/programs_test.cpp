@@ -246,6 +246,9 @@ TEST(Throwplot, RangesWithoutAPlot)
         {"speed 0", "0\n45\n", "0.000000"},
         {"speed too large for a float", "1e30\n45\n", "inf"},
         {"range below the smallest scale", "1e-20\n45\n", "0.000000"},
+        // The height's scale is finite and chosen, but a step along a range of 1e-42 m
+        // rounds to no float: the walk could not end.
+        {"a step too small to move along the range", "8e-18\n89.99999\n", "0.000000"},
         {"no number typed", "tiz\n", "0.000000"},
     };
     for (const Case& c : cases) {
@@ -258,6 +261,22 @@ TEST(Throwplot, RangesWithoutAPlot)
                   (std::vector<std::string>{"detectgraph", "initgraph", "setbkcolor", "closegraph"}))
             << c.name;
     }
+}
+
+// At 1e-17 m/s the height's scale overflows a float, but the range's is the smaller
+// and finite: the curve is the picture of any other speed at that angle (the points'
+// rounding differs a little, the pixels they set do not).
+TEST(Throwplot, VanishingSpeedPlotsTheSameCurve)
+{
+    ProgramRun tiny, usual;
+    run_headless(tiny, "throwplot", "1e-17\n10\nx");
+    run_headless(usual, "throwplot", "10\n10\nx");
+    EXPECT_EQ(calls_named(tiny.calls, "putpixel").size(), 2395u);
+    EXPECT_EQ(calls_named(usual.calls, "putpixel").size(), 2395u);
+    graphics_test::Picture tiny_picture, usual_picture;
+    ASSERT_TRUE(graphics_test::read_png(tiny.dir.file("screen.png"), tiny_picture));
+    ASSERT_TRUE(graphics_test::read_png(usual.dir.file("screen.png"), usual_picture));
+    EXPECT_TRUE(tiny_picture.rgb == usual_picture.rgb) << "the two curves must cover the same pixels";
 }
 
 TEST(Throwplot, HalfTurnPlotsTheRoundingAlongTheGround)
