@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <SDL.h>
-
 #include "palette.h"
+#include "sdl_library.h"
 
 namespace graphics {
 
@@ -32,10 +31,10 @@ bool display_available()
     return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
-int scale_for_desktop()
+int scale_for_desktop(const SdlLibrary& sdl)
 {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+    if (sdl.SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
     int scale = std::min(mode.w / kScreenWidth, (mode.h - kDesktopMargin) / kScreenHeight);
     return std::clamp(scale, 1, kMaxScale);
 }
@@ -49,27 +48,32 @@ bool is_modifier(SDL_Scancode code)
 }  // namespace
 
 struct Window::Sdl {
+    const SdlLibrary& sdl;
     SDL_Window* window = nullptr;
     int scale = 1;
 
+    explicit Sdl(const SdlLibrary& library) : sdl(library) {}
     ~Sdl()
     {
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();  // the layer is the only user of SDL in the program
+        if (window) sdl.SDL_DestroyWindow(window);
+        sdl.SDL_Quit();  // the layer is the only user of SDL in the program
     }
 };
 
 std::unique_ptr<Window> Window::open_if_display(const std::string& title)
 {
     if (!display_available()) return nullptr;
+    const SdlLibrary* library = sdl_library();
+    if (!library) return nullptr;
+    const SdlLibrary& s = *library;
     // Ctrl-C in the terminal keeps ending the program as it does without a window.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    s.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is copied into the window by the processor; no 3D driver is needed.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
-    auto sdl = std::make_unique<Sdl>();
-    sdl->scale = scale_for_desktop();
-    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    s.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (s.SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    auto sdl = std::make_unique<Sdl>(s);
+    sdl->scale = scale_for_desktop(s);
+    sdl->window = s.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * sdl->scale, kScreenHeight * sdl->scale, SDL_WINDOW_SHOWN);
     if (!sdl->window) return nullptr;
     return std::unique_ptr<Window>(new Window(std::move(sdl)));
@@ -81,14 +85,15 @@ Window::~Window() = default;
 
 void Window::show(const FrameBuffer& screen, int background)
 {
-    SDL_Surface* surface = SDL_GetWindowSurface(sdl_->window);
+    const SdlLibrary& s = sdl_->sdl;
+    SDL_Surface* surface = s.SDL_GetWindowSurface(sdl_->window);
     if (!surface) return;
     Uint32 mapped[16];
     for (int i = 0; i < 16; ++i) {
         const Rgb& c = kPalette[i == 0 ? colour_index(background) : i];
-        mapped[i] = SDL_MapRGB(surface->format, c.r, c.g, c.b);
+        mapped[i] = s.SDL_MapRGB(surface->format, c.r, c.g, c.b);
     }
-    if (SDL_LockSurface(surface) != 0) return;
+    if (s.SDL_LockSurface(surface) != 0) return;
     const int scale = sdl_->scale;
     const int width = std::min(surface->w, kScreenWidth * scale);
     const int height = std::min(surface->h, kScreenHeight * scale);
@@ -100,14 +105,15 @@ void Window::show(const FrameBuffer& screen, int background)
             std::memcpy(row + static_cast<std::ptrdiff_t>(x) * bytes, &value, static_cast<std::size_t>(bytes));
         }
     }
-    SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(sdl_->window);
+    s.SDL_UnlockSurface(surface);
+    s.SDL_UpdateWindowSurface(sdl_->window);
 }
 
 std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& screen, int background)
 {
+    const SdlLibrary& s = sdl_->sdl;
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeout_ms)) return std::nullopt;
+    if (!s.SDL_WaitEventTimeout(&event, timeout_ms)) return std::nullopt;
     do {
         switch (event.type) {
         case SDL_KEYDOWN:
@@ -126,7 +132,7 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
         default:
             break;
         }
-    } while (SDL_PollEvent(&event));
+    } while (s.SDL_PollEvent(&event));
     return std::nullopt;
 }
 

@@ -1,0 +1,36 @@
+// Loading SDL with dlopen.
+#include "sdl_library.h"
+
+#include <dlfcn.h>
+
+namespace graphics {
+
+namespace {
+
+// The library's name for programs built against SDL 2 (its ABI name).
+constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
+
+bool load(SdlLibrary& sdl)
+{
+    // Never closed: SDL keeps threads and handlers of its own until the process ends.
+    void* handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+    bool complete = true;
+#define GRAPHICS_SDL_RESOLVE(name)                                                   \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(handle, #name));         \
+    complete = complete && sdl.name != nullptr;
+    GRAPHICS_SDL_FUNCTIONS(GRAPHICS_SDL_RESOLVE)
+#undef GRAPHICS_SDL_RESOLVE
+    return complete;
+}
+
+}  // namespace
+
+const SdlLibrary* sdl_library()
+{
+    static SdlLibrary sdl;
+    static const bool loaded = load(sdl);
+    return loaded ? &sdl : nullptr;
+}
+
+}  // namespace graphics
