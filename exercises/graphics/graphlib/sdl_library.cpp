@@ -10,10 +10,12 @@ namespace {
 // The library's name for programs built against SDL 2 (its ABI name).
 constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
 
+void* handle = nullptr;
+
 bool load(SdlLibrary& sdl)
 {
     // Never closed: SDL keeps threads and handlers of its own until the process ends.
-    void* handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+    handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     bool complete = true;
 #define GRAPHICS_SDL_RESOLVE(name)                                                   \
@@ -32,5 +34,7 @@ const SdlLibrary* sdl_library()
     static const bool loaded = load(sdl);
     return loaded ? &sdl : nullptr;
 }
+
+void* sdl_function(const char* name) { return sdl_library() ? ::dlsym(handle, name) : nullptr; }
 
 }  // namespace graphics

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 namespace graphics {
 
@@ -11,7 +10,7 @@ namespace graphics {
 #define GRAPHICS_SDL_FUNCTIONS(F)                                                                              \
     F(SDL_SetHint) F(SDL_Init) F(SDL_Quit) F(SDL_GetDesktopDisplayMode) F(SDL_CreateWindow) F(SDL_DestroyWindow) \
     F(SDL_GetWindowSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface) F(SDL_UpdateWindowSurface)      \
-    F(SDL_WaitEventTimeout) F(SDL_PollEvent) F(SDL_GetWindowWMInfo) F(SDL_EventState)
+    F(SDL_WaitEventTimeout) F(SDL_PollEvent) F(SDL_EventState)
 
 // Each member is the SDL function of the same name.
 struct SdlLibrary {
@@ -23,5 +22,9 @@ struct SdlLibrary {
 // The library, loaded on the first call and kept for the life of the process;
 // nullptr when it is not installed or lacks one of the functions.
 const SdlLibrary* sdl_library();
+
+// Any other function of the loaded library by its name; nullptr when SDL is not
+// loaded or has no such function.
+void* sdl_function(const char* name);
 
 }  // namespace graphics

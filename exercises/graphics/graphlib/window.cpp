@@ -7,6 +7,7 @@
 
 #include "palette.h"
 #include "sdl_library.h"
+#include "x11_window_watch.h"
 
 namespace graphics {
 
@@ -51,13 +52,18 @@ struct Window::Sdl {
     const SdlLibrary& sdl;
     SDL_Window* window = nullptr;
     int scale = 1;
+    std::optional<X11WindowWatch> watch;
 
     explicit Sdl(const SdlLibrary& library) : sdl(library) {}
     ~Sdl()
     {
         if (window) sdl.SDL_DestroyWindow(window);
+        if (watch) watch->settle();  // the errors about a window destroyed from outside end here
+        watch.reset();
         sdl.SDL_Quit();  // the layer is the only user of SDL in the program
     }
+
+    bool gone() const { return watch && watch->gone(); }
 };
 
 std::unique_ptr<Window> Window::open_if_display(const std::string& title)
@@ -76,6 +82,7 @@ std::unique_ptr<Window> Window::open_if_display(const std::string& title)
     sdl->window = s.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * sdl->scale, kScreenHeight * sdl->scale, SDL_WINDOW_SHOWN);
     if (!sdl->window) return nullptr;
+    sdl->watch.emplace(s, sdl->window);
     return std::unique_ptr<Window>(new Window(std::move(sdl)));
 }
 
@@ -85,6 +92,7 @@ Window::~Window() = default;
 
 void Window::show(const FrameBuffer& screen, int background)
 {
+    if (sdl_->gone()) return;
     const SdlLibrary& s = sdl_->sdl;
     SDL_Surface* surface = s.SDL_GetWindowSurface(sdl_->window);
     if (!surface) return;
@@ -111,9 +119,11 @@ void Window::show(const FrameBuffer& screen, int background)
 
 std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& screen, int background)
 {
+    // A window destroyed from outside is closed as far as the user can tell.
+    if (sdl_->gone()) return 0;
     const SdlLibrary& s = sdl_->sdl;
     SDL_Event event;
-    if (!s.SDL_WaitEventTimeout(&event, timeout_ms)) return std::nullopt;
+    if (!s.SDL_WaitEventTimeout(&event, timeout_ms)) return sdl_->gone() ? std::optional<int>(0) : std::nullopt;
     do {
         switch (event.type) {
         case SDL_KEYDOWN:
@@ -124,6 +134,9 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
             break;
         case SDL_QUIT:
             return 0;
+        case SDL_SYSWMEVENT:
+            if (sdl_->watch->destroyed_by(event)) return 0;
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -133,7 +146,7 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
             break;
         }
     } while (s.SDL_PollEvent(&event));
-    return std::nullopt;
+    return sdl_->gone() ? std::optional<int>(0) : std::nullopt;
 }
 
 }  // namespace graphics

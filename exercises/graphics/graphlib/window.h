@@ -23,7 +23,8 @@ public:
 
     // Handles the window's events for up to timeout_ms. Returns the key pressed in
     // the window (its character, or 0 for a key without one), 0 when the window was
-    // closed, nothing when the time ran out. Modifier keys alone are no key press.
+    // closed or destroyed, nothing when the time ran out. Modifier keys alone are no
+    // key press.
     std::optional<int> wait_for_key(int timeout_ms, const FrameBuffer& screen, int background);
 
 private:

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -147,6 +148,13 @@ public:
         XSync(display_, False);
     }
 
+    // What `xdotool windowclose` does: the window is destroyed, not asked to close.
+    void destroy(Window w)
+    {
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+    }
+
 private:
     std::optional<Window> find_window(const std::string& title)
     {
@@ -242,6 +250,26 @@ TEST_F(GraphicsWindow, ClosingTheWindowCountsAsAKey)
     ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
     desktop_->ask_to_close(*window);
     EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
+}
+
+// A window destroyed from outside ends the key wait as closing it does: status 0,
+// no X error printed, and closegraph still saves the picture.
+TEST_F(GraphicsWindow, DestroyingTheWindowCountsAsAKey)
+{
+    for (const char* program : {"piechart", "throwplot"}) {
+        std::filesystem::remove(dir_.file("screen.png"));
+        auto window = start(program, std::string(program) == "piechart" ? "2\n1\n1\n" : "10\n45\n");
+        ASSERT_TRUE(window) << program << ": no window appeared; program output: " << session_->output();
+        EXPECT_TRUE(desktop_->wait_for_pixel(*window, 5, 5, std::string(program) == "piechart"
+                                                                ? graphics_test::kRgbBlack
+                                                                : graphics_test::kRgbYellow))
+            << program;
+        desktop_->destroy(*window);
+        EXPECT_EQ(session_->wait_exit(), 0) << program << ": " << session_->output();
+        EXPECT_EQ(session_->output().find("X Error"), std::string::npos) << program << ": " << session_->output();
+        graphics_test::Picture picture;
+        EXPECT_TRUE(graphics_test::read_png(dir_.file("screen.png"), picture)) << program;
+    }
 }
 
 }  // namespace
