@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,11 +39,16 @@ std::string name_in_folder(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t new_file_mode()
+// Tries for a name that no file has yet; a clash with another writer is retried.
+constexpr int kNameTries = 100;
+
+// A name beside `path` for the new file: hidden, with a random part.
+std::string new_name_beside(const std::string& path, std::mt19937& random)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = folder_of(path) + "/." + name_in_folder(path) + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -109,13 +116,20 @@ bool ReplacementFile::open(const std::string& named, std::string& error)
     discard();
     if (!find_replacement_target(named, target_, error)) return false;
 
-    std::string pattern = folder_of(target_.path) + "/." + name_in_folder(target_.path) + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // O_EXCL: never a file that was there
+    // Created exclusively (never a file that was there, never through a link), with
+    // the permissions any new file gets (0666 less the umask).
+    std::mt19937 random(std::random_device{}());
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < kNameTries; ++tries) {
+        temporary_ = new_name_beside(target_.path, random);
+        fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error = system_error();
+        temporary_.clear();
         return false;
     }
-    temporary_ = pattern;
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         error = system_error();
@@ -136,10 +150,8 @@ bool ReplacementFile::commit(std::string& error)
     bool ok = std::fflush(stream_) == 0;
     if (ok && target_.exists) {
         ok = ::fchmod(fd, target_.status.st_mode & 07777) == 0;
-        // Only the owner's own user or root can hand a file over; otherwise it stays the writer's.
+        // Only root can hand a file over to another user; otherwise it stays the writer's.
         if (ok) (void)!::fchown(fd, target_.status.st_uid, target_.status.st_gid);
-    } else if (ok) {
-        ok = ::fchmod(fd, new_file_mode()) == 0;
     }
     ok = ok && ::fsync(fd) == 0;
     if (!ok) error = system_error();

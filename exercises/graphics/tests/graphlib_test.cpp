@@ -296,15 +296,22 @@ TEST(PngFile, CompletePictureReplacesTheFileItsPathLeadsTo)
     fb.put(1, 1, 4);
     std::string error;
 
+    const mode_t mask = umask(027);
+    const bool created = save_png(dir.file("new.png"), fb, 0, error);
+    umask(mask);
+    ASSERT_TRUE(created) << error;
+    struct stat status {};
+    ASSERT_EQ(stat(dir.file("new.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << "a new picture has the permissions of any new file";
+
     write_file(dir.file("s.png"), "old picture");
-    ASSERT_EQ(chmod(dir.file("s.png").c_str(), 0640), 0);
+    ASSERT_EQ(chmod(dir.file("s.png").c_str(), 0604), 0);
     ASSERT_TRUE(save_png(dir.file("s.png"), fb, 0, error)) << error;
     graphics_test::Picture picture;
     ASSERT_TRUE(graphics_test::read_png(dir.file("s.png"), picture));
     EXPECT_EQ(picture.at(1, 1), graphics_test::kRgbRed);
-    struct stat status {};
     ASSERT_EQ(stat(dir.file("s.png").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u) << "the replaced file's permissions are kept";
+    EXPECT_EQ(status.st_mode & 07777, 0604u) << "the replaced file's permissions are kept";
 
     // Through a link: the link stays and the file at its end takes the picture.
     write_file(dir.file("target.png"), "old picture");
@@ -314,7 +321,7 @@ TEST(PngFile, CompletePictureReplacesTheFileItsPathLeadsTo)
     ASSERT_TRUE(graphics_test::read_png(dir.file("target.png"), picture));
     EXPECT_EQ(picture.at(1, 1), graphics_test::kRgbRed);
 
-    EXPECT_EQ(folder_contents(dir.path()).size(), 3u) << "no new file is left beside the pictures";
+    EXPECT_EQ(folder_contents(dir.path()).size(), 4u) << "no new file is left beside the pictures";
 }
 
 // A write that fails part-way (here: the file size limit, as a full disk would)
