@@ -59,8 +59,8 @@ struct Window::Sdl {
     {
         if (window) sdl.SDL_DestroyWindow(window);
         if (watch) watch->settle();  // the errors about a window destroyed from outside end here
+        sdl.SDL_Quit();              // the layer is the only user of SDL in the program
         watch.reset();
-        sdl.SDL_Quit();  // the layer is the only user of SDL in the program
     }
 
     bool gone() const { return watch && watch->gone(); }
