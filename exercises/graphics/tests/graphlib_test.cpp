@@ -1,4 +1,5 @@
 // The graphics layer's own rules: slice angles, pixels of slices, colours, clipping.
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -279,7 +280,7 @@ TEST(PngFile, PathsThatAreNoPictureFileAreRefusedUntouched)
     for (const Case& c : cases) {
         graphics_test::ScratchDir dir;
         const bool made = c.make(dir.path());
-        if (!made && geteuid() != 0) continue;  // a device is made by root only
+        if (!made && errno == EPERM) continue;  // a device is made only with the right to make devices
         ASSERT_TRUE(made) << c.name;
         const auto before = folder_contents(dir.path());
         std::string error;
