@@ -6,7 +6,8 @@ namespace pmconf {
 namespace {
 
 constexpr uint16_t search_start = 0x8000;
-constexpr uint16_t rom_last = 0xFFFF;  // the last byte below the end of the first megabyte
+constexpr uint16_t search_last = 0xFFFE;  // the searched area ends one byte below the megabyte's end
+constexpr uint16_t rom_last = 0xFFFF;     // the last byte below the end of the first megabyte
 
 const char* const id_needles[] = {
     "Version", "version", "BIOSIBM", "Phoenix", "Award", "AMI",
@@ -19,12 +20,13 @@ bool printable(uint8_t c)
 }
 
 // Where the needle first begins in the zero-terminated string at start (which
-// ends at a zero byte or after the ROM's last byte); false when it is not there.
+// ends at a zero byte or after the searched area's last byte); false when it is
+// not there.
 // end receives the offset behind the string.
 bool find_in_string(RomBytes& rom, uint16_t start, const char* needle, uint32_t& found, uint32_t& end)
 {
     uint32_t stop = start;
-    while (stop <= rom_last && rom.at(static_cast<uint16_t>(stop)) != 0)
+    while (stop <= search_last && rom.at(static_cast<uint16_t>(stop)) != 0)
         ++stop;
     end = stop;
 
@@ -49,7 +51,7 @@ void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1])
 {
     buffer[0] = '\0';
     uint32_t position = search_start;
-    while (position < rom_last) {
+    while (position <= search_last) {
         uint32_t found;
         uint32_t end;
         if (find_in_string(rom, static_cast<uint16_t>(position), needle, found, end)) {

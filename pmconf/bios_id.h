@@ -18,8 +18,9 @@ protected:
 
 constexpr int bios_id_max = 80;
 
-// One search of offsets 8000h to FFFFh for needle; buffer receives the text found
-// (at most bios_id_max characters) or is left empty.
+// One search of offsets 8000h to FFFEh for needle; buffer receives the text found
+// (at most bios_id_max characters) or is left empty. The run of printable
+// characters around a hit may reach beyond the area, back to 0000h and on to FFFFh.
 void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1]);
 
 // Tries the needles "Version", "version", ... "COPYRIGHT" in order until one is found.
