@@ -15,6 +15,7 @@ namespace {
 constexpr int batches = 32;
 constexpr uint16_t switches_per_batch = 1000;
 constexpr uint32_t seconds_per_day = 86400;
+constexpr uint16_t longest_time = 0xFFFF;
 
 uint32_t from_bcd(uint8_t v)
 {
@@ -44,7 +45,7 @@ uint16_t elapsed_seconds(ClockTime start, ClockTime end)
     uint32_t from = seconds_of_day(start);
     uint32_t to = seconds_of_day(end);
     uint32_t elapsed = to >= from ? to - from : to + seconds_per_day - from;
-    return elapsed > longest_switch_time ? longest_switch_time : static_cast<uint16_t>(elapsed);
+    return elapsed > longest_time ? longest_time : static_cast<uint16_t>(elapsed);
 }
 
 uint16_t safety_flags(const uint8_t safety[3])

@@ -7,11 +7,9 @@
 
 namespace pmconf {
 
-// The largest time kept: 2147 s for 32,000 switches still fits the switch-time
-// report's 32-bit arithmetic (and means over half an hour).
-constexpr uint16_t longest_switch_time = 2147;
-
-// Whole seconds from start to end of a measurement, from the clock's BCD values.
+// Whole seconds from start to end of a measurement, from the clock's BCD values;
+// a measurement longer than the 16 bits of a stored time holds (over 18 hours)
+// keeps FFFFh, so it never passes for a fast one.
 uint16_t elapsed_seconds(ClockTime start, ClockTime end);
 
 // A method's shutdown flags from its three safety bytes.

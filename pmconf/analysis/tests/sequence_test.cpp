@@ -108,6 +108,23 @@ TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
     EXPECT_EQ(run.file("__CFGCK.DAT"), std::string(reinterpret_cast<const char*>(&s), sizeof s));
 }
 
+TEST(Analysis, TimesBeyond2147SecondsAreComparedAsTheyWereMeasured)
+{
+    // A slow restart: 32,000 switches take over 40 minutes with code 9 and
+    // about 48 with code A, so code 9 is the faster one.
+    simpc::MachineProfile slow = pmconf_test::at286();
+    slow.restart.code9_us = 80000;
+    slow.restart.codeA_us = 90000;
+    SimRun run(slow);
+    Outcome o = analyse(run);
+    ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
+    const pmconf::AnalysisState& s = pmconf::state();
+    EXPECT_GT(s.time_code9, 2147);
+    EXPECT_GT(s.time_codeA, s.time_code9);
+    EXPECT_EQ(o.entry.shutdown_method, 1);
+    EXPECT_EQ(pmconf::switch_time_count(), static_cast<int16_t>(s.time_code9));
+}
+
 TEST(Analysis, ALongCommentIsCutTo80CharactersAndStaysAString)
 {
     const std::string typed(85, 'c');

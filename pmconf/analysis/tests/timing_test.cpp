@@ -26,9 +26,11 @@ TEST(SwitchTiming, ElapsedSecondsFromTheClock)
         {"within the hour", bcd(10, 15, 40), bcd(10, 16, 5), 25},
         {"same second", bcd(9, 30, 0), bcd(9, 30, 0), 0},
         {"over midnight", bcd(23, 59, 50), bcd(0, 0, 10), 20},
-        {"over two hour changes", bcd(10, 59, 0), bcd(12, 0, 0), 2147},
-        {"half an hour", bcd(10, 0, 0), bcd(10, 35, 47), 2147},
-        {"just below the limit", bcd(10, 0, 0), bcd(10, 35, 46), 2146},
+        {"over two hour changes", bcd(10, 59, 0), bcd(12, 0, 0), 3660},
+        {"beyond 2147 s, kept as it is", bcd(10, 0, 0), bcd(10, 42, 42), 2562},
+        {"the largest 16-bit time", bcd(0, 0, 0), bcd(18, 12, 15), 65535},
+        {"longer than 16 bits hold", bcd(0, 0, 0), bcd(18, 12, 16), 65535},
+        {"a whole day but a second", bcd(12, 0, 1), bcd(12, 0, 0), 65535},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pmconf::elapsed_seconds(c.start, c.end), c.seconds) << c.name;
@@ -50,6 +52,8 @@ TEST(ReturnMethodChoice, FastestWorkingMethodWithItsSafetyFlags)
         uint16_t flags;
     } cases[] = {
         {"tie keeps code A", {Y, Y, N, N, 5, 5, 0, 0}, 2, 5, 0x0002},
+        {"code 9 faster beyond 2147 s", {Y, Y, N, N, 2562, 2882, 0, 0}, 1, 2562, 0x0006},
+        {"compared unsigned: 8000h is slower", {Y, Y, N, N, 0x8000, 0x7FFF, 0, 0}, 2, 0x7FFF, 0x0002},
         {"code 9 faster wins with its flags", {Y, Y, N, N, 4, 5, 0, 0}, 1, 4, 0x0006},
         {"code 9P only", {N, N, Y, N, 0, 0, 7, 0}, 3, 7, 0x0000},
         {"code 9P ties code 9: code 9 stays", {Y, N, Y, N, 6, 0, 6, 0}, 1, 6, 0x0006},
