@@ -65,32 +65,23 @@ uint8_t SimulatedPC::dos_flush_and_read_key()
     std::fflush(options_.console);
     advance(milliseconds(profile_.key_ms));
     if (keyboard_dead_) hang("the keyboard is dead: the key you press never reaches the program");
-    int key = keys_.read_key(true);
-    if (key == KeyInput::end_of_input || key == KeyInput::ctrl_c) dos_break();
+    uint8_t key = 0;
+    if (keys_.read_key(true, key) != pmconf::KeyRead::taken) dos_break();
     std::fputc(key, options_.console);
-    return static_cast<uint8_t>(key);
+    return key;
 }
 
 void SimulatedPC::dos_read_line(uint8_t* buffer)
 {
     require_real_mode_service(0x21, "DOS line input");
     std::fflush(options_.console);
-    unsigned capacity = buffer[0];
     advance(milliseconds(profile_.key_ms) * 4);
-    if (capacity == 0) {  // DOS takes no line into a buffer without room
-        buffer[1] = 0;
-        return;
-    }
-    if (keyboard_dead_) hang("the keyboard is dead: the line you type never reaches the program");
-    bool ctrl_c = false;
-    int n = keys_.read_line(buffer + 2, capacity - 1, ctrl_c);
-    if (n == KeyInput::end_of_input || ctrl_c) dos_break(ctrl_c && keys_.from_terminal());
-    buffer[1] = static_cast<uint8_t>(n);
-    buffer[2 + n] = '\r';
-    if (!keys_.from_terminal()) {  // a terminal has echoed the line itself
-        std::fwrite(buffer + 2, 1, static_cast<size_t>(n), options_.console);
-        std::fputc('\r', options_.console);
-    }
+    if (buffer[0] != 0 && keyboard_dead_) hang("the keyboard is dead: the line you type never reaches the program");
+    pmconf::KeyRead end = keys_.read_line(buffer);
+    if (!keys_.from_terminal())  // a terminal has echoed the line itself
+        std::fwrite(buffer + 2, 1, buffer[1], options_.console);
+    if (end != pmconf::KeyRead::taken) dos_break(end == pmconf::KeyRead::ctrl_c && keys_.from_terminal());
+    if (!keys_.from_terminal() && buffer[0] != 0) std::fputc('\r', options_.console);
 }
 
 pmconf::DosHandle SimulatedPC::dos_open_read(const char* name)

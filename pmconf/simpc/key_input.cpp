@@ -19,7 +19,7 @@ public:
         t.c_lflag &= static_cast<tcflag_t>(~ISIG);  // Ctrl-C arrives as a byte, as DOS sees it
         if (canonical) {
             // Ctrl-C ends a line read at once, shown as "^C", as DOS breaks there.
-            t.c_cc[VEOL] = KeyInput::ctrl_c;
+            t.c_cc[VEOL] = pmconf::key_ctrl_c;
             t.c_lflag |= ECHOCTL;
         } else {
             t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -43,50 +43,29 @@ private:
 
 KeyInput::KeyInput(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
 
-int KeyInput::read_byte()
+int KeyInput::next_byte()
 {
     unsigned char c = 0;
     while (true) {
         ssize_t n = ::read(fd_, &c, 1);
-        if (n == 1) {
-            bool line_end_rest = drop_lf_ && c == '\n';
-            drop_lf_ = false;
-            if (line_end_rest) continue;
-            return c;
-        }
+        if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
-        return end_of_input;
+        return end_of_keys;
     }
 }
 
-int KeyInput::read_key(bool flush)
+pmconf::KeyRead KeyInput::read_key(bool flush, uint8_t& key)
 {
-    if (!terminal_) return read_byte();
+    if (!terminal_) return reader_.read_key(*this, key);
     TerminalMode raw(fd_, false);
     if (flush) tcflush(fd_, TCIFLUSH);
-    return read_byte();
+    return reader_.read_key(*this, key);
 }
 
-int KeyInput::read_line(uint8_t* text, unsigned capacity, bool& saw_ctrl_c)
+pmconf::KeyRead KeyInput::read_line(uint8_t* buffer)
 {
-    saw_ctrl_c = false;
     TerminalMode line(fd_, true);  // the terminal's own line editing stands in for DOS's
-    unsigned kept = 0;
-    bool any = false;
-    while (true) {
-        int c = read_byte();
-        if (c == end_of_input) return any ? static_cast<int>(kept) : end_of_input;
-        any = true;
-        if (c == '\n' || c == '\r') {
-            drop_lf_ = c == '\r' && !terminal_;
-            return static_cast<int>(kept);
-        }
-        if (c == ctrl_c) {
-            saw_ctrl_c = true;
-            return static_cast<int>(kept);
-        }
-        if (kept < capacity) text[kept++] = static_cast<uint8_t>(c);
-    }
+    return reader_.read_line(*this, buffer);
 }
 
 }  // namespace simpc

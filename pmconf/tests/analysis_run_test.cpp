@@ -382,6 +382,36 @@ TEST_F(AnalysisRun, EndOfTheKeysEndsAsCtrlCWouldAndTheNextRunContinues)
     EXPECT_NE(kernel(), before);
 }
 
+// Keys that end, or hold a Ctrl-C, at the comment prompt of an analyse-only run:
+// a comment typed without its line end is kept (the end of the keys then comes
+// at the next key), anything else there breaks the run off. The checkpoint file
+// holds the comment the run had when it ended. The DOS build gives the same
+// (pmconf/dos/tests/pmconf_dosbox_test.cpp, RedirectedCommentEndsAsOnLinux).
+TEST(RedirectedComment, EndsTheSameWhereverTheKeysEnd)
+{
+    const std::string prompt = " \r\nPlease enter comment for database file:\r\n";
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string tail;     // the output from the comment prompt on
+        std::string comment;  // the comment line in the checkpoint: count, text, CR
+    } cases[] = {
+        {"comment without its line end", " abc", prompt + "abc\r \r\nA20 enabled, please press the space bar..^C\r\n",
+         std::string("\x03" "abc\r", 5)},
+        {"keys end at the prompt", " ", prompt + "^C\r\n", std::string("\0\0", 2)},
+        {"Ctrl-C inside the comment", " ab\x03" "cd\r", prompt + "ab^C\r\n", std::string("\0\0", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        Result r = run_pmconf(dir, "at386", {"-a", "-dabc"}, c.keys);
+        EXPECT_EQ(r.status, 130);
+        EXPECT_EQ(r.output, banner + keyboard_notice + c.tail);
+        EXPECT_EQ(files_in(dir), std::set<std::string>{"__CFGCK.DAT"});
+        EXPECT_EQ(read_file(dir.file("__CFGCK.DAT")).substr(93, c.comment.size()), c.comment);
+    }
+}
+
 }  // namespace
 
 namespace {

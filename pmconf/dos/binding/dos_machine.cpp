@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "dos.h"
+#include "key_reader.h"
 #include "machine_services.h"
 #include "state.h"
 
@@ -80,29 +81,29 @@ bool stdin_is_file()
     return dos::device_info(stdin_handle, info) && (info & dos::device_is_character) == 0;
 }
 
-// The end of a redirected standard input at a key or line read: the program
-// ends as at a Ctrl-C, with "^C" and at once, but with return code 1 (the run did
-// not finish) and without DOS's break handler (INT 23h), which may wait at the
-// keyboard: a program that calls it under DOSBox hangs the session.
-constexpr uint8_t status_input_ended = 1;
-
+// A Ctrl-C among the keys of a redirected standard input, or their end, at a key
+// or line read: the program ends as at a Ctrl-C, with "^C" and at once, with the
+// status that the simulated PC gives too, and without DOS's break handler
+// (INT 23h), which may wait at the keyboard: a program that calls it under
+// DOSBox hangs the session.
 [[noreturn]] void end_as_break()
 {
     dos::print_char('^');
     dos::print_char('C');
     dos::print_char('\r');
     dos::print_char('\n');
-    dos::terminate(status_input_ended);
+    dos::terminate(status_break);
 }
 
-constexpr uint8_t ctrl_c = 0x03;
-
-// The next byte of a redirected standard input, or -1 at its end.
-int next_stdin_byte()
-{
-    uint8_t c;
-    return dos::read(stdin_handle, &c, 1) == 1 ? c : -1;
-}
+// The bytes of a redirected standard input.
+class StdinBytes final : public KeySource {
+public:
+    int next_byte() override
+    {
+        uint8_t c;
+        return dos::read(stdin_handle, &c, 1) == 1 ? c : end_of_keys;
+    }
+};
 
 class DosMachine final : public MachineServices {
 public:
@@ -270,13 +271,14 @@ public:
     uint8_t dos_flush_and_read_key() override
     {
         // From a file, flushing would swallow the redirected keys: take the next
-        // one. A Ctrl-C among them breaks as one typed would.
+        // one, by the rule of key_reader.h.
         if (stdin_is_file()) {
-            int c = next_stdin_byte();
-            if (c < 0 || c == ctrl_c)
+            StdinBytes in;
+            uint8_t key = 0;
+            if (redirected_.read_key(in, key) != KeyRead::taken)
                 end_as_break();
-            dos_print_char(static_cast<char>(c));
-            return static_cast<uint8_t>(c);
+            dos_print_char(static_cast<char>(key));
+            return key;
         }
         DosRegs r{};
         r.eax = 0x0C01;
@@ -286,7 +288,15 @@ public:
     void dos_read_line(uint8_t* buffer) override
     {
         if (stdin_is_file()) {
-            read_line_from_file(buffer);
+            // Echoed as function 0Ah shows a typed line.
+            StdinBytes in;
+            KeyRead end = redirected_.read_line(in, buffer);
+            for (unsigned i = 0; i < buffer[1]; ++i)
+                dos::print_char(static_cast<char>(buffer[2 + i]));
+            if (end != KeyRead::taken)
+                end_as_break();
+            if (buffer[0] != 0)
+                dos::print_char('\r');
             return;
         }
         DosRegs r{};
@@ -354,43 +364,10 @@ public:
 private:
     uint16_t stack_segment() const { return stack_segment_ != 0 ? stack_segment_ : analysis_stack_segment(); }
 
-    // A line of a redirected standard input, as function 0Ah would store it: up
-    // to capacity - 1 characters, then the carriage return; characters beyond
-    // are dropped up to the line's end. A line ends in CR, LF or CR LF. A Ctrl-C,
-    // or the end of the file before the line's end, breaks.
-    static void read_line_from_file(uint8_t* buffer)
-    {
-        unsigned capacity = buffer[0];
-        unsigned n = 0;
-        for (;;) {
-            int c = next_stdin_byte();
-            if (c < 0 || c == ctrl_c)
-                end_as_break();
-            if (c == '\r') {
-                int after = next_stdin_byte();
-                if (after >= 0 && after != '\n')
-                    dos::seek(stdin_handle, -1, 1);
-                break;
-            }
-            if (c == '\n')
-                break;
-            if (n + 1 < capacity) {
-                buffer[2 + n++] = static_cast<uint8_t>(c);
-                dos::print_char(static_cast<char>(c));
-            }
-        }
-        if (capacity == 0) {
-            buffer[1] = 0;
-            return;
-        }
-        buffer[1] = static_cast<uint8_t>(n);
-        buffer[2 + n] = '\r';
-        dos::print_char('\r');
-    }
-
     // 0: not yet loaded; the analysis stack segment is then assumed.
     uint16_t stack_segment_ = 0;
     uint16_t stack_pointer_ = analysis_stack_bytes;
+    KeyReader redirected_;  // the keys and lines of a redirected standard input
 };
 
 constinit DosMachine the_machine;

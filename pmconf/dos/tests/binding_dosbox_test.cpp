@@ -40,12 +40,12 @@ TEST(DosBinding, PrimitivesOnDosboxs80386)
     const std::string line_read = "x \r\nhello\r\r\nkeys from the file           ok\r\nline from the file           ok\r\n";
     EXPECT_EQ(dos.result(run).output, checks + line_read + "abc\r\r\nlong line cut                ok\r\n^C\r\n");
     // The end of the redirected keys, or a Ctrl-C among them, ends the program
-    // with status 1.
-    EXPECT_EQ(dos.result(run).errorlevel, 1);
+    // with status 130, as on the simulated PC.
+    EXPECT_EQ(dos.result(run).errorlevel, 130);
     EXPECT_EQ(dos.result(key_break).output, checks + "^C\r\n");
-    EXPECT_EQ(dos.result(key_break).errorlevel, 1);
+    EXPECT_EQ(dos.result(key_break).errorlevel, 130);
     EXPECT_EQ(dos.result(line_break).output, checks + line_read + "ab^C\r\n");
-    EXPECT_EQ(dos.result(line_break).errorlevel, 1);
+    EXPECT_EQ(dos.result(line_break).errorlevel, 130);
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST_F(PmconfDos, ForcedStringGoesIntoTheSlotInPlace)
 // Runs the Linux pmconf on the simulated PC that PMCONF_MACHINE names, in a
 // scratch folder with the given kernel file, and returns its output.
 std::string run_on_simulated_pc(const std::string& machine, const std::string& args, const std::string& kernel_bytes,
-                                const std::string& keys)
+                                const std::string& keys, int* status = nullptr)
 {
     std::string folder = (fs::temp_directory_path() / "pmconf-sim-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
@@ -245,7 +245,9 @@ std::string run_on_simulated_pc(const std::string& machine, const std::string& a
     std::ofstream(folder + "/keys", std::ios::binary) << keys;
     std::string command = "cd '" + folder + "' && PMCONF_MACHINE=" + machine + " timeout -k 5 60 '" +
                           std::string(HOST_PMCONF) + "' " + args + " <keys >out 2>&1";
-    std::system(command.c_str());
+    int ended = std::system(command.c_str());
+    if (status)
+        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
     std::ifstream in(folder + "/out", std::ios::binary);
     std::string out((std::istreambuf_iterator<char>(in)), {});
     std::error_code ignored;
@@ -343,7 +345,7 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
     ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
 
     const std::string& first = dos.result(cut).output;
-    EXPECT_EQ(dos.result(cut).errorlevel, 1);
+    EXPECT_EQ(dos.result(cut).errorlevel, 130);
     const std::string prompt = "  Proceed? (space to continue, control-C to quit): ";
     ASSERT_GE(first.size(), prompt.size() + 4);
     EXPECT_EQ(first.substr(first.size() - prompt.size() - 4), prompt + "^C\r\n");
@@ -369,6 +371,46 @@ TEST_F(PmconfDos, AnalyseOnlyWithRedirectedKeysAndACheckpointAcrossRuns)
 
     EXPECT_EQ(dos.result(quoted).errorlevel, 0);
     EXPECT_TRUE(dos.has_file("QUOTED.DB"));
+}
+
+// Keys that end, or hold a Ctrl-C, at the comment prompt: the same output and
+// status as the Linux pmconf on the simulated 80386, and the comment the run had
+// in the checkpoint (pmconf/tests/analysis_run_test.cpp has the same table).
+TEST_F(PmconfDos, RedirectedCommentEndsAsOnLinux)
+{
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string comment;  // the comment line in the checkpoint: count, text, CR
+    } cases[] = {
+        {"comment without its line end", " abc", std::string("\x03" "abc\r", 5)},
+        {"keys end at the prompt", " ", std::string("\0\0", 2)},
+        {"Ctrl-C inside the comment", " ab\x03" "cd\r", std::string("\0\0", 2)},
+    };
+    DosboxSession dos;
+    with_pmconf(dos);
+    std::vector<size_t> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.push_back(dos.add_command("PMCONF.EXE -a -dabc", cases[i].keys));
+        dos.add_batch_line("copy __CFGCK.DAT KEPT" + std::to_string(i) + ".DAT >NUL");
+        dos.add_batch_line("del __CFGCK.DAT");
+    }
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string& out = dos.result(runs[i]).output;
+        EXPECT_EQ(dos.result(runs[i]).errorlevel, 130) << out;
+        EXPECT_EQ(dos.read_file("KEPT" + std::to_string(i) + ".DAT").substr(93, cases[i].comment.size()),
+                  cases[i].comment);
+        if (access(HOST_PMCONF, X_OK) != 0)
+            continue;
+        int status = -1;
+        std::string sim = run_on_simulated_pc("at386", "-a -dabc", "", cases[i].keys, &status);
+        EXPECT_EQ(status, dos.result(runs[i]).errorlevel);
+        EXPECT_EQ(comparable(out, checksum_), comparable(sim, checksum_));
+    }
+    EXPECT_FALSE(dos.has_file("ABC.DB"));
 }
 
 TEST_F(PmconfDos, ExpandedMemoryWithoutVcpiAndAFileNamedLikeTheDeviceAreNoManager)
