@@ -89,7 +89,7 @@ int wait_key_on_stream() {
 
 // The key wait on the terminal fd; nothing when it cannot take keys one by one.
 std::optional<int> wait_key_on_terminal(int fd) {
-    KeyByKeyMode keys(fd);
+    platform::TerminalMode keys(fd);
     if (!keys.active()) return std::nullopt;
     // The text before the key wait shows only now that echo is off, so a key
     // pressed as soon as it appears is not echoed.

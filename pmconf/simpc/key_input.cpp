@@ -1,43 +1,34 @@
-// Keys from a terminal (raw, one at a time) or from a pipe or file (byte by byte).
+// Keys from a terminal (raw, one at a time) or from a pipe or file (byte by byte);
+// the terminal's settings come back after each read, and when a signal ends the
+// program during one.
 #include "key_input.h"
 
 #include <cerrno>
 #include <termios.h>
 #include <unistd.h>
 
+#include "terminal_mode.h"
+
 namespace simpc {
 
 namespace {
 
-// Puts the terminal into the mode a DOS key read needs and restores it after.
-class TerminalMode {
-public:
-    TerminalMode(int fd, bool canonical) : fd_(fd)
-    {
-        if (tcgetattr(fd, &saved_) != 0) return;
-        termios t = saved_;
-        t.c_lflag &= static_cast<tcflag_t>(~ISIG);  // Ctrl-C arrives as a byte, as DOS sees it
-        if (canonical) {
-            // Ctrl-C ends a line read at once, shown as "^C", as DOS breaks there.
-            t.c_cc[VEOL] = pmconf::key_ctrl_c;
-            t.c_lflag |= ECHOCTL;
-        } else {
-            t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-            t.c_cc[VMIN] = 1;
-            t.c_cc[VTIME] = 0;
-        }
-        active_ = tcsetattr(fd, TCSANOW, &t) == 0;
-    }
-    ~TerminalMode()
-    {
-        if (active_) tcsetattr(fd_, TCSANOW, &saved_);
-    }
+// The modes of a DOS key read on a terminal. Ctrl-C arrives as a byte, as DOS
+// sees it, in both.
+void dos_key_mode(termios& t)
+{
+    platform::key_by_key(t);
+    t.c_lflag &= static_cast<tcflag_t>(~ISIG);
+}
 
-private:
-    int fd_;
-    termios saved_{};
-    bool active_ = false;
-};
+// The terminal's own line editing stands in for DOS's; a Ctrl-C ends a line read
+// at once, shown as "^C", as DOS breaks there.
+void dos_line_mode(termios& t)
+{
+    t.c_lflag &= static_cast<tcflag_t>(~ISIG);
+    t.c_cc[VEOL] = pmconf::key_ctrl_c;
+    t.c_lflag |= ECHOCTL;
+}
 
 }  // namespace
 
@@ -57,14 +48,14 @@ int KeyInput::next_byte()
 pmconf::KeyRead KeyInput::read_key(bool flush, uint8_t& key)
 {
     if (!terminal_) return reader_.read_key(*this, key);
-    TerminalMode raw(fd_, false);
+    platform::TerminalMode raw(fd_, dos_key_mode);
     if (flush) tcflush(fd_, TCIFLUSH);
     return reader_.read_key(*this, key);
 }
 
 pmconf::KeyRead KeyInput::read_line(uint8_t* buffer)
 {
-    TerminalMode line(fd_, true);  // the terminal's own line editing stands in for DOS's
+    platform::TerminalMode line(fd_, dos_line_mode);
     return reader_.read_line(*this, buffer);
 }
 

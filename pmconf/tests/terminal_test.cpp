@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <termios.h>
 #include <thread>
 
 #include "pmconf_run.h"
@@ -44,6 +47,49 @@ TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
     std::string copy = pmconf_test::read_file(dir.file("TYPED.DB"));
     EXPECT_EQ(copy.substr(0, 17), "; on a terminal\r\r");
     EXPECT_NE(copy.find("db_entry 002h 002h 004h"), std::string::npos) << copy;
+}
+
+// A signal that ends pmconf while it waits for a key or a line puts the terminal
+// back as it was: line editing, echo and the interrupt keys on again.
+TEST(Terminal, ASignalAtAPromptLeavesTheTerminalAsItFoundIt)
+{
+    constexpr unsigned long line_mode = ICANON | ECHO | ISIG;
+    const struct {
+        int signal_number;
+        const char* name;
+        bool at_comment;  // else at the keyboard notice's key prompt
+    } cases[] = {
+        {SIGTERM, "SIGTERM at a key prompt", false},
+        {SIGHUP, "SIGHUP at a key prompt", false},
+        {SIGTERM, "SIGTERM at the comment prompt", true},
+        {SIGHUP, "SIGHUP at the comment prompt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pmconf_test::ScratchDir dir;
+        testsupport::SessionOptions options;
+        options.args = {"-a", "-d", "signalled"};
+        options.env = {{"PMCONF_MACHINE", "at386"}};
+        options.working_directory = dir.path().string();
+        options.raw_cp852 = false;
+        testsupport::PtySession session(testsupport::program_path("pmconf"), options);
+        ASSERT_EQ(session.local_modes() & line_mode, line_mode);
+
+        ASSERT_TRUE(session.wait_for("control-C to quit): ")) << session.output();
+        if (c.at_comment) {
+            ASSERT_TRUE(answer(session, "control-C to quit): ", " "));
+        }
+        ASSERT_TRUE(session.wait_for(c.at_comment ? "Please enter comment for database file:" : "quit): "));
+        // Both modes of a DOS read take the interrupt keys as bytes: wait for that.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((session.local_modes() & ISIG) != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(session.local_modes() & ISIG, 0u) << "pmconf never put the terminal into its mode";
+
+        session.send_signal(c.signal_number);
+        EXPECT_EQ(session.wait_exit(), 128 + c.signal_number) << session.output();
+        EXPECT_EQ(session.local_modes() & line_mode, line_mode);
+    }
 }
 
 }  // namespace

@@ -112,6 +112,19 @@ void PtySession::type(std::string_view bytes) { write_all(master_fd_, bytes, Clo
 
 void PtySession::type_end_of_input() { write_all(master_fd_, "\x04", Clock::now() + timeout_); }
 
+void PtySession::send_signal(int signal_number)
+{
+    if (!exited_ && pid_ > 0) kill(pid_, signal_number);
+}
+
+// The controller side of a pseudo-terminal reports the settings of its terminal side.
+unsigned long PtySession::local_modes() const
+{
+    termios t{};
+    if (tcgetattr(master_fd_, &t) != 0) return 0;
+    return t.c_lflag;
+}
+
 // Moves what the program wrote into output_; false once the terminal is closed
 // (the program ended) or the deadline passed.
 bool PtySession::pump(Clock::time_point deadline)

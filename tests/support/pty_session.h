@@ -33,6 +33,12 @@ public:
     // Ends the terminal's input (Ctrl-D at the start of a line in canonical mode).
     void type_end_of_input();
 
+    // Sends a signal to the program (nothing once it has been reaped).
+    void send_signal(int signal_number);
+    // The local modes (termios c_lflag: ICANON, ECHO, ISIG, ...) of the program's
+    // terminal as they stand, also after the program ended.
+    unsigned long local_modes() const;
+
     // Reads the screen output until it contains text (counted from the start of
     // the session); false on timeout or when the program ended first.
     bool wait_for(std::string_view text);

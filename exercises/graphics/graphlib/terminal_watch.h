@@ -27,7 +27,7 @@ public:
 private:
     int fd_ = -1;
     bool own_fd_ = false;
-    std::optional<exercises::KeyByKeyMode> keys_;
+    std::optional<platform::TerminalMode> keys_;
 };
 
 }  // namespace graphics

@@ -1,10 +1,10 @@
-// Entering and leaving key-by-key mode, and the signal handlers that leave it.
+// Entering and leaving a terminal mode, and the signal handlers that leave it.
 #include "terminal_mode.h"
 
 #include <csignal>
 #include <iterator>
 
-namespace exercises {
+namespace platform {
 namespace {
 
 // A signal handler can reach only process-wide state: the settings the outermost
@@ -42,12 +42,16 @@ void remove_handlers() {
 
 }  // namespace
 
-KeyByKeyMode::KeyByKeyMode(int fd) : fd_(fd) {
+void key_by_key(termios& settings) {
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+}
+
+TerminalMode::TerminalMode(int fd, TerminalChange change) : fd_(fd) {
     if (tcgetattr(fd, &found_) != 0) return;
-    termios keys = found_;
-    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
+    termios wanted = found_;
+    change(wanted);
 
     outermost_ = live_modes == 0;
     if (outermost_) {
@@ -56,7 +60,7 @@ KeyByKeyMode::KeyByKeyMode(int fd) : fd_(fd) {
         install_handlers();
         restore_on_signal = 1;
     }
-    active_ = tcsetattr(fd, TCSANOW, &keys) == 0;
+    active_ = tcsetattr(fd, TCSANOW, &wanted) == 0;
     if (active_) {
         ++live_modes;
     } else if (outermost_) {
@@ -65,7 +69,7 @@ KeyByKeyMode::KeyByKeyMode(int fd) : fd_(fd) {
     }
 }
 
-KeyByKeyMode::~KeyByKeyMode() {
+TerminalMode::~TerminalMode() {
     if (!active_) return;
     tcsetattr(fd_, TCSANOW, &found_);
     --live_modes;
@@ -75,4 +79,4 @@ KeyByKeyMode::~KeyByKeyMode() {
     }
 }
 
-}  // namespace exercises
+}  // namespace platform

@@ -1,0 +1,100 @@
+// Terminal modes as their users nest them (a watch for keys with a key wait
+// inside it) and the settings put back after them, also when a signal ends the
+// program.
+#include <csignal>
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "terminal_mode.h"
+
+namespace {
+
+// A pseudo-terminal; the tests change the settings of its terminal side.
+struct Pty {
+    int controller = -1, terminal = -1;
+
+    Pty() { openpty(&controller, &terminal, nullptr, nullptr, nullptr); }
+    ~Pty()
+    {
+        if (terminal >= 0) close(terminal);
+        if (controller >= 0) close(controller);
+    }
+    // Line editing, echo and the interrupt keys: which of them are on.
+    tcflag_t modes() const
+    {
+        termios t{};
+        tcgetattr(terminal, &t);
+        return t.c_lflag & (ICANON | ECHO | ISIG);
+    }
+};
+
+constexpr tcflag_t kLineMode = ICANON | ECHO | ISIG;
+constexpr tcflag_t kKeyByKey = ISIG;
+
+// A mode of another user: keys one by one, and the interrupt keys as bytes.
+void keys_and_interrupt_keys(termios& t)
+{
+    platform::key_by_key(t);
+    t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+}
+
+TEST(TerminalMode, NestedModesEachPutBackWhatTheyFound)
+{
+    Pty pty;
+    ASSERT_GE(pty.terminal, 0);
+    ASSERT_EQ(pty.modes(), kLineMode);
+    {
+        platform::TerminalMode watch(pty.terminal);
+        ASSERT_TRUE(watch.active());
+        EXPECT_EQ(pty.modes(), kKeyByKey) << "no line editing, no echo, interrupt keys kept";
+        {
+            platform::TerminalMode key_wait(pty.terminal, keys_and_interrupt_keys);
+            EXPECT_TRUE(key_wait.active());
+            EXPECT_EQ(pty.modes(), 0u) << "the change given";
+        }
+        EXPECT_EQ(pty.modes(), kKeyByKey) << "the watch keeps its mode after the key wait";
+    }
+    EXPECT_EQ(pty.modes(), kLineMode);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_FALSE(platform::TerminalMode(fds[0]).active()) << "a pipe is no terminal";
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(TerminalMode, SignalPutsBackTheSettingsFoundByTheOutermost)
+{
+    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        for (bool during_key_wait : {true, false}) {
+            SCOPED_TRACE(strsignal(signal_number));
+            SCOPED_TRACE(during_key_wait ? "signal during the key wait" : "signal after the key wait");
+            Pty pty;
+            ASSERT_GE(pty.terminal, 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                alarm(10);  // a handler that re-raises without end must not hang the test
+                const rlimit no_core{0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                platform::TerminalMode watch(pty.terminal);
+                {
+                    platform::TerminalMode key_wait(pty.terminal, keys_and_interrupt_keys);
+                    if (during_key_wait) raise(signal_number);
+                }
+                raise(signal_number);
+                _exit(0);  // not reached: the signal ends the program
+            }
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "the signal still ends it";
+            EXPECT_EQ(pty.modes(), kLineMode);
+        }
+    }
+}
+
+}  // namespace
