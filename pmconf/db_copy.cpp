@@ -5,15 +5,6 @@
 
 namespace pmconf {
 
-void format_db_entry(const MachineEntry& entry, char* line, size_t size)
-{
-    snprintf(line, size, "db_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 0%02Xh 0%04Xh 0%04Xh",
-             entry.a20_enable_method, entry.a20_disable_method, entry.shutdown_method,
-             static_cast<unsigned>(entry.shutdown_flags), static_cast<unsigned>(entry.other_flags),
-             static_cast<unsigned long>(entry.rom_checksum), entry.reserved_byte,
-             static_cast<unsigned>(entry.reserved_word_1), static_cast<unsigned>(entry.reserved_word_2));
-}
-
 bool write_db_copy(const char* name, const char* comment, const MachineEntry& entry, bool with_header)
 {
     char file_name[80];
@@ -27,11 +18,7 @@ bool write_db_copy(const char* name, const char* comment, const MachineEntry& en
         printf("can't open .db file\n");
         return false;
     }
-    if (with_header)
-        fprintf(file, "%s\r\n%s\r\n\r\n", "Please send this file to Ardenvale International.", "");
-    char line[96];
-    format_db_entry(entry, line, sizeof line);
-    fprintf(file, "; %s\r\n%s\r\n", comment != nullptr ? comment : "", line);
+    write_db_record(file, comment, entry, with_header);
     fclose(file);
     return true;
 }

@@ -1,15 +1,12 @@
 // The database copy file NAME.DB: a text file with carriage return and line feed
-// line ends, to which each run that writes it appends one record.
+// line ends, to which each run that writes it appends one record (its lines are
+// defined in db_copy_format.h).
 #pragma once
 
-#include <stddef.h>
-
+#include "db_copy_format.h"
 #include "machine_entry.h"
 
 namespace pmconf {
-
-// The entry as its "db_entry ..." line, without the line end.
-void format_db_entry(const MachineEntry& entry, char* line, size_t size);
 
 // Appends one record to name + ".DB": the header (with_header), "; " and the
 // comment, and the db_entry line. false when the file cannot be opened.

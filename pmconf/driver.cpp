@@ -13,6 +13,7 @@
 #include "db_copy.h"
 #include "entry_text.h"
 #include "kernel_db.h"
+#include "kernel_db_report.h"
 #include "options.h"
 
 namespace pmconf {
@@ -76,45 +77,6 @@ int analyze_only(const RunSettings& settings)
     if (settings.delete_checkpoint)
         remove(checkpoint_file);
     return 0;
-}
-
-void report_open_failure(OpenStatus status, const char* name)
-{
-    switch (status) {
-    case OpenStatus::not_found:
-        printf("PMCONF: cannot find PMCORE file: %s\n", name);
-        break;
-    case OpenStatus::access_denied:
-        printf("PMCONF: can't access PMCORE file: %s\n", name);
-        break;
-    default:
-        break;
-    }
-}
-
-// Reads the database of the open kernel file; false (the message printed) when
-// the run ends there with status 1.
-bool load_database(FILE* file, KernelDatabase& db)
-{
-    long behind_marker;
-    if (!find_database(file, behind_marker)) {
-        printf("PMCONF: cannot find machine database in PMCORE\n");
-        return false;
-    }
-    switch (read_database(file, behind_marker, db)) {
-    case TableStatus::read:
-        return true;
-    case TableStatus::no_memory:
-        printf("PMCONF: couldn't allocate memory\n");
-        return false;
-    case TableStatus::bad_count:
-        printf("PMCONF: machine database in PMCORE has an invalid size (%d)\n", db.count);
-        return false;
-    case TableStatus::truncated:
-        printf("PMCONF: machine database in PMCORE is cut short\n");
-        return false;
-    }
-    return false;
 }
 
 int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
@@ -238,11 +200,11 @@ int run_pmconf(int argc, const char* const* argv)
             printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(bios_checksum()));
             return 0;
         }
-        report_open_failure(opened, kernel_name);
+        report_open_failure(stdout, opened, kernel_name);
         return 1;
     }
     KernelDatabase db;
-    if (!load_database(file, db)) {
+    if (!load_database(stdout, file, db)) {
         fclose(file);
         return 1;
     }

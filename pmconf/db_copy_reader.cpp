@@ -1,0 +1,98 @@
+// Reading a database copy file back into its records.
+#include "db_copy_reader.h"
+
+#include <string.h>
+
+#include "db_copy_format.h"
+
+namespace pmconf {
+
+const char* db_copy_fault_text(DbCopyFault fault)
+{
+    switch (fault) {
+    case DbCopyFault::zero_byte:
+        return "a zero byte in the line";
+    case DbCopyFault::bad_entry_line:
+        return "a db_entry line not in the form db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh 0XXXXh 0XXXXh";
+    case DbCopyFault::entry_without_comment:
+        return "a db_entry line without the comment line in front of it";
+    case DbCopyFault::comment_without_entry:
+        return "a comment line without a db_entry line behind it";
+    case DbCopyFault::unknown_line:
+        return "not a line of a copy file";
+    }
+    return "";
+}
+
+namespace {
+
+// Index of the first c in the n bytes at text, or n (the DOS runtime has no memchr).
+size_t find_byte(const char* text, size_t n, char c)
+{
+    size_t i = 0;
+    while (i < n && text[i] != c)
+        ++i;
+    return i;
+}
+
+}  // namespace
+
+void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
+{
+    size_t header_length = strlen(db_copy_header);
+    size_t keyword_length = strlen(db_entry_keyword);
+
+    DbCopyRecord pending;  // its comment, while comment_line is not 0
+    pending.comment_line = 0;
+    bool header_seen = false;
+
+    size_t at = 0;
+    long number = 0;
+    while (at < size) {
+        const char* line = bytes + at;
+        size_t length = find_byte(line, size - at, '\n');
+        at += length < size - at ? length + 1 : length;
+        if (length > 0 && line[length - 1] == '\r')
+            --length;
+        ++number;
+
+        bool is_entry = length >= keyword_length && memcmp(line, db_entry_keyword, keyword_length) == 0;
+        if (pending.comment_line != 0 && !is_entry) {
+            visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
+            pending.comment_line = 0;
+        }
+        if (find_byte(line, length, '\0') < length) {
+            visitor.fault(number, DbCopyFault::zero_byte);
+            pending.comment_line = 0;
+            header_seen = false;
+            continue;
+        }
+
+        if (is_entry) {
+            MachineEntry entry;
+            if (!parse_db_entry(line, length, entry))
+                visitor.fault(number, DbCopyFault::bad_entry_line);
+            else if (pending.comment_line == 0)
+                visitor.fault(number, DbCopyFault::entry_without_comment);
+            else {
+                pending.entry = entry;
+                pending.entry_line = number;
+                pending.with_header = header_seen;
+                visitor.record(pending);
+            }
+            pending.comment_line = 0;
+            header_seen = false;
+        } else if (parse_comment_line(line, length, pending.comment, pending.comment_length)) {
+            pending.comment_line = number;
+        } else if (length == header_length && memcmp(line, db_copy_header, length) == 0) {
+            header_seen = true;
+        } else if (length != 0) {
+            visitor.fault(number, DbCopyFault::unknown_line);
+            header_seen = false;
+        }
+    }
+    if (pending.comment_line != 0)
+        visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
+}
+
+}  // namespace pmconf

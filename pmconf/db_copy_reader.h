@@ -1,0 +1,49 @@
+// Reading a database copy file back: its records in file order, and each line
+// that belongs to no record, by line number.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "machine_entry.h"
+
+namespace pmconf {
+
+struct DbCopyRecord {
+    MachineEntry entry;
+    const char* comment;   // into the bytes read, not zero-terminated
+    size_t comment_length;
+    bool with_header;      // a header stood in front of it: a configure run's record
+    long comment_line;     // line numbers count from 1
+    long entry_line;
+};
+
+enum class DbCopyFault : uint8_t {
+    zero_byte,              // a line that holds a zero byte
+    bad_entry_line,         // begins with "db_entry" but is not in its exact form
+    entry_without_comment,  // a db_entry line whose line before is no comment line
+    comment_without_entry,  // a comment line not followed by a db_entry line
+    unknown_line,           // no header, empty, comment or db_entry line
+};
+
+// What the fault means, for messages ("a db_entry line without ...").
+const char* db_copy_fault_text(DbCopyFault fault);
+
+class DbCopyVisitor {
+public:
+    virtual void record(const DbCopyRecord& record) = 0;
+    virtual void fault(long line, DbCopyFault fault) = 0;
+
+protected:
+    ~DbCopyVisitor() = default;
+};
+
+// Goes through the size bytes of a copy file. A line ends with line feed, and one
+// carriage return in front of it belongs to the line end (pmconf writes CR LF; a
+// comment typed at the analysis's prompt keeps its own CR in front of that). A
+// last line without a line end counts as a line. Empty lines and header lines
+// between records are passed over. Every fault is reported and the reading goes
+// on with the next line.
+void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor);
+
+}  // namespace pmconf

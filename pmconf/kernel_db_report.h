@@ -1,0 +1,20 @@
+// The configurator's messages for a kernel file that cannot be opened or holds no
+// usable database, and the load that prints them; every program that opens the
+// kernel file says the same.
+#pragma once
+
+#include <stdio.h>
+
+#include "kernel_db.h"
+
+namespace pmconf {
+
+// "cannot find PMCORE file" or "can't access PMCORE file" with the name; nothing
+// for any other cause.
+void report_open_failure(FILE* out, OpenStatus status, const char* name);
+
+// Finds and reads the database of the just opened file into db; false, with the
+// message printed to out, when there is no usable one.
+bool load_database(FILE* out, FILE* file, KernelDatabase& db);
+
+}  // namespace pmconf

@@ -1,0 +1,38 @@
+// The records of a set of copy files, each with the file and line it came from,
+// read and checked as a whole before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "machine_entry.h"
+
+namespace pmdb {
+
+struct SourcedRecord {
+    pmconf::MachineEntry entry;
+    std::string comment;  // as in the file, with a typed comment's carriage return
+    uint32_t file;        // index into CopySet::files
+    long line;            // of the db_entry line
+};
+
+struct CopySet {
+    std::vector<std::string> files;
+    std::vector<SourcedRecord> records;  // in the order of the files, then of their lines
+
+    // "NAME:LINE" of a record.
+    std::string source(const SourcedRecord& record) const;
+};
+
+// Reads the named files in order into set. Every line that belongs to no record,
+// every entry that the analysis cannot have written and every file that cannot be
+// read is reported to err ("pmdb: NAME:LINE: what"); false when there was any.
+bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::FILE* err);
+
+// The names listed in a file, one a line (CR LF or LF; empty lines passed over);
+// "-" is standard input. false, reported to err, when it cannot be read.
+bool read_name_list(const std::string& list, std::vector<std::string>& names, std::FILE* err);
+
+}  // namespace pmdb

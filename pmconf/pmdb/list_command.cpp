@@ -1,0 +1,42 @@
+// pmdb list: the occupied slots of a kernel file's table.
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands.h"
+#include "db_copy_format.h"
+#include "kernel_db.h"
+#include "kernel_db_report.h"
+
+namespace pmdb {
+
+int run_list(const Command& command)
+{
+    // The configurator's open and search, with its messages.
+    std::FILE* file;
+    pmconf::OpenStatus opened = pmconf::open_kernel(command.kernel.c_str(), file);
+    if (opened != pmconf::OpenStatus::opened) {
+        pmconf::report_open_failure(stderr, opened, command.kernel.c_str());
+        return 1;
+    }
+    pmconf::KernelDatabase db;
+    bool loaded = pmconf::load_database(stderr, file, db);
+    std::fclose(file);
+    if (!loaded)
+        return 1;
+
+    int free_slots = 0;
+    for (int i = 0; i < db.count; ++i) {
+        if (db.table[i].a20_enable_method == 0) {
+            ++free_slots;
+            continue;
+        }
+        char line[pmconf::db_entry_line_size];
+        pmconf::format_db_entry(db.table[i], line, sizeof line);
+        std::printf("slot %d: %s\n", i, line);
+    }
+    std::printf("%d of %d slots free\n", free_slots, db.count);
+    std::free(db.table);
+    return 0;
+}
+
+}  // namespace pmdb
