@@ -41,7 +41,9 @@ Merge merge_records(const CopySet& set, Winner winner)
                 conflict.entries.push_back(order[i]);
         }
 
+        // Every record but one per different entry is an identical duplicate.
         size_t different = conflict.entries.size();
+        merge.duplicates += (end - begin) - different;
         const SourcedRecord* chosen = order[begin];
         if (different > 1) {
             if (winner == Winner::none) {
@@ -61,8 +63,6 @@ Merge merge_records(const CopySet& set, Winner winner)
             if (merged.comment->empty() && !order[i]->comment.empty())
                 merged.comment = &order[i]->comment;
         }
-        // Every record but one per different entry is an identical duplicate.
-        merge.duplicates += (end - begin) - different;
         merge.records.push_back(merged);
         begin = end;
     }

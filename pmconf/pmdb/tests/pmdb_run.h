@@ -1,0 +1,21 @@
+// Runs the built pmdb in a scratch directory with its standard output and
+// standard error kept apart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace pmdb_test {
+
+struct PmdbResult {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args,
+                    const std::string& input = "");
+
+}  // namespace pmdb_test

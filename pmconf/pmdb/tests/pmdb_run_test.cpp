@@ -1,0 +1,348 @@
+// Runs of the built pmdb in scratch folders: merge over copy files of every kind
+// (one written by the DOS build under DOSBox among them), apply with its refusals
+// and its lock, list, and the kernel-file messages it shares with pmconf.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pmconf_run.h"
+#include "pmdb_run.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using namespace pmconf_test;
+using pmdb_test::run_pmdb;
+
+const std::string header = "Please send this file to Ardenvale International.\r\n\r\n\r\n";
+// Entries as the analysis writes them, with their db_entry lines.
+const std::string at_line = "db_entry 002h 002h 002h 00000h 00000h 05536306Dh 000h 00000h 00000h";
+const std::string at_386 = "db_entry 002h 002h 004h 00000h 00000h 05536306Dh 000h 00000h 00000h";  // same checksum
+const std::string ps2_line = "db_entry 003h 003h 002h 00000h 00000h 05F222751h 000h 00000h 00000h";
+const std::string vectra_line = "db_entry 002h 002h 003h 00000h 00008h 000001234h 000h 00000h 00000h";
+const std::string inconclusive = "db_entry 0FFh 002h 002h 00000h 00000h 000004321h 000h 00000h 00000h";
+
+std::string configure_record(const std::string& text, const std::string& line)
+{
+    return header + "; " + text + "\r\n" + line + "\r\n";
+}
+std::string analyse_record(const std::string& typed, const std::string& line)
+{
+    return "; " + typed + "\r\r\n" + line + "\r\n";
+}
+std::string record(const std::string& comment, const std::string& line)
+{
+    return "; " + comment + "\r\n" + line + "\r\n";
+}
+
+std::string fixture(const std::string& name)
+{
+    return read_file(std::string(PMDB_FIXTURES) + "/" + name);
+}
+
+TEST(PmdbMerge, TableOfCopyFiles)
+{
+    const std::string dos = fixture("dosbox_run.DB");
+    const std::string dos_line = "db_entry 002h 002h 004h 00000h 00000h 031F3810Fh 000h 00000h 00000h";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"duplicates: the same machine configured twice and analysed once",
+         {{"a.DB", configure_record("AT BIOS 3.10", at_line) + analyse_record("bench", at_line)},
+          {"b.DB", configure_record("Vectra", vectra_line) + configure_record("AT BIOS 3.10", at_line)}},
+         {"a.DB", "b.DB"},
+         record("Vectra", vectra_line) + record("AT BIOS 3.10", at_line),
+         "pmdb: 2 machines from 4 records\n", 0},
+        {"a conflict stops the run with both sources",
+         {{"a.DB", configure_record("AT", at_line)}, {"b.DB", record("PS/2", ps2_line) + record("AT 386", at_386)}},
+         {"a.DB", "b.DB"}, "",
+         "pmdb: BIOS checksum 5536306Dh has different entries:\n"
+         "pmdb:   a.DB:5: " + at_line + "\n"
+         "pmdb:   b.DB:4: " + at_386 + "\n"
+         "pmdb: 1 conflict; nothing written (--winner=first or --winner=last decides)\n", 1},
+        {"the last one wins when asked",
+         {{"a.DB", configure_record("AT", at_line)}, {"b.DB", record("AT 386", at_386)}},
+         {"--winner=last", "a.DB", "b.DB"}, record("AT 386", at_386),
+         "pmdb: BIOS checksum 5536306Dh has different entries:\n"
+         "pmdb:   a.DB:5: " + at_line + "\n"
+         "pmdb:   b.DB:2: " + at_386 + "\n"
+         "pmdb:   b.DB:2 wins (--winner=last)\n"
+         "pmdb: 1 machine from 2 records\n", 0},
+        {"malformed lines and entries no analysis writes, each as file:line",
+         {{"a.DB", record("fine", ps2_line)},
+          {"b.DB", "; cut\r\ndb_entry 002h 002h\r\n" + record("none found", inconclusive) + "stray\r\n"}},
+         {"a.DB", "b.DB", "missing.DB"}, "",
+         "pmdb: b.DB:2: a db_entry line not in the form db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh "
+         "0XXXXh 0XXXXh\n"
+         "pmdb: b.DB:4: A20 enable method FFh: none was found (an inconclusive analysis)\n"
+         "pmdb: b.DB:5: not a line of a copy file\n"
+         "pmdb: cannot read missing.DB: No such file or directory\n"
+         "pmdb: nothing written\n", 1},
+        {"empty files and a header alone",
+         {{"a.DB", ""}, {"b.DB", header}}, {"a.DB", "b.DB"}, "", "pmdb: 0 machines from 0 records\n", 0},
+        // Written by the DOS build under DOSBox: a configure run, then an
+        // analyse-only run of the same machine with a typed comment.
+        {"a copy file of the DOS build", {{"31F3810F.DB", dos}}, {"31F3810F.DB"},
+         record("IBM COMPATIBLE 486 BIOS COPYRIGHT The DOSBox Team.", dos_line),
+         "pmdb: 1 machine from 2 records\n", 0},
+        {"names from a list, with the DOS file among them",
+         {{"a.DB", record("Vectra", vectra_line)}, {"31F3810F.DB", dos}, {"list.txt", "a.DB\r\n\r\n31F3810F.DB\n"}},
+         {"--files-from=list.txt"},
+         record("Vectra", vectra_line) + record("IBM COMPATIBLE 486 BIOS COPYRIGHT The DOSBox Team.", dos_line),
+         "pmdb: 2 machines from 3 records\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        for (const auto& [name, bytes] : c.files)
+            write_file(dir.file(name), bytes);
+        std::vector<std::string> args{"merge"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        pmdb_test::PmdbResult r = run_pmdb(dir, args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(read_file(dir.file(name)), bytes) << name << " is only read";
+    }
+}
+
+TEST(PmdbMerge, OutputFileIsReplacedWholeOrLeftAlone)
+{
+    ScratchDir dir;
+    const std::string all = record("AT", at_line);
+    write_file(dir.file("ALL.DB"), all);
+    write_file(dir.file("new.DB"), configure_record("PS/2", ps2_line) + analyse_record("x", ps2_line));
+    // The output may be one of the inputs: everything is read before it is replaced.
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"merge", "-o", "ALL.DB", "ALL.DB", "new.DB"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string merged = record("AT", at_line) + record("PS/2", ps2_line);
+    EXPECT_EQ(read_file(dir.file("ALL.DB")), merged);
+    // The merged file reads back as itself.
+    r = run_pmdb(dir, {"merge", "ALL.DB"});
+    EXPECT_EQ(r.out, merged);
+
+    // A run that fails writes nothing, and leaves no temporary file behind.
+    write_file(dir.file("bad.DB"), "; x\r\n" + at_386 + "\r\n");
+    r = run_pmdb(dir, {"merge", "-o", "ALL.DB", "ALL.DB", "bad.DB"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir.file("ALL.DB")), merged);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 3u);
+}
+
+// A kernel file with a table of the given slots, and its bytes before a run.
+class PmdbKernel : public testing::Test {
+protected:
+    void put_kernel(short count, const std::string& slots)
+    {
+        before = kernel_image(300, count, slots, 100);
+        write_file(dir.file("PMCORE.EXE"), before);
+    }
+    std::string kernel() { return read_file(dir.file("PMCORE.EXE")); }
+    std::string slot_in(const std::string& image, int i) { return image.substr(300 + 16 + 16 * i, 16); }
+
+    ScratchDir dir;
+    std::string before;
+};
+
+const std::string free_slot(16, '\0');
+const std::string at_slot = slot_bytes(2, 2, 2, 0x5536306D);
+const std::string ps2_slot = slot_bytes(3, 3, 2, 0x5F222751);
+
+TEST_F(PmdbKernel, ApplyAddsNewMachinesAndLeavesTheSameAlone)
+{
+    put_kernel(4, at_slot + free_slot + ps2_slot + free_slot);
+    write_file(dir.file("in.DB"), record("AT", at_line) + record("Vectra", vectra_line));
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "in.DB"});
+    EXPECT_EQ(r.out,
+              "00001234h slot 1: added (in.DB:4)\n"
+              "5536306Dh slot 0: already in the table with this entry (in.DB:2)\n"
+              "pmdb: PMCORE.EXE: 1 added, 0 replaced, 1 already there\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::string expected = before;
+    std::string vectra = slot_bytes(2, 2, 3, 0x1234);
+    vectra[5] = 0x08;
+    expected.replace(300 + 16 + 16, 16, vectra);
+    EXPECT_EQ(kernel(), expected) << "only the new machine's slot changes";
+}
+
+TEST_F(PmdbKernel, ApplyRefusesAndWritesNothing)
+{
+    const std::string at_other = slot_bytes(2, 2, 4, 0x5536306D);
+    struct Case {
+        const char* name;
+        short count;
+        std::string slots;
+        std::string copy;
+        std::vector<std::string> options;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {"an entry that differs from the table's", 3, at_other + free_slot + free_slot,
+         record("AT", at_line) + record("PS/2", ps2_line), {},
+         "5536306Dh slot 0: the table holds " + at_386 + "; kept (in.DB:2)\n"
+         "5F222751h slot 1: added (in.DB:4)\n",
+         "pmdb: 1 entry differs from the table's; nothing written (--replace takes the copy files')\n"},
+        {"no room for two of three", 2, at_slot + free_slot,
+         record("AT", at_line) + record("PS/2", ps2_line) + record("Vectra", vectra_line), {},
+         "00001234h slot 1: added (in.DB:6)\n"
+         "5536306Dh slot 0: already in the table with this entry (in.DB:2)\n"
+         "5F222751h: no free slot (in.DB:4)\n",
+         "pmdb: no room in the table: 1 record did not fit; nothing written\n"},
+        {"one bad record among good ones", 3, free_slot + free_slot + free_slot,
+         record("AT", at_line) + "; x\r\n" + inconclusive + "\r\n", {}, "",
+         "pmdb: in.DB:4: A20 enable method FFh: none was found (an inconclusive analysis)\n"
+         "pmdb: nothing written\n"},
+        {"a conflict between copy files", 3, free_slot + free_slot + free_slot,
+         record("AT", at_line) + record("AT", at_386), {"--replace"}, "",
+         "pmdb: BIOS checksum 5536306Dh has different entries:\n"
+         "pmdb:   in.DB:2: " + at_line + "\n"
+         "pmdb:   in.DB:4: " + at_386 + "\n"
+         "pmdb: 1 conflict; nothing written (--winner=first or --winner=last decides)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_kernel(c.count, c.slots);
+        write_file(dir.file("in.DB"), c.copy);
+        std::vector<std::string> args{"apply", "in.DB"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        pmdb_test::PmdbResult r = run_pmdb(dir, args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(kernel(), before);
+    }
+}
+
+TEST_F(PmdbKernel, ApplyReplacesOnlyWhenAsked)
+{
+    put_kernel(2, slot_bytes(2, 2, 4, 0x5536306D) + free_slot);
+    write_file(dir.file("in.DB"), record("AT", at_line));
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "--replace", "in.DB"});
+    EXPECT_EQ(r.out, "5536306Dh slot 0: replaced " + at_386 + " (in.DB:2)\n"
+                     "pmdb: PMCORE.EXE: 0 added, 1 replaced, 0 already there\n");
+    EXPECT_EQ(r.status, 0);
+    std::string expected = before;
+    expected.replace(300 + 16, 16, at_slot);
+    EXPECT_EQ(kernel(), expected);
+}
+
+TEST_F(PmdbKernel, ReadOnlyKernelIsRefused)
+{
+    put_kernel(2, free_slot + free_slot);
+    chmod(dir.file("PMCORE.EXE").c_str(), 0444);
+    write_file(dir.file("in.DB"), record("AT", at_line));
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "in.DB"});
+    EXPECT_EQ(r.err, "PMCONF: can't access PMCORE file: PMCORE.EXE\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(kernel(), before);
+}
+
+// The table read under the lock is the one decided on: a slot that another
+// program filled while pmdb waited for the lock is not overwritten.
+TEST_F(PmdbKernel, ApplyWaitsForTheLockAndRereadsTheTable)
+{
+    put_kernel(3, free_slot + free_slot + free_slot);
+    write_file(dir.file("in.DB"), record("PS/2", ps2_line));
+    int fd = open(dir.file("PMCORE.EXE").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    pmdb_test::PmdbResult r{};
+    std::thread runner([&] { r = run_pmdb(dir, {"apply", "in.DB"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(pwrite(fd, at_slot.data(), 16, 300 + 16), 16);
+    flock(fd, LOCK_UN);
+    runner.join();
+    close(fd);
+    EXPECT_EQ(r.out, "5F222751h slot 1: added (in.DB:2)\npmdb: PMCORE.EXE: 1 added, 0 replaced, 0 already there\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string after = kernel();
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(slot_in(after, 0), at_slot);
+    EXPECT_EQ(slot_in(after, 1), ps2_slot);
+}
+
+TEST_F(PmdbKernel, ListShowsOccupiedSlotsAndCountsFreeOnes)
+{
+    put_kernel(5, free_slot + at_slot + free_slot + ps2_slot + free_slot);
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"list"});
+    EXPECT_EQ(r.out, "slot 1: " + at_line + "\nslot 3: " + ps2_line + "\n3 of 5 slots free\n");
+    EXPECT_EQ(r.status, 0);
+    r = run_pmdb(dir, {"list", "-k", "PMCORE.EXE"});
+    EXPECT_EQ(r.out, "slot 1: " + at_line + "\nslot 3: " + ps2_line + "\n3 of 5 slots free\n");
+    EXPECT_EQ(kernel(), before);
+}
+
+// pmdb opens and searches the kernel file as pmconf does, and says the same.
+TEST(PmdbKernelMessages, SameAsThePmconfOnes)
+{
+    struct Case {
+        const char* name;
+        std::string image;  // empty: no file
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no file", "", "PMCONF: cannot find PMCORE file: PMCORE.EXE\n"},
+        {"no marker", std::string(500, 'z'), "PMCONF: cannot find machine database in PMCORE\n"},
+        {"count 0", kernel_image(10, 0, "", 10), "PMCONF: couldn't allocate memory\n"},
+        {"negative count", kernel_image(10, -3, "", 10),
+         "PMCONF: machine database in PMCORE has an invalid size (-3)\n"},
+        {"cut short", kernel_image(10, 4, std::string(20, '\0'), 0), "PMCONF: machine database in PMCORE is cut short\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (!c.image.empty())
+            write_file(dir.file("PMCORE.EXE"), c.image);
+        write_file(dir.file("in.DB"), record("AT", at_line));
+        Result pmconf = run_pmconf(dir, "at286", {"-g"});
+        ASSERT_EQ(pmconf.output, banner + c.message) << "the test's own expectation";
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"apply", "in.DB"}}) {
+            pmdb_test::PmdbResult r = run_pmdb(dir, args);
+            EXPECT_EQ(r.err, c.message) << args[0];
+            EXPECT_EQ(r.status, 1);
+        }
+        if (!c.image.empty()) {
+            EXPECT_EQ(read_file(dir.file("PMCORE.EXE")), c.image);
+        }
+    }
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "PMCORE.EXE");
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"list"});
+    EXPECT_EQ(r.err, "PMCONF: can't access PMCORE file: PMCORE.EXE\n");
+}
+
+TEST(PmdbCommandLine, HelpAndRefusals)
+{
+    ScratchDir dir;
+    pmdb_test::PmdbResult help = run_pmdb(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: pmdb list [-k KERNEL]\n", 0), 0u);
+    EXPECT_EQ(run_pmdb(dir, {"merge", "a.DB", "--help"}).out, help.out);
+    pmdb_test::PmdbResult bad = run_pmdb(dir, {"merge"});
+    EXPECT_EQ(bad.err, "pmdb: merge needs at least one copy file\nTry 'pmdb --help'.\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(run_pmdb(dir, {}).status, 1);
+}
+
+}  // namespace
