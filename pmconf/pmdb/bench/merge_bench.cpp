@@ -1,0 +1,149 @@
+// pmdb_merge_bench [--files=N] [--dir=PATH]: generates N copy files (100,000
+// unless given) as a maker receives them, then times `pmdb merge` of them
+// against `cat` of the same files piped into `sort -u`, side by side in the same
+// run (three rounds each, alternating, after one untimed pass that fills the
+// page cache), and prints both medians and their ratio. The goal is a ratio of
+// at most 1; the exit status is 1 above it. A benchmark, not a test.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Machines as the analysis characterises them: a few settings, many checksums.
+struct Machine {
+    unsigned enable, disable, shutdown, flags, other;
+    unsigned long checksum;
+    std::string bios_text;
+};
+
+Machine machine(unsigned index)
+{
+    static const unsigned settings[][5] = {
+        {2, 2, 2, 0, 0}, {2, 2, 1, 6, 0}, {1, 1, 3, 0, 0}, {3, 3, 2, 0, 0}, {2, 2, 4, 0, 0}, {2, 2, 3, 0, 8},
+    };
+    const unsigned* s = settings[index % 6];
+    unsigned long checksum = (static_cast<unsigned long>(index) * 2654435761ul) & 0xFFFFFFFFul;
+    if (checksum == 0)
+        checksum = 1;
+    char text[80];
+    std::snprintf(text, sizeof text, "Award Modular BIOS v4.51PG, An Energy Star Ally, Version %u.%02u", index % 7,
+                  index % 100);
+    return {s[0], s[1], s[2], s[3], s[4], checksum, text};
+}
+
+std::string record(const Machine& m, bool configure, const char* comment)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "; %s\r\ndb_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 000h 00000h 00000h\r\n",
+                  configure ? m.bios_text.c_str() : comment, m.enable, m.disable, m.shutdown, m.flags, m.other,
+                  m.checksum);
+    return (configure ? std::string("Please send this file to Ardenvale International.\r\n\r\n\r\n") : "") + line;
+}
+
+// n files; about one machine in four arrives twice, and one file in ten holds
+// an analyse-only run appended before the configure run.
+void generate(const fs::path& dir, unsigned n)
+{
+    fs::create_directories(dir);
+    std::FILE* list = std::fopen((dir / "list.txt").c_str(), "wb");
+    for (unsigned i = 0; i < n; ++i) {
+        unsigned index = i % 4 == 3 ? i / 2 : i;
+        Machine m = machine(index);
+        std::string bytes = (i % 10 == 0 ? record(m, false, "bench run\r") : "") + record(m, true, "");
+        char name[32];
+        std::snprintf(name, sizeof name, "%08x.DB", i);
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        std::fprintf(list, "%s\n", name);
+    }
+    std::fclose(list);
+}
+
+double run_seconds(const fs::path& dir, const std::vector<std::string>& argv)
+{
+    std::fflush(stdout);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "pmdb_merge_bench: %s failed\n", argv.back().c_str());
+        std::exit(2);
+    }
+    return seconds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned n = 100000;
+    fs::path dir;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--files=", 0) == 0)
+            n = static_cast<unsigned>(std::strtoul(a.c_str() + 8, nullptr, 10));
+        else if (a.rfind("--dir=", 0) == 0)
+            dir = a.substr(6);
+        else {
+            std::fprintf(stderr, "usage: pmdb_merge_bench [--files=N] [--dir=PATH]\n");
+            return 2;
+        }
+    }
+    bool own_dir = dir.empty();
+    if (own_dir)
+        dir = fs::temp_directory_path() / ("pmdb-bench-" + std::to_string(getpid()));
+    const std::string pmdb = (fs::canonical("/proc/self/exe").parent_path() / "pmdb").string();
+
+    std::printf("generating %u copy files in %s\n", n, dir.c_str());
+    generate(dir, n);
+
+    const std::vector<std::string> merge = {pmdb, "merge", "--files-from=list.txt", "-o", "merged.db"};
+    // sort in the C locale: its fastest comparison, the harder peer.
+    const std::vector<std::string> peer = {"/bin/sh", "-c", "xargs cat <list.txt | LC_ALL=C sort -u >sorted.txt"};
+    run_seconds(dir, peer);  // fills the page cache
+    std::vector<double> merge_times, peer_times;
+    for (int round = 0; round < 3; ++round) {
+        merge_times.push_back(run_seconds(dir, merge));
+        peer_times.push_back(run_seconds(dir, peer));
+    }
+    double m = median(merge_times), p = median(peer_times);
+    double ratio = m / p;
+    std::printf("pmdb merge:          %.3f s\n", m);
+    std::printf("cat | sort -u:       %.3f s\n", p);
+    std::printf("ratio (pmdb / peer): %.2f\n", ratio);
+
+    if (own_dir) {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    return ratio <= 1.0 ? 0 : 1;
+}
