@@ -12,6 +12,7 @@ fuzzers=(
   "pmconf_fuzz_options pmconf/fuzz/corpus/options"
   "pmconf_fuzz_characteristic pmconf/fuzz/corpus/characteristic"
   "pmconf_fuzz_kernel_file pmconf/fuzz/corpus/kernel_file"
+  "pmconf_fuzz_db_copy pmconf/fuzz/corpus/db_copy"
   "fuzz_checkpoint_reader pmconf/analysis/fuzz/corpus/checkpoint_reader"
   "fuzz_machine_profile pmconf/simpc/fuzz/corpus/machine_profile"
 )

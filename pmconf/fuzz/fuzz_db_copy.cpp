@@ -1,0 +1,79 @@
+// Fuzzes the copy-file reader: on any bytes it reports records and faults with
+// line numbers that grow, comments inside the bytes, and records that, written
+// again by the writer, read back as the same records without a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db_copy_format.h"
+#include "db_copy_reader.h"
+
+namespace {
+
+struct Kept {
+    pmconf::MachineEntry entry;
+    std::string comment;
+    bool with_header;
+};
+
+class Collect final : public pmconf::DbCopyVisitor {
+public:
+    Collect(const char* begin, size_t size) : begin_(begin), size_(size) {}
+
+    void record(const pmconf::DbCopyRecord& r) override
+    {
+        if (r.comment < begin_ || r.comment + r.comment_length > begin_ + size_ || r.entry_line != r.comment_line + 1 ||
+            r.comment_line <= last_line_)
+            __builtin_trap();
+        last_line_ = r.entry_line;
+        kept.push_back({r.entry, std::string(r.comment, r.comment_length), r.with_header});
+    }
+    void fault(long line, pmconf::DbCopyFault) override
+    {
+        if (line < 1)
+            __builtin_trap();
+        ++faults;
+    }
+
+    std::vector<Kept> kept;
+    int faults = 0;
+
+private:
+    const char* begin_;
+    size_t size_;
+    long last_line_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* bytes = reinterpret_cast<const char*>(data);
+    Collect first(bytes, size);
+    pmconf::read_db_copy(bytes, size, first);
+
+    char* written = nullptr;
+    size_t written_size = 0;
+    std::FILE* out = open_memstream(&written, &written_size);
+    for (const Kept& k : first.kept)
+        pmconf::write_db_record(out, k.comment.c_str(), k.entry, k.with_header);
+    std::fclose(out);
+
+    Collect second(written, written_size);
+    pmconf::read_db_copy(written, written_size, second);
+    if (second.faults != 0 || second.kept.size() != first.kept.size())
+        __builtin_trap();
+    for (size_t i = 0; i < first.kept.size(); ++i) {
+        const Kept& a = first.kept[i];
+        const Kept& b = second.kept[i];
+        if (std::memcmp(&a.entry, &b.entry, sizeof a.entry) != 0 || a.comment != b.comment ||
+            a.with_header != b.with_header)
+            __builtin_trap();
+    }
+    std::free(written);
+    return 0;
+}
