@@ -95,10 +95,20 @@ bool parse_comment_line(const char* text, size_t length, const char*& comment, s
     return true;
 }
 
+void write_db_header(FILE* file)
+{
+    fprintf(file, "%s%s%s%s", db_copy_header, db_copy_line_end, db_copy_line_end, db_copy_line_end);
+}
+
+void write_db_comment_line(FILE* file, const char* comment)
+{
+    fprintf(file, "%s%s%s", db_comment_lead, comment != nullptr ? comment : "", db_copy_line_end);
+}
+
 void write_db_record(FILE* file, const char* comment, const MachineEntry& entry, bool with_header)
 {
     if (with_header)
-        fprintf(file, "%s%s%s%s", db_copy_header, db_copy_line_end, db_copy_line_end, db_copy_line_end);
+        write_db_header(file);
     char line[db_entry_line_size];
     format_db_entry(entry, line, sizeof line);
     fprintf(file, "%s%s%s%s%s", db_comment_lead, comment != nullptr ? comment : "", db_copy_line_end, line,

@@ -37,4 +37,9 @@ bool parse_comment_line(const char* text, size_t length, const char*& comment, s
 // db_entry line. A null comment is an empty one.
 void write_db_record(FILE* file, const char* comment, const MachineEntry& entry, bool with_header);
 
+// The parts of a record with more than one comment line: the header, then each
+// comment line but the last, then write_db_record without a header.
+void write_db_header(FILE* file);
+void write_db_comment_line(FILE* file, const char* comment);
+
 }  // namespace pmconf

@@ -17,7 +17,7 @@ const char* db_copy_fault_text(DbCopyFault fault)
     case DbCopyFault::entry_without_comment:
         return "a db_entry line without the comment line in front of it";
     case DbCopyFault::comment_without_entry:
-        return "a comment line without a db_entry line behind it";
+        return "a comment without a db_entry line behind it";
     case DbCopyFault::unknown_line:
         return "not a line of a copy file";
     }
@@ -35,37 +35,63 @@ size_t find_byte(const char* text, size_t n, char c)
     return i;
 }
 
+// The line at at (moved behind its line end), without the line end.
+void take_line(const char*& at, const char* end, const char*& line, size_t& length)
+{
+    size_t rest = static_cast<size_t>(end - at);
+    line = at;
+    length = find_byte(at, rest, '\n');
+    at += length < rest ? length + 1 : length;
+    if (length > 0 && line[length - 1] == '\r')
+        --length;
+}
+
 }  // namespace
+
+bool next_comment(const char*& at, const char* end, const char*& comment, size_t& comment_length)
+{
+    if (at >= end)
+        return false;
+    const char* line;
+    size_t length;
+    take_line(at, end, line, length);
+    return parse_comment_line(line, length, comment, comment_length);
+}
 
 void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
 {
     size_t header_length = strlen(db_copy_header);
     size_t keyword_length = strlen(db_entry_keyword);
 
-    DbCopyRecord pending;  // its comment, while comment_line is not 0
+    DbCopyRecord pending;  // its comment lines, while comment_line is not 0
     pending.comment_line = 0;
     bool header_seen = false;
 
-    size_t at = 0;
+    const char* at = bytes;
+    const char* end = bytes + size;
     long number = 0;
-    while (at < size) {
-        const char* line = bytes + at;
-        size_t length = find_byte(line, size - at, '\n');
-        at += length < size - at ? length + 1 : length;
-        if (length > 0 && line[length - 1] == '\r')
-            --length;
+    while (at < end) {
+        const char* line_start = at;
+        const char* line;
+        size_t length;
+        take_line(at, end, line, length);
         ++number;
 
+        const char* comment;
+        size_t comment_length;
         bool is_entry = length >= keyword_length && memcmp(line, db_entry_keyword, keyword_length) == 0;
-        if (pending.comment_line != 0 && !is_entry) {
-            visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
-            pending.comment_line = 0;
-        }
+        bool is_comment = parse_comment_line(line, length, comment, comment_length);
         if (find_byte(line, length, '\0') < length) {
+            if (pending.comment_line != 0)
+                visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
             visitor.fault(number, DbCopyFault::zero_byte);
             pending.comment_line = 0;
             header_seen = false;
             continue;
+        }
+        if (pending.comment_line != 0 && !is_entry && !is_comment) {
+            visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
+            pending.comment_line = 0;
         }
 
         if (is_entry) {
@@ -77,13 +103,17 @@ void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
             else {
                 pending.entry = entry;
                 pending.entry_line = number;
+                pending.comments_size = static_cast<size_t>(line_start - pending.comments);
                 pending.with_header = header_seen;
                 visitor.record(pending);
             }
             pending.comment_line = 0;
             header_seen = false;
-        } else if (parse_comment_line(line, length, pending.comment, pending.comment_length)) {
-            pending.comment_line = number;
+        } else if (is_comment) {
+            if (pending.comment_line == 0) {
+                pending.comment_line = number;
+                pending.comments = line_start;
+            }
         } else if (length == header_length && memcmp(line, db_copy_header, length) == 0) {
             header_seen = true;
         } else if (length != 0) {

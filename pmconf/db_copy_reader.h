@@ -9,12 +9,15 @@
 
 namespace pmconf {
 
+// A record: one or more comment lines, then its db_entry line. pmconf writes one
+// comment line (the typed comment, or the BIOS identification text); a merged
+// file may keep several for one machine.
 struct DbCopyRecord {
     MachineEntry entry;
-    const char* comment;   // into the bytes read, not zero-terminated
-    size_t comment_length;
+    const char* comments;  // the comment lines with their line ends, into the bytes read
+    size_t comments_size;
     bool with_header;      // a header stood in front of it: a configure run's record
-    long comment_line;     // line numbers count from 1
+    long comment_line;     // of the first comment line; line numbers count from 1
     long entry_line;
 };
 
@@ -22,7 +25,7 @@ enum class DbCopyFault : uint8_t {
     zero_byte,              // a line that holds a zero byte
     bad_entry_line,         // begins with "db_entry" but is not in its exact form
     entry_without_comment,  // a db_entry line whose line before is no comment line
-    comment_without_entry,  // a comment line not followed by a db_entry line
+    comment_without_entry,  // comment lines not followed by a db_entry line (the first is named)
     unknown_line,           // no header, empty, comment or db_entry line
 };
 
@@ -38,11 +41,16 @@ protected:
     ~DbCopyVisitor() = default;
 };
 
+// Takes the next comment of a record's comment lines from at (which it moves on);
+// false when there are none left.
+bool next_comment(const char*& at, const char* end, const char*& comment, size_t& comment_length);
+
 // Goes through the size bytes of a copy file. A line ends with line feed, and one
 // carriage return in front of it belongs to the line end (pmconf writes CR LF; a
 // comment typed at the analysis's prompt keeps its own CR in front of that). A
-// last line without a line end counts as a line. Empty lines and header lines
-// between records are passed over. Every fault is reported and the reading goes
+// last line without a line end counts as a line. The comment lines right above a
+// db_entry line are its record's; empty lines and header lines between records
+// are passed over. Every fault is reported and the reading goes
 // on with the next line.
 void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor);
 

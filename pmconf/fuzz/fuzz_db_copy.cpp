@@ -16,7 +16,7 @@ namespace {
 
 struct Kept {
     pmconf::MachineEntry entry;
-    std::string comment;
+    std::vector<std::string> comments;
     bool with_header;
 };
 
@@ -26,11 +26,19 @@ public:
 
     void record(const pmconf::DbCopyRecord& r) override
     {
-        if (r.comment < begin_ || r.comment + r.comment_length > begin_ + size_ || r.entry_line != r.comment_line + 1 ||
+        if (r.comments < begin_ || r.comments + r.comments_size > begin_ + size_ || r.entry_line <= r.comment_line ||
             r.comment_line <= last_line_)
             __builtin_trap();
         last_line_ = r.entry_line;
-        kept.push_back({r.entry, std::string(r.comment, r.comment_length), r.with_header});
+        Kept k{r.entry, {}, r.with_header};
+        const char* at = r.comments;
+        const char* comment;
+        size_t length;
+        while (pmconf::next_comment(at, r.comments + r.comments_size, comment, length))
+            k.comments.emplace_back(comment, length);
+        if (static_cast<long>(k.comments.size()) != r.entry_line - r.comment_line)
+            __builtin_trap();
+        kept.push_back(std::move(k));
     }
     void fault(long line, pmconf::DbCopyFault) override
     {
@@ -59,8 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char* written = nullptr;
     size_t written_size = 0;
     std::FILE* out = open_memstream(&written, &written_size);
-    for (const Kept& k : first.kept)
-        pmconf::write_db_record(out, k.comment.c_str(), k.entry, k.with_header);
+    for (const Kept& k : first.kept) {
+        if (k.with_header)
+            pmconf::write_db_header(out);
+        for (size_t i = 0; i + 1 < k.comments.size(); ++i)
+            pmconf::write_db_comment_line(out, k.comments[i].c_str());
+        pmconf::write_db_record(out, k.comments.back().c_str(), k.entry, false);
+    }
     std::fclose(out);
 
     Collect second(written, written_size);
@@ -70,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < first.kept.size(); ++i) {
         const Kept& a = first.kept[i];
         const Kept& b = second.kept[i];
-        if (std::memcmp(&a.entry, &b.entry, sizeof a.entry) != 0 || a.comment != b.comment ||
+        if (std::memcmp(&a.entry, &b.entry, sizeof a.entry) != 0 || a.comments != b.comments ||
             a.with_header != b.with_header)
             __builtin_trap();
     }

@@ -68,7 +68,13 @@ public:
             report(r.entry_line, why.c_str());
             return;
         }
-        set_.records.push_back({r.entry, std::string(r.comment, r.comment_length), file_, r.entry_line});
+        SourcedRecord kept{r.entry, {}, file_, r.entry_line};
+        const char* at = r.comments;
+        const char* comment;
+        size_t length;
+        while (pmconf::next_comment(at, r.comments + r.comments_size, comment, length))
+            kept.comments.emplace_back(comment, length);
+        set_.records.push_back(std::move(kept));
     }
 
     void fault(long line, pmconf::DbCopyFault fault) override { report(line, pmconf::db_copy_fault_text(fault)); }

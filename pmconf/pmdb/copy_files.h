@@ -13,7 +13,7 @@ namespace pmdb {
 
 struct SourcedRecord {
     pmconf::MachineEntry entry;
-    std::string comment;  // as in the file, with a typed comment's carriage return
+    std::vector<std::string> comments;  // as in the file, with a typed comment's carriage return
     uint32_t file;        // index into CopySet::files
     long line;            // of the db_entry line
 };

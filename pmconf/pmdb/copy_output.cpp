@@ -15,8 +15,12 @@ namespace {
 
 void write_records(std::FILE* out, const Merge& merge)
 {
-    for (const MergedRecord& r : merge.records)
-        pmconf::write_db_record(out, r.comment->c_str(), r.winner->entry, false);
+    // A machine without any comment still gets its (empty) comment line.
+    for (const MergedRecord& r : merge.records) {
+        for (size_t i = 0; i + 1 < r.comments.size(); ++i)
+            pmconf::write_db_comment_line(out, r.comments[i]->c_str());
+        pmconf::write_db_record(out, r.comments.empty() ? "" : r.comments.back()->c_str(), r.winner->entry, false);
+    }
 }
 
 bool fail(std::FILE* err, const std::string& what, const std::string& path)

@@ -56,12 +56,17 @@ Merge merge_records(const CopySet& set, Winner winner)
             merge.conflicts.push_back(std::move(conflict));
         }
 
-        MergedRecord merged{chosen, &chosen->comment};
+        MergedRecord merged{chosen, {}};
         for (size_t i = begin; i < end; ++i) {
             if (!same_entry(*order[i], *chosen))
                 continue;
-            if (merged.comment->empty() && !order[i]->comment.empty())
-                merged.comment = &order[i]->comment;
+            for (const std::string& comment : order[i]->comments) {
+                bool known = comment.empty();
+                for (const std::string* kept : merged.comments)
+                    known = known || *kept == comment;
+                if (!known)
+                    merged.comments.push_back(&comment);
+            }
         }
         merge.records.push_back(merged);
         begin = end;

@@ -17,7 +17,9 @@ enum class Winner : uint8_t { none, first, last };
 
 struct MergedRecord {
     const SourcedRecord* winner;  // entry and source
-    const std::string* comment;   // the winner's, or when that is empty the first other one with its entry
+    // Every different non-empty comment (BIOS texts and typed comments alike) of
+    // the records that carry the winner's entry, in input order.
+    std::vector<const std::string*> comments;
 };
 
 struct Conflict {

@@ -72,9 +72,14 @@ class Events final : public pmconf::DbCopyVisitor {
 public:
     void record(const pmconf::DbCopyRecord& r) override
     {
+        std::string comments;
+        const char* at = r.comments;
+        const char* comment;
+        size_t length;
+        while (pmconf::next_comment(at, r.comments + r.comments_size, comment, length))
+            comments += (comments.empty() ? "" : "|") + std::string(comment, length);
         events.push_back("record " + std::to_string(r.comment_line) + "-" + std::to_string(r.entry_line) +
-                         (r.with_header ? " header" : "") + " [" + std::string(r.comment, r.comment_length) +
-                         "] " + entry_line(r.entry));
+                         (r.with_header ? " header" : "") + " [" + comments + "] " + entry_line(r.entry));
     }
     void fault(long line, pmconf::DbCopyFault f) override
     {
@@ -111,12 +116,14 @@ TEST(CopyFileReader, TableOfFiles)
         {"a bad entry line", "; c\r\n" + e1.substr(0, 30) + "\r\n", {bad_entry}},
         {"an entry without its comment", e1 + "\r\n",
          {"fault 1: a db_entry line without the comment line in front of it"}},
-        {"a comment at the end", "; c\r\n" + e1 + "\r\n; dangling\r\n",
-         {"record 1-2 [c] " + e1, "fault 3: a comment line without a db_entry line behind it"}},
-        {"two comments in a row", "; one\r\n; two\r\n" + e1 + "\r\n",
-         {"fault 1: a comment line without a db_entry line behind it", "record 2-3 [two] " + e1}},
+        {"a comment at the end", "; c\r\n" + e1 + "\r\n; dangling\r\n; more\r\n",
+         {"record 1-2 [c] " + e1, "fault 3: a comment without a db_entry line behind it"}},
+        {"a machine's typed comment and BIOS text, as merged", "; typed\r\r\n; \r\n; ROM text\r\n" + e1 + "\r\n",
+         {"record 1-4 [typed\r||ROM text] " + e1}},
+        {"a comment torn from its entry, then a configure run", "; torn\r\n" + header + "; ROM\r\n" + e2 + "\r\n",
+         {"fault 1: a comment without a db_entry line behind it", "record 5-6 header [ROM] " + e2}},
         {"an empty line between comment and entry", "; c\r\n\r\n" + e1 + "\r\n",
-         {"fault 1: a comment line without a db_entry line behind it",
+         {"fault 1: a comment without a db_entry line behind it",
           "fault 3: a db_entry line without the comment line in front of it"}},
         {"program bytes", std::string("MZ\x90\x00\x03\r\n", 7) + "; c\r\n" + e1 + "\r\n",
          {"fault 1: a zero byte in the line", "record 2-3 [c] " + e1}},

@@ -27,14 +27,17 @@ pmdb::CopySet copy_set(const std::vector<pmdb::SourcedRecord>& records)
     return set;
 }
 
-// The merged records as "checksum method comment source" texts.
+// The merged records as "checksum method comments source" texts.
 std::vector<std::string> merged(const pmdb::CopySet& set, const pmdb::Merge& m)
 {
     std::vector<std::string> out;
     for (const pmdb::MergedRecord& r : m.records) {
         char text[32];
         std::snprintf(text, sizeof text, "%08X %d ", r.winner->entry.rom_checksum, r.winner->entry.shutdown_method);
-        out.push_back(text + *r.comment + " " + set.source(*r.winner));
+        std::string comments;
+        for (const std::string* c : r.comments)
+            comments += (comments.empty() ? "" : "|") + *c;
+        out.push_back(text + comments + " " + set.source(*r.winner));
     }
     return out;
 }
@@ -42,16 +45,16 @@ std::vector<std::string> merged(const pmdb::CopySet& set, const pmdb::Merge& m)
 TEST(Merge, IdenticalDuplicatesBecomeOneSortedByChecksum)
 {
     const pmdb::CopySet set = copy_set({
-        {entry(2, 0x90000000), "", 0, 2},
-        {entry(4, 0x00000010), "ROM text", 0, 5},
-        {entry(2, 0x90000000), "typed\r", 1, 2},    // same entry: its comment fills the empty one
-        {entry(4, 0x00000010), "other text", 1, 5},  // same entry: the first comment stays
-        {entry(1, 0x0000000F), "", 1, 9},
+        {entry(2, 0x90000000), {""}, 0, 2},
+        {entry(4, 0x00000010), {"ROM text"}, 0, 5},
+        {entry(2, 0x90000000), {"typed\r"}, 1, 2},              // the empty comment is dropped
+        {entry(4, 0x00000010), {"typed\r", "ROM text"}, 1, 5},  // each comment kept once
+        {entry(1, 0x0000000F), {""}, 1, 9},
     });
     pmdb::Merge m = pmdb::merge_records(set, Winner::none);
     EXPECT_EQ(merged(set, m), (std::vector<std::string>{
                                   "0000000F 1  b.DB:9",
-                                  "00000010 4 ROM text a.DB:5",
+                                  "00000010 4 ROM text|typed\r a.DB:5",
                                   "90000000 2 typed\r a.DB:2",
                               }));
     EXPECT_TRUE(m.conflicts.empty());
@@ -61,11 +64,11 @@ TEST(Merge, IdenticalDuplicatesBecomeOneSortedByChecksum)
 TEST(Merge, DifferentEntriesForOneChecksum)
 {
     const pmdb::CopySet set = copy_set({
-        {entry(1, 0x50), "old run", 0, 2},
-        {entry(3, 0x40), "fine", 0, 4},
-        {entry(2, 0x50), "newer run", 0, 6},
-        {entry(1, 0x50), "", 1, 2},  // a duplicate of the first
-        {entry(4, 0x50), "newest", 1, 4},
+        {entry(1, 0x50), {"old run"}, 0, 2},
+        {entry(3, 0x40), {"fine"}, 0, 4},
+        {entry(2, 0x50), {"newer run"}, 0, 6},
+        {entry(1, 0x50), {"same as the old"}, 1, 2},  // a duplicate of the first
+        {entry(4, 0x50), {"newest"}, 1, 4},
     });
     struct Case {
         Winner winner;
@@ -74,7 +77,8 @@ TEST(Merge, DifferentEntriesForOneChecksum)
     };
     const std::vector<Case> cases = {
         {Winner::none, {"00000040 3 fine a.DB:4"}, nullptr},
-        {Winner::first, {"00000040 3 fine a.DB:4", "00000050 1 old run a.DB:2"}, "a.DB:2"},
+        // The winner keeps the comments of its duplicates, not those of the losers.
+        {Winner::first, {"00000040 3 fine a.DB:4", "00000050 1 old run|same as the old a.DB:2"}, "a.DB:2"},
         {Winner::last, {"00000040 3 fine a.DB:4", "00000050 4 newest b.DB:4"}, "b.DB:4"},
     };
     for (const Case& c : cases) {

@@ -54,6 +54,9 @@ TEST(PmdbMerge, TableOfCopyFiles)
 {
     const std::string dos = fixture("dosbox_run.DB");
     const std::string dos_line = "db_entry 002h 002h 004h 00000h 00000h 031F3810Fh 000h 00000h 00000h";
+    // Both runs gave the same entry: one record with the BIOS text and the typed comment.
+    const std::string dos_merged = "; IBM COMPATIBLE 486 BIOS COPYRIGHT The DOSBox Team.\r\n" +
+                                   record("DOSBox run, analyse only\r", dos_line);
     struct Case {
         const char* name;
         std::map<std::string, std::string> files;
@@ -66,7 +69,7 @@ TEST(PmdbMerge, TableOfCopyFiles)
          {{"a.DB", configure_record("AT BIOS 3.10", at_line) + analyse_record("bench", at_line)},
           {"b.DB", configure_record("Vectra", vectra_line) + configure_record("AT BIOS 3.10", at_line)}},
          {"a.DB", "b.DB"},
-         record("Vectra", vectra_line) + record("AT BIOS 3.10", at_line),
+         record("Vectra", vectra_line) + "; AT BIOS 3.10\r\n" + record("bench\r", at_line),
          "pmdb: 2 machines from 4 records\n", 0},
         {"a conflict stops the run with both sources",
          {{"a.DB", configure_record("AT", at_line)}, {"b.DB", record("PS/2", ps2_line) + record("AT 386", at_386)}},
@@ -97,14 +100,12 @@ TEST(PmdbMerge, TableOfCopyFiles)
          {{"a.DB", ""}, {"b.DB", header}}, {"a.DB", "b.DB"}, "", "pmdb: 0 machines from 0 records\n", 0},
         // Written by the DOS build under DOSBox: a configure run, then an
         // analyse-only run of the same machine with a typed comment.
-        {"a copy file of the DOS build", {{"31F3810F.DB", dos}}, {"31F3810F.DB"},
-         record("IBM COMPATIBLE 486 BIOS COPYRIGHT The DOSBox Team.", dos_line),
+        {"a copy file of the DOS build", {{"31F3810F.DB", dos}}, {"31F3810F.DB"}, dos_merged,
          "pmdb: 1 machine from 2 records\n", 0},
         {"names from a list, with the DOS file among them",
          {{"a.DB", record("Vectra", vectra_line)}, {"31F3810F.DB", dos}, {"list.txt", "a.DB\r\n\r\n31F3810F.DB\n"}},
          {"--files-from=list.txt"},
-         record("Vectra", vectra_line) + record("IBM COMPATIBLE 486 BIOS COPYRIGHT The DOSBox Team.", dos_line),
-         "pmdb: 2 machines from 3 records\n", 0},
+         record("Vectra", vectra_line) + dos_merged, "pmdb: 2 machines from 3 records\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +133,7 @@ TEST(PmdbMerge, OutputFileIsReplacedWholeOrLeftAlone)
     pmdb_test::PmdbResult r = run_pmdb(dir, {"merge", "-o", "ALL.DB", "ALL.DB", "new.DB"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    const std::string merged = record("AT", at_line) + record("PS/2", ps2_line);
+    const std::string merged = record("AT", at_line) + "; PS/2\r\n" + record("x\r", ps2_line);
     EXPECT_EQ(read_file(dir.file("ALL.DB")), merged);
     // The merged file reads back as itself.
     r = run_pmdb(dir, {"merge", "ALL.DB"});

@@ -64,7 +64,7 @@ TEST(TablePlan, TableOfCases)
         pmdb::CopySet set;
         set.files = {"x.DB"};
         for (const MachineEntry& e : cs.records)
-            set.records.push_back({e, "", 0, 1});
+            set.records.push_back({e, {}, 0, 1});
         pmdb::Merge merge = pmdb::merge_records(set, pmdb::Winner::none);
         pmdb::TablePlan plan = pmdb::plan_table(cs.table.data(), static_cast<int16_t>(cs.table.size()),
                                                 merge.records, cs.replace);
