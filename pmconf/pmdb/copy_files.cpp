@@ -27,13 +27,16 @@ bool read_whole(const std::string& name, std::string& bytes)
     if (fd < 0)
         return false;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    bool measured = fstat(fd, &info) == 0;
+    if (measured && S_ISDIR(info.st_mode)) {
         close(fd);
         errno = EISDIR;
         return false;
     }
     bytes.clear();
-    size_t want = info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096;
+    // One read for a plain file (and one more that finds its end); a pipe is
+    // read in blocks.
+    size_t want = measured && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 65536;
     for (;;) {
         size_t used = bytes.size();
         bytes.resize(used + want);

@@ -23,16 +23,21 @@ namespace {
 constexpr auto lock_wait = std::chrono::seconds(5);
 constexpr auto lock_poll = std::chrono::milliseconds(20);
 
-bool lock_exclusively(int fd)
+// The lock, or false with the message printed.
+bool lock_exclusively(int fd, const std::string& name, std::FILE* err)
 {
     auto deadline = std::chrono::steady_clock::now() + lock_wait;
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            std::fprintf(err, "pmdb: cannot lock %s: %s; nothing written\n", name.c_str(), std::strerror(errno));
             return false;
-        if (std::chrono::steady_clock::now() >= deadline)
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(err, "pmdb: %s is locked by another program; nothing written\n", name.c_str());
             return false;
+        }
         std::this_thread::sleep_for(lock_poll);
     }
 }
@@ -68,8 +73,7 @@ KernelUpdate update_kernel_table(const std::string& name, std::FILE* err, const 
         std::fclose(file);
         return KernelUpdate::failed;
     }
-    if (!lock_exclusively(fd)) {
-        std::fprintf(err, "pmdb: %s is locked by another program; nothing written\n", name.c_str());
+    if (!lock_exclusively(fd, name, err)) {
         std::fclose(file);
         return KernelUpdate::failed;
     }
