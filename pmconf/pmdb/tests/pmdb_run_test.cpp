@@ -283,6 +283,22 @@ TEST_F(PmdbKernel, ApplyWaitsForTheLockAndRereadsTheTable)
     EXPECT_EQ(slot_in(after, 1), ps2_slot);
 }
 
+// A lock held longer than a write-back takes is reported, not waited out.
+TEST_F(PmdbKernel, ApplyGivesUpOnALockHeldForLong)
+{
+    put_kernel(2, free_slot + free_slot);
+    write_file(dir.file("in.DB"), record("PS/2", ps2_line));
+    int fd = open(dir.file("PMCORE.EXE").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "in.DB"});
+    close(fd);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pmdb: PMCORE.EXE is locked by another program; nothing written\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(kernel(), before);
+}
+
 TEST_F(PmdbKernel, ListShowsOccupiedSlotsAndCountsFreeOnes)
 {
     put_kernel(5, free_slot + at_slot + free_slot + ps2_slot + free_slot);
