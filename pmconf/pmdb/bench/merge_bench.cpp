@@ -36,7 +36,7 @@ Machine machine(unsigned index)
     if (checksum == 0)
         checksum = 1;
     char text[80];
-    std::snprintf(text, sizeof text, "Award Modular BIOS v4.51PG, An Energy Star Ally, Version %u.%02u", index % 7,
+    std::snprintf(text, sizeof text, "Generated BIOS for the merge benchmark, Version %u.%02u", index % 7,
                   index % 100);
     return {s[0], s[1], s[2], s[3], s[4], checksum, text};
 }
