@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libpng-dev libtomlplusplus-dev
   xvfb xauth libxtst-dev
   nasm dosbox seabios
+  bochs bochs-term bochsbios vgabios
 )
 
 missing=()

@@ -234,9 +234,12 @@ TEST_F(PmconfDos, ForcedStringGoesIntoTheSlotInPlace)
 }
 
 // Runs the Linux pmconf on the simulated PC that PMCONF_MACHINE names, in a
-// scratch folder with the given kernel file, and returns its output.
+// scratch folder with the given kernel file, and returns its output (and its
+// exit status in *status); with wanted_file, that file's bytes after the run go
+// into *wanted (empty when the run left none).
 std::string run_on_simulated_pc(const std::string& machine, const std::string& args, const std::string& kernel_bytes,
-                                const std::string& keys, int* status = nullptr)
+                                const std::string& keys, int* status = nullptr,
+                                const std::string& wanted_file = "", std::string* wanted = nullptr)
 {
     std::string folder = (fs::temp_directory_path() / "pmconf-sim-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
@@ -250,6 +253,10 @@ std::string run_on_simulated_pc(const std::string& machine, const std::string& a
         *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
     std::ifstream in(folder + "/out", std::ios::binary);
     std::string out((std::istreambuf_iterator<char>(in)), {});
+    if (wanted != nullptr) {
+        std::ifstream file(folder + "/" + wanted_file, std::ios::binary);
+        *wanted = std::string((std::istreambuf_iterator<char>(file)), {});
+    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return out;
@@ -457,6 +464,59 @@ TEST_F(PmconfDos, KeptCheckpointResumesAtTheVerdict)
     EXPECT_EQ(out.find("PMCONF will periodically"), std::string::npos) << out;
     EXPECT_NE(out.find("\tShutdown method:        04\r\n"), std::string::npos) << out;
     EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
+}
+
+// VCPISRV.COM (tests/vcpi_server.asm) stays resident in front of DOSBox's
+// expanded memory and answers the VCPI presence check with 00h: the VCPI road of
+// the analysis, run by the real build, as the simulated PC with a VCPI manager
+// runs it.
+TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
+{
+    const std::string before = kernel(3, {slot(1, 1, 1, 0, 0, checksum_ ^ 1u), free_slot, free_slot});
+    const std::string keys(12, ' ');
+    dostest::MachineSettings with_ems;
+    with_ems.ems = true;
+    DosboxSession dos(with_ems);
+    with_pmconf(dos);
+    dos.copy_in(dostest::dos_program("VCPISRV.COM"), "VCPISRV.COM");
+    dos.write_file("PMCORE.EXE", before);
+    size_t server = dos.add_command("VCPISRV.COM");
+    size_t configure = dos.add_command("PMCONF.EXE -v -t", keys);
+    size_t analyse = dos.add_command("PMCONF.EXE -a", keys);
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    ASSERT_EQ(dos.result(server).output, "VCPI presence check answered\r\n");
+    ASSERT_EQ(dos.result(server).errorlevel, 0);
+    const std::string vcpi_text =
+        " \r\n"
+        "  This machine is running an expanded memory manager\r\n"
+        "  that supports the Virtual Control Program Interface.\r\n"
+        "  As long as that program (QEMM, 386max) remains in\r\n"
+        "  the system, you do not need to configure PMCORE.\r\n"
+        " \r\n";
+    // Result 2: nothing more is printed, the kernel file stays as it was, and
+    // the driver's clean-up removes the checkpoint.
+    EXPECT_EQ(dos.result(configure).output, banner + vcpi_text);
+    EXPECT_EQ(dos.result(configure).errorlevel, 0);
+    EXPECT_EQ(dos.read_file("PMCORE.EXE"), before);
+    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
+    // Analyse only: the note instead of a comment, and the driver's own entry.
+    EXPECT_EQ(dos.result(analyse).output, banner + vcpi_text);
+    EXPECT_EQ(dos.result(analyse).errorlevel, 0);
+    const std::string record = dos.read_file("PMCONF.DB");
+    EXPECT_EQ(record, ";   VCPI present \r\ndb_entry 000h 000h 000h 00000h 00000h 000000000h 000h 00000h 00000h\r\n");
+
+    if (access(HOST_PMCONF, X_OK) != 0)
+        GTEST_SKIP() << "the Linux pmconf (" << HOST_PMCONF << ") is not built; no comparison";
+    std::string sim_kernel;
+    std::string sim_configure = run_on_simulated_pc("emm-vcpi", "-v -t", before, keys, nullptr, "PMCORE.EXE", &sim_kernel);
+    std::string sim_record;
+    std::string sim_analyse = run_on_simulated_pc("emm-vcpi", "-a", before, keys, nullptr, "PMCONF.DB", &sim_record);
+    // Neither run shows a checksum; the lines differ only in their ends.
+    EXPECT_EQ(comparable(dos.result(configure).output, checksum_), comparable(sim_configure, checksum_));
+    EXPECT_EQ(comparable(dos.result(analyse).output, checksum_), comparable(sim_analyse, checksum_));
+    EXPECT_EQ(record, sim_record);
+    EXPECT_EQ(sim_kernel, before);
 }
 
 }  // namespace
