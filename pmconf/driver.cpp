@@ -79,10 +79,17 @@ int analyze_only(const RunSettings& settings)
     return 0;
 }
 
-int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
+int configure(const RunSettings& settings, KernelDatabase& db, int found, MachineEntry& slot, uint32_t sum,
               const char* kernel_name)
 {
-    int16_t result = run_analysis(&slot, db.table, db.count);
+    // Of the table the analysis takes only the first slot with this machine's
+    // checksum (its answer "already in the database"): it is handed that slot
+    // alone, a copy in the data segment, wherever the table itself is held.
+    MachineEntry own{};
+    int at = find_checksum(db.table, db.count, sum);
+    if (at >= 0)
+        own = table_get(db.table, at);
+    int16_t result = run_analysis(&slot, at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
     if (settings.delete_checkpoint)
         remove(checkpoint_file);
 
@@ -99,6 +106,7 @@ int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slo
         return 0;
     }
 
+    table_put(db.table, found, slot);
     if (write_database(db) != WriteStatus::written)
         return 1;
 
@@ -133,7 +141,8 @@ int run_with_database(const RunSettings& settings, KernelDatabase& db, const cha
         printf("PMCONF: no free entries in database\n");
         return 1;
     }
-    MachineEntry& slot = db.table[found];
+    // The slot is worked on as a copy, put back into the table before a write-back.
+    MachineEntry slot = table_get(db.table, found);
     bool in_database = slot.rom_checksum == sum;
 
     if (settings.check_only) {
@@ -162,13 +171,14 @@ int run_with_database(const RunSettings& settings, KernelDatabase& db, const cha
             return 1;
         }
         slot.rom_checksum = sum;
+        table_put(db.table, found, slot);
         if (write_database(db) != WriteStatus::written)
             return 1;
         printf("\nPMCONF: PMCORE file %s updated\n", kernel_name);
         return 0;
     }
 
-    return configure(settings, db, slot, sum, kernel_name);
+    return configure(settings, db, found, slot, sum, kernel_name);
 }
 
 }  // namespace
@@ -212,7 +222,7 @@ int run_pmconf(int argc, const char* const* argv)
     int status = run_with_database(settings, db, kernel_name);
     if (db.file != nullptr)
         fclose(db.file);
-    free(db.table);
+    table_release(db.table);
     return status;
 }
 

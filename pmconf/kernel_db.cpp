@@ -140,7 +140,7 @@ bool find_database(FILE* file, long& behind_marker)
 TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db)
 {
     db.file = file;
-    db.table = nullptr;
+    db.table = MachineTable{};
     db.count = 0;
     db.table_offset = behind_marker + 2;
 
@@ -155,12 +155,11 @@ TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db)
         return TableStatus::bad_count;
     }
 
-    size_t size = static_cast<size_t>(count) * sizeof(MachineEntry);
-    MachineEntry* table = static_cast<MachineEntry*>(malloc(size));
-    if (table == nullptr)
+    MachineTable table;
+    if (!table_allocate(table, count))
         return TableStatus::no_memory;
-    if (fread(table, 1, size, file) != size) {
-        free(table);
+    if (table_read(table, count, file) != static_cast<size_t>(count)) {
+        table_release(table);
         return TableStatus::truncated;
     }
     db.table = table;
@@ -168,10 +167,20 @@ TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db)
     return TableStatus::read;
 }
 
-int lookup_entry(const MachineEntry* table, int16_t count, uint32_t checksum)
+int lookup_entry(MachineTable table, int16_t count, uint32_t checksum)
 {
     for (int i = 0; i < count; ++i) {
-        if (table[i].a20_enable_method == 0 || table[i].rom_checksum == checksum)
+        MachineEntry slot = table_get(table, i);
+        if (slot.a20_enable_method == 0 || slot.rom_checksum == checksum)
+            return i;
+    }
+    return -1;
+}
+
+int find_checksum(MachineTable table, int16_t count, uint32_t checksum)
+{
+    for (int i = 0; i < count; ++i) {
+        if (table_get(table, i).rom_checksum == checksum)
             return i;
     }
     return -1;
@@ -186,7 +195,7 @@ WriteStatus write_database(KernelDatabase& db)
     } else {
         size_t count = static_cast<size_t>(db.count);
         errno = 0;
-        if (fwrite(db.table, sizeof(MachineEntry), count, db.file) != count) {
+        if (table_write(db.table, db.count, db.file) != count) {
             printf("\nPMCONF: write error %d\n", errno);
             status = WriteStatus::write_failed;
         }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "machine_entry.h"
+#include "machine_table.h"
 
 namespace pmconf {
 
@@ -36,7 +37,7 @@ struct KernelDatabase {
     FILE* file;
     long table_offset;     // file offset of the first slot
     int16_t count;
-    MachineEntry* table;   // count slots, from malloc
+    MachineTable table;    // count slots (table_allocate)
 };
 
 enum class TableStatus : uint8_t {
@@ -50,7 +51,10 @@ enum class TableStatus : uint8_t {
 TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db);
 
 // The first slot that is free or carries checksum; -1 for none.
-int lookup_entry(const MachineEntry* table, int16_t count, uint32_t checksum);
+int lookup_entry(MachineTable table, int16_t count, uint32_t checksum);
+
+// The first slot that carries checksum, free or not; -1 for none.
+int find_checksum(MachineTable table, int16_t count, uint32_t checksum);
 
 enum class WriteStatus : uint8_t { written, seek_failed, write_failed, close_failed };
 

@@ -104,8 +104,45 @@ void print_char(char c)
     call(r, 0x02, 0);
 }
 
+namespace {
+uint16_t held_blocks[max_blocks];  // 0: no block
+}  // namespace
+
+bool allocate_block(uint16_t paragraphs, uint16_t& segment)
+{
+    int free_entry = 0;
+    while (free_entry < max_blocks && held_blocks[free_entry] != 0)
+        ++free_entry;
+    if (free_entry == max_blocks || paragraphs == 0)
+        return false;
+    DosRegs r{};
+    r.ebx = paragraphs;
+    long got = call(r, 0x48, 0);
+    if (got <= 0)
+        return false;
+    segment = static_cast<uint16_t>(got);
+    held_blocks[free_entry] = segment;
+    return true;
+}
+
+void release_block(uint16_t segment)
+{
+    for (uint16_t& held : held_blocks) {
+        if (held == segment && segment != 0) {
+            DosRegs r{};
+            r.es = segment;
+            call(r, 0x49, 0);
+            held = 0;
+        }
+    }
+}
+
 void terminate(uint8_t return_code)
 {
+    // DOS would also free the blocks of an ending program; they go back here
+    // on every way out, whoever ends the program.
+    for (uint16_t held : held_blocks)
+        release_block(held);
     DosRegs r{};
     call(r, 0x4C, return_code);
     for (;;)

@@ -39,7 +39,14 @@ long seek(int handle, long offset, uint8_t whence);        // 42h
 int remove(const char* name);                              // 41h: 0 or -error
 bool device_info(int handle, uint16_t& info);              // 4400h
 void print_char(char c);                                   // 02h
-[[noreturn]] void terminate(uint8_t return_code);          // 4Ch
+// Memory blocks of their own outside the program's segments: true with the
+// block's segment (48h); released by release_block (49h), and any still held
+// by terminate, before the program ends. At most max_blocks are held at once.
+constexpr int max_blocks = 4;
+bool allocate_block(uint16_t paragraphs, uint16_t& segment);
+void release_block(uint16_t segment);
+// Releases the blocks still held, then ends the program (4Ch).
+[[noreturn]] void terminate(uint8_t return_code);
 
 // Bit 7 of the device information: the handle is a character device.
 constexpr uint16_t device_is_character = 0x0080;

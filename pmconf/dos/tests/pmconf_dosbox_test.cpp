@@ -168,7 +168,10 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
         {"marker only after a third !", kernel(1, {mine}, "!!!MACHINE_DB!!"), "-k@ -g",
          "PMCONF: cannot find machine database in PMCORE\r\n", 1},
         {"count 0", kernel(0, {}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
-        {"table larger than DOS memory", kernel(4000, {mine}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
+        {"count beyond the format", kernel(4096, {mine}), "-k@ -g",
+         "PMCONF: machine database in PMCORE has an invalid size (4096)\r\n", 1},
+        {"table cut short", kernel(3, {other, mine}).substr(0, filler_before.size() + 16 + 40), "-k@ -g",
+         "PMCONF: machine database in PMCORE is cut short\r\n", 1},
         {"full of other machines", kernel(2, {other, other}), "-k@ -g", "PMCONF: no free entries in database\r\n", 1},
         {"full, show mode", kernel(2, {other, other}), "-k@ -s", "PMCONF: no free entries in database\r\n", 1},
         {"check, not in the table", kernel(3, {other, free_slot, mine}), "-k@ -g", not_in, 1},
@@ -231,6 +234,78 @@ TEST_F(PmconfDos, ForcedStringGoesIntoTheSlotInPlace)
     std::string expected = before;
     expected.replace(filler_before.size() + 16 + 16, 16, expected_slot);
     EXPECT_EQ(after, expected) << "bytes outside the slot changed";
+}
+
+// The table in its own DOS memory block: every count the format allows, with the
+// lookup, the free-slot search and the write-back reaching the last of 4,095
+// slots; the block goes back to DOS on every way out (the free memory after the
+// runs is what it was before them).
+TEST_F(PmconfDos, WholeTableOf4095Slots)
+{
+    const int16_t count = 4095;
+    const std::string mine = slot(2, 2, 4, 0x0006, 0x0008, checksum_);
+    const std::vector<std::string> others(count, slot(1, 1, 1, 0, 0, checksum_ ^ 0x10001u));
+    std::vector<std::string> mine_last = others;
+    mine_last.back() = mine;
+    std::vector<std::string> free_last = others;
+    free_last.back() = free_slot;
+    const std::string full = kernel(count, others);
+    const std::string with_mine = kernel(count, mine_last);
+    const std::string with_free = kernel(count, free_last);
+    const std::string found = "PMCONF: machine already in PMCORE's database\r\n";
+    const std::string no_free = "PMCONF: no free entries in database\r\n";
+
+    DosboxSession dos;
+    with_pmconf(dos);
+    dos.write_file("FULL.EXE", full);
+    dos.write_file("MINE.EXE", with_mine);
+    dos.write_file("FORCE.EXE", with_mine);
+    dos.write_file("PMCORE.EXE", with_free);
+    size_t free_before = dos.add_command("MEM");
+    size_t full_check = dos.add_command("PMCONF.EXE -kFULL.EXE -g");
+    size_t full_show = dos.add_command("PMCONF.EXE -kFULL.EXE -s");
+    size_t full_configure = dos.add_command("PMCONF.EXE -kFULL.EXE");
+    size_t mine_check = dos.add_command("PMCONF.EXE -kMINE.EXE -g");
+    size_t mine_show = dos.add_command("PMCONF.EXE -kMINE.EXE -s");
+    size_t force = dos.add_command("PMCONF.EXE -kFORCE.EXE -f3/3/2/6/8");
+    // The keys run out at the first prompt: the analysis ends the program.
+    size_t cut = dos.add_command("PMCONF.EXE");
+    size_t configure = dos.add_command("PMCONF.EXE", std::string(12, ' '));
+    size_t check_after = dos.add_command("PMCONF.EXE -g");
+    size_t free_after = dos.add_command("MEM");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    EXPECT_EQ(dos.result(full_check).output, banner + no_free);
+    EXPECT_EQ(dos.result(full_check).errorlevel, 1);
+    EXPECT_EQ(dos.result(full_show).output, banner + no_free);
+    EXPECT_EQ(dos.result(full_configure).output, banner + no_free);
+    EXPECT_EQ(dos.result(full_configure).errorlevel, 1);
+    EXPECT_EQ(dos.read_file("FULL.EXE"), full);
+
+    EXPECT_EQ(dos.result(mine_check).output, banner + found);
+    EXPECT_EQ(dos.result(mine_check).errorlevel, 0);
+    EXPECT_EQ(dos.result(mine_show).output,
+              banner + "Current database entry for this machine:\r\n"
+                       "\r\n\tEnable A20 method:      02\r\n\tDisable A20 method:     02\r\n"
+                       "\tShutdown method:        04\r\n\tShutdown flags:       0006\r\n"
+                       "\tOther flags:          0008\r\n\tBIOS checksum:    " +
+                  hex(checksum_, "%08X") + "\r\n\r\n");
+    EXPECT_EQ(dos.read_file("MINE.EXE"), with_mine);
+
+    EXPECT_EQ(dos.result(force).output, banner + "\r\nPMCONF: PMCORE file FORCE.EXE updated\r\n");
+    std::string forced = with_mine;
+    forced.replace(filler_before.size() + 16 + 16 * (count - 1), 16, slot(3, 3, 2, 6, 8, checksum_));
+    EXPECT_EQ(dos.read_file("FORCE.EXE"), forced) << "only the last slot may change";
+
+    EXPECT_EQ(dos.result(cut).errorlevel, 1);
+    EXPECT_EQ(dos.result(configure).errorlevel, 0) << dos.result(configure).output;
+    std::string configured = with_free;
+    configured.replace(filler_before.size() + 16 + 16 * (count - 1), 16, slot(2, 2, 4, 0, 0, checksum_));
+    EXPECT_EQ(dos.read_file("PMCORE.EXE"), configured) << "only the last slot may change";
+    EXPECT_EQ(dos.result(check_after).output, banner + found);
+
+    ASSERT_NE(dos.result(free_before).output.find("free"), std::string::npos) << dos.result(free_before).output;
+    EXPECT_EQ(dos.result(free_after).output, dos.result(free_before).output);
 }
 
 // Runs the Linux pmconf on the simulated PC that PMCONF_MACHINE names, in a
