@@ -199,6 +199,29 @@ TEST(Lookup, FirstFreeOrMatchingSlot)
     }
 }
 
+// The slot the analysis is handed: the first with the checksum, also behind a
+// free slot, where the lookup stops.
+TEST(Lookup, FindChecksumLooksBehindFreeSlots)
+{
+    struct Case {
+        const char* name;
+        std::string slots;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"behind a free slot", slot_bytes(0, 0, 0, 0) + slot_bytes(1, 1, 1, 0x1234), 1},
+        {"the first of two", slot_bytes(1, 1, 1, 0x9) + slot_bytes(2, 2, 2, 0x1234) + slot_bytes(3, 3, 3, 0x1234), 1},
+        {"a free slot with the checksum counts", slot_bytes(0, 3, 2, 0x1234), 0},
+        {"none", slot_bytes(1, 1, 1, 0x1) + slot_bytes(0, 0, 0, 0), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MachineEntry> table(c.slots.size() / 16);
+        std::memcpy(table.data(), c.slots.data(), c.slots.size());
+        EXPECT_EQ(find_checksum(table.data(), static_cast<int16_t>(table.size()), 0x1234), c.expected);
+    }
+}
+
 TEST(WriteBack, OnlyTheChangedSlotDiffersAndTheSizeStays)
 {
     ScratchDir dir;
