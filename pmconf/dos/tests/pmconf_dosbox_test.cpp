@@ -237,9 +237,9 @@ TEST_F(PmconfDos, ForcedStringGoesIntoTheSlotInPlace)
 }
 
 // The table in its own DOS memory block: every count the format allows, with the
-// lookup, the free-slot search and the write-back reaching the last of 4,095
-// slots; the block goes back to DOS on every way out (the free memory after the
-// runs is what it was before them).
+// lookup, the free-slot search, the analysis's search for this machine and the
+// write-back reaching the last of 4,095 slots; the block goes back to DOS on
+// every way out (the free memory after the runs is what it was before them).
 TEST_F(PmconfDos, WholeTableOf4095Slots)
 {
     const int16_t count = 4095;
@@ -252,6 +252,9 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
     const std::string full = kernel(count, others);
     const std::string with_mine = kernel(count, mine_last);
     const std::string with_free = kernel(count, free_last);
+    std::vector<std::string> free_first = mine_last;
+    free_first.front() = free_slot;
+    const std::string behind_free = kernel(count, free_first);
     const std::string found = "PMCONF: machine already in PMCORE's database\r\n";
     const std::string no_free = "PMCONF: no free entries in database\r\n";
 
@@ -261,6 +264,7 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
     dos.write_file("MINE.EXE", with_mine);
     dos.write_file("FORCE.EXE", with_mine);
     dos.write_file("PMCORE.EXE", with_free);
+    dos.write_file("BEHIND.EXE", behind_free);
     size_t free_before = dos.add_command("MEM");
     size_t full_check = dos.add_command("PMCONF.EXE -kFULL.EXE -g");
     size_t full_show = dos.add_command("PMCONF.EXE -kFULL.EXE -s");
@@ -268,6 +272,9 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
     size_t mine_check = dos.add_command("PMCONF.EXE -kMINE.EXE -g");
     size_t mine_show = dos.add_command("PMCONF.EXE -kMINE.EXE -s");
     size_t force = dos.add_command("PMCONF.EXE -kFORCE.EXE -f3/3/2/6/8");
+    // The lookup stops at the free first slot; the analysis finds the entry.
+    size_t behind_check = dos.add_command("PMCONF.EXE -kBEHIND.EXE -g");
+    size_t behind_configure = dos.add_command("PMCONF.EXE -kBEHIND.EXE", std::string(12, ' '));
     // The keys run out at the first prompt: the analysis ends the program.
     size_t cut = dos.add_command("PMCONF.EXE");
     size_t configure = dos.add_command("PMCONF.EXE", std::string(12, ' '));
@@ -296,6 +303,12 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
     std::string forced = with_mine;
     forced.replace(filler_before.size() + 16 + 16 * (count - 1), 16, slot(3, 3, 2, 6, 8, checksum_));
     EXPECT_EQ(dos.read_file("FORCE.EXE"), forced) << "only the last slot may change";
+
+    EXPECT_EQ(dos.result(behind_check).output,
+              banner + "PMCONF: machine not in database (" + hex(checksum_, "%8x") + ")\r\n");
+    EXPECT_EQ(dos.result(behind_configure).output, banner + found);
+    EXPECT_EQ(dos.result(behind_configure).errorlevel, 0);
+    EXPECT_EQ(dos.read_file("BEHIND.EXE"), behind_free);
 
     EXPECT_EQ(dos.result(cut).errorlevel, 1);
     EXPECT_EQ(dos.result(configure).errorlevel, 0) << dos.result(configure).output;
