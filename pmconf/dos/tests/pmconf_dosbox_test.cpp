@@ -310,7 +310,7 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
     EXPECT_EQ(dos.result(behind_configure).errorlevel, 0);
     EXPECT_EQ(dos.read_file("BEHIND.EXE"), behind_free);
 
-    EXPECT_EQ(dos.result(cut).errorlevel, 1);
+    EXPECT_EQ(dos.result(cut).errorlevel, 130);  // as at a Ctrl-C
     EXPECT_EQ(dos.result(configure).errorlevel, 0) << dos.result(configure).output;
     std::string configured = with_free;
     configured.replace(filler_before.size() + 16 + 16 * (count - 1), 16, slot(2, 2, 4, 0, 0, checksum_));
