@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,14 +48,19 @@ struct BochsRun {
 // stand in front of them, and its own lines start otherwise.
 std::vector<std::string> report_lines(const std::string& output)
 {
-    static const std::regex prompt("^(<bochs:[0-9]+> ?)+");
-    static const std::regex ours("^(round trips|code A trip|386 trip|8042 reset|code 9:|done)");
+    const std::vector<std::string> ours = {"round trips", "code A trip", "386 trip", "8042 reset", "code 9:",
+                                           "done"};
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
-        line = std::regex_replace(line, prompt, "");
-        if (std::regex_search(line, ours))
-            lines.push_back(line);
+        while (line.rfind("<bochs:", 0) == 0 && line.find("> ") != std::string::npos)
+            line.erase(0, line.find("> ") + 2);
+        for (const std::string& start : ours) {
+            if (line.rfind(start, 0) == 0) {
+                lines.push_back(line);
+                break;
+            }
+        }
     }
     return lines;
 }
