@@ -597,7 +597,8 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
     if (access(HOST_PMCONF, X_OK) != 0)
         GTEST_SKIP() << "the Linux pmconf (" << HOST_PMCONF << ") is not built; no comparison";
     std::string sim_kernel;
-    std::string sim_configure = run_on_simulated_pc("emm-vcpi", "-v -t", before, keys, nullptr, "PMCORE.EXE", &sim_kernel);
+    std::string sim_configure =
+        run_on_simulated_pc("emm-vcpi", "-v -t", before, keys, nullptr, "PMCORE.EXE", &sim_kernel);
     std::string sim_record;
     std::string sim_analyse = run_on_simulated_pc("emm-vcpi", "-a", before, keys, nullptr, "PMCONF.DB", &sim_record);
     // Neither run shows a checksum; the lines differ only in their ends.
