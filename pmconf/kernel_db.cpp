@@ -6,6 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pmconf {
 
 const char database_marker[] = "!!MACHINE_DB!!";
@@ -45,41 +49,53 @@ namespace {
 
 // The search reads the file in blocks; only its speed depends on their size. The
 // large block is borrowed from the heap for the search alone; without it the
-// search goes on in small blocks.
+// search goes on in small blocks. A hosted build reads as much per call as a
+// file copy does; the DOS build keeps to what its small heap can lend.
+#if __STDC_HOSTED__
+constexpr size_t large_search_block = 1024 * 1024;
+#else
 constexpr size_t large_search_block = 16384;
+#endif
 constexpr size_t small_search_block = 256;
 uint8_t small_block[small_search_block];
 
-// Index of the first '!' at or after i, or n: a word at a time, then bytewise.
-size_t skip_to_marker_start(const uint8_t* block, size_t i, size_t n)
+uint8_t marker_byte(int k)
 {
-    using Word = unsigned long;
-    const Word ones = static_cast<Word>(~static_cast<Word>(0)) / 0xFF;  // 01h in every byte
-    const Word highs = ones * 0x80;
-    const Word pattern = ones * static_cast<uint8_t>(database_marker[0]);
-    while (i + sizeof(Word) <= n) {
-        Word w;
-        memcpy(&w, block + i, sizeof w);
-        w ^= pattern;                         // a zero byte where the block holds '!'
-        if (((w - ones) & ~w & highs) != 0)
-            break;
-        i += sizeof(Word);
-    }
-    while (i < n && block[i] != static_cast<uint8_t>(database_marker[0]))
-        ++i;
-    return i;
+    return static_cast<uint8_t>(database_marker[k]);
 }
 
-}  // namespace
-
-bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker)
+// The marker's state machine: matched counts the marker bytes seen so far. A
+// byte that breaks a partial match is not compared with the marker's first byte
+// again, so "!!!MACHINE_DB!!" holds no marker. Runs over n bytes; true when the
+// marker ends in them, with at the index behind it.
+bool run_marker_machine(const uint8_t* bytes, size_t n, int& matched, size_t& at)
 {
-    // The match position carries over from block to block. A byte that breaks a
-    // partial match is not compared with the marker's first character again, so
-    // "!!!MACHINE_DB!!" holds no marker; with no partial match under way only a
-    // '!' can start one, and the bytes up to the next '!' are skipped at once.
-    long position = 0;  // of the block's first byte: the file was just opened
-    int matched = 0;
+    size_t i = 0;
+    while (i < n) {
+        if (matched == 0) {
+            // Only a '!' starts a match: the bytes up to the next one are skipped.
+            const void* bang = memchr(bytes + i, marker_byte(0), n - i);
+            if (bang == nullptr)
+                return false;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(bang) - bytes);
+        }
+        if (bytes[i++] == marker_byte(matched)) {
+            if (++matched == database_marker_length) {
+                at = i;
+                return true;
+            }
+        } else {
+            matched = 0;
+        }
+    }
+    return false;
+}
+
+// The machine run over the file from `position` (machine in state matched) to
+// `length`, in blocks of block_size.
+bool search_from(FILE* file, long position, int matched, long length, uint8_t* block, size_t block_size,
+                 long& behind_marker)
+{
     while (position < length) {
         size_t want = block_size;
         if (length - position < static_cast<long>(want))
@@ -87,28 +103,157 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         size_t got = fread(block, 1, want, file);
         if (got == 0)
             return false;
-        size_t i = 0;
-        while (i < got) {
-            if (matched == 0) {
-                i = skip_to_marker_start(block, i, got);
-                if (i == got)
-                    break;
-            }
-            if (block[i] == static_cast<uint8_t>(database_marker[matched])) {
-                ++matched;
-                ++i;
-                if (matched == database_marker_length) {
-                    behind_marker = position + static_cast<long>(i);
-                    return true;
-                }
-            } else {
-                matched = 0;
-                ++i;
-            }
+        size_t at;
+        if (run_marker_machine(block, got, matched, at)) {
+            behind_marker = position + static_cast<long>(at);
+            return true;
         }
         position += static_cast<long>(got);
     }
     return false;
+}
+
+// The fast search looks only at the places where the whole marker stands, found
+// by its rarest byte ('B'), and asks what state the machine is in there: the
+// marker counts when the machine starts it in state 0. That state is decided by
+// the bytes in front: where no beginning of the marker ends, the machine is in
+// state 0 whatever came before, and from there it is run up to the candidate.
+constexpr int filter_index = 11;  // database_marker[11] == 'B'
+constexpr size_t history = database_marker_length - 1;  // kept from block to block
+constexpr size_t fast_search_min_block = 4 * database_marker_length;
+
+// The first index from `from` up to `end` at which the marker's "B!" stands;
+// end when there is none. bytes[end] must be readable.
+size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
+{
+    const uint8_t first = marker_byte(filter_index);
+    const uint8_t second = marker_byte(filter_index + 1);
+#if defined(__SSE2__)
+    // 64 places at a time: one pair of bytes in 65536 random ones passes, where
+    // a search for the single byte would stop every 256.
+    const __m128i want_first = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i want_second = _mm_set1_epi8(static_cast<char>(second));
+    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    auto pairs = [&](size_t at) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(load(at), want_first), _mm_cmpeq_epi8(load(at + 1), want_second))));
+    };
+    while (end - from >= 64) {
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(load(from), want_first),
+                                                _mm_cmpeq_epi8(load(from + 16), want_first)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(load(from + 32), want_first),
+                                                _mm_cmpeq_epi8(load(from + 48), want_first)));
+        if (_mm_movemask_epi8(any) != 0) {
+            uint64_t mask = static_cast<uint64_t>(pairs(from)) | static_cast<uint64_t>(pairs(from + 16)) << 16 |
+                            static_cast<uint64_t>(pairs(from + 32)) << 32 |
+                            static_cast<uint64_t>(pairs(from + 48)) << 48;
+            if (mask != 0)
+                return from + static_cast<size_t>(__builtin_ctzll(mask));
+        }
+        from += 64;
+    }
+#endif
+    while (from < end) {
+        const void* hit = memchr(bytes + from, first, end - from);
+        if (hit == nullptr)
+            return end;
+        size_t i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
+        if (bytes[i + 1] == second)
+            return i;
+        from = i + 1;
+    }
+    return end;
+}
+
+// True when no beginning of the marker (1 to 13 bytes) ends just before
+// bytes[j], so that the machine is idle there whatever came before. Bytes before
+// index 0 are unknown and may hold one.
+bool machine_surely_idle(const uint8_t* bytes, size_t j)
+{
+    for (size_t k = 1; k < static_cast<size_t>(database_marker_length); ++k) {
+        if (k > j)
+            return false;
+        if (bytes[j - 1] == marker_byte(static_cast<int>(k - 1)) && memcmp(bytes + j - k, database_marker, k) == 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker)
+{
+    // The file was just opened: the first block starts at offset 0.
+    if (block_size < fast_search_min_block)
+        return search_from(file, 0, 0, length, block, block_size, behind_marker);
+
+    long block_position = 0;  // file offset of block[0]
+    size_t filled = 0;
+    long known_position = 0;  // the machine's state is known here (the last candidate)...
+    int known_matched = 0;    // ...and is this
+    long next_filter = filter_index;  // first offset not yet looked at for "B!"
+    for (;;) {
+        // The last bytes of the block stay in front of the next one, so that a
+        // marker across the boundary stands whole in the buffer.
+        size_t keep = filled < history ? filled : history;
+        memmove(block, block + filled - keep, keep);
+        block_position += static_cast<long>(filled - keep);
+        long read_position = block_position + static_cast<long>(keep);
+        if (read_position >= length)
+            return false;
+        size_t want = block_size - keep;
+        if (length - read_position < static_cast<long>(want))
+            want = static_cast<size_t>(length - read_position);
+        size_t got = fread(block + keep, 1, want, file);
+        if (got == 0)
+            return false;
+        filled = keep + got;
+
+        // A 'B' is looked at once the two bytes behind it are in the buffer.
+        const long filter_end = block_position + static_cast<long>(filled) - (database_marker_length - filter_index - 1);
+        while (next_filter < filter_end) {
+            size_t end = static_cast<size_t>(filter_end - block_position);
+            size_t b = next_candidate(block, static_cast<size_t>(next_filter - block_position), end);
+            next_filter = block_position + static_cast<long>(b);
+            if (b == end)
+                break;
+            ++next_filter;
+            size_t start = b - filter_index;  // in the buffer, thanks to `history`
+            if (memcmp(block + start, database_marker, database_marker_length) != 0)
+                continue;
+
+            // The machine's state at the candidate: run it from the nearest place
+            // where it is surely idle, or from the last candidate.
+            bool known_in_block = known_position >= block_position;
+            size_t known = known_in_block ? static_cast<size_t>(known_position - block_position) : 0;
+            size_t j = start;
+            while (j > known && !machine_surely_idle(block, j))
+                --j;
+            int matched = 0;
+            if (j == known && !machine_surely_idle(block, j)) {
+                if (!known_in_block) {
+                    // What decides lies before the buffer: the machine is run
+                    // again over the file from where its state is known.
+                    if (fseek(file, known_position, SEEK_SET) != 0)
+                        return false;
+                    return search_from(file, known_position, known_matched, length, block, block_size,
+                                       behind_marker);
+                }
+                matched = known_matched;
+            }
+            size_t at;
+            if (run_marker_machine(block + j, start - j, matched, at)) {
+                behind_marker = block_position + static_cast<long>(j + at);
+                return true;
+            }
+            if (matched == 0) {  // idle at the marker's first byte: it is taken
+                behind_marker = block_position + static_cast<long>(start) + database_marker_length;
+                return true;
+            }
+            known_position = block_position + static_cast<long>(start);
+            known_matched = matched;
+        }
+    }
 }
 
 long file_length(FILE* file)

@@ -1,15 +1,26 @@
-// The marker search on a 1 GiB kernel file with the marker near its end, against
-// `grep -c -F` on the same file in the same run.
+// The marker search of `pmconf -g` on 1 GiB kernel files, against `cat FILE
+// >/dev/null` (reading the file and nothing else) and `grep -c -F` on the same
+// file in the same run.
 //
-//   pmconf_marker_bench [--file=PATH] [benchmark options]
+//   pmconf_marker_bench [--dir=DIR] [--rounds=N] [--pmconf=PATH]
 //
-// The file (default: a temporary one, removed afterwards) is written once; both
-// searches then read it from the page cache. The summary line gives the ratio of
-// the two best times; the search is meant to stay within 1.5 times grep's.
-#include <benchmark/benchmark.h>
-
+// Three kinds of file, one after the other: zeros, random bytes, and the near
+// miss "!!MACHINE_D" over and over; each ends with the marker and a table of one
+// slot. Each lives in a scratch folder under DIR (default: the temporary folder)
+// that is removed afterwards. The file is read once to bring it into the page
+// cache; then the three programs run in turn, N rounds (default 5), and the
+// best time of each counts. The time of a child is its wall-clock time and the
+// processor time that wait4 reports for it and its own children. The ratios to
+// cat are printed; the exit status is 1 when one of pmconf's is above the goal.
+// PATH (default: the pmconf of this build) allows a comparison with another.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,111 +33,164 @@
 
 namespace {
 
-constexpr size_t file_size = size_t{1} << 30;
-std::string bench_file;
+namespace fs = std::filesystem;
 
-void write_bench_file(const std::string& path)
+constexpr size_t file_size = size_t{1} << 30;
+constexpr double goal = 1.2;
+
+struct Times {
+    double wall = 1e9;  // seconds, best of the rounds
+    double cpu = 1e9;   // user + system of the child and its children
+};
+
+// Runs argv with standard output to /dev/null; false when it could not be
+// started or was killed by a signal. Its exit status is not judged: `pmconf -g`
+// ends with 1 for a machine not in the database.
+bool run_child(const std::vector<std::string>& args, const std::string& folder, double& wall, double& cpu)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0)
+            _exit(127);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    wall = took.count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+}
+
+// Filler of one kind, then a byte that no marker begins with, the marker, a
+// count of 1 and one free slot near the end.
+bool write_kernel_file(const std::string& path, const std::string& kind)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    // Program-like filler with the odd '!' (and so partial matches) in it.
+    if (f == nullptr)
+        return false;
     std::vector<char> chunk(1 << 20);
-    uint32_t seed = 7;
-    for (char& c : chunk) {
-        seed = seed * 22695477u + 1u;
-        c = static_cast<char>(seed >> 16);
+    if (kind == "random") {
+        uint32_t seed = 7;
+        for (char& c : chunk) {
+            seed = seed * 22695477u + 1u;
+            c = static_cast<char>(seed >> 16);
+        }
+    } else if (kind == "near-miss") {
+        const char pattern[] = "!!MACHINE_D";
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = pattern[i % (sizeof pattern - 1)];
     }
+    std::string tail = "\n";
+    tail += pmconf::database_marker;
+    tail += std::string("\x01\x00", 2) + std::string(16, '\0') + "\n";
+    const size_t tail_at = file_size - 4096;
     size_t written = 0;
-    const size_t marker_at = file_size - 4096;
-    while (written < file_size) {
+    bool ok = true;
+    while (written < file_size && ok) {
         size_t n = std::min(chunk.size(), file_size - written);
-        if (written <= marker_at && marker_at < written + n)
-            std::memcpy(chunk.data() + (marker_at - written), pmconf::database_marker, 14);
-        std::fwrite(chunk.data(), 1, n, f);
+        std::vector<char> piece(chunk.begin(), chunk.begin() + static_cast<long>(n));
+        if (written <= tail_at && tail_at < written + n)
+            std::memcpy(piece.data() + (tail_at - written), tail.data(), tail.size());
+        ok = std::fwrite(piece.data(), 1, n, f) == n;
         written += n;
     }
-    std::fclose(f);
+    return std::fclose(f) == 0 && ok;
 }
 
-void BM_FindDatabase(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(bench_file.c_str(), "rb");
-        long offset = 0;
-        bool found = pmconf::find_database(f, offset);
-        std::fclose(f);
-        if (!found)
-            state.SkipWithError("marker not found");
-        benchmark::DoNotOptimize(offset);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size));
-}
+struct Peer {
+    const char* name;
+    std::vector<std::string> args;
+    Times best;
+};
 
-void BM_GrepCount(benchmark::State& state)
+int bench_kind(const std::string& kind, const fs::path& parent, const std::string& pmconf, int rounds)
 {
-    const std::string command = "grep -c -F '!!MACHINE_DB!!' '" + bench_file + "' >/dev/null";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("grep failed");
+    std::string pattern = (parent / "pmconf-marker-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size));
-}
+    const fs::path folder = pattern;
+    const std::string kernel = (folder / "PMCORE.EXE").string();
+    int result = 0;
+    if (!write_kernel_file(kernel, kind)) {
+        std::fprintf(stderr, "cannot write %s\n", kernel.c_str());
+        result = 2;
+    }
 
-double best_seconds(void (*run)())
-{
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+    std::vector<Peer> peers = {
+        {"cat", {"cat", kernel}, {}},
+        {"pmconf -g", {pmconf, "-g", "-k", kernel}, {}},
+        {"grep -c -F", {"grep", "-c", "-F", pmconf::database_marker, kernel}, {}},
+    };
+    double wall;
+    double cpu;
+    if (result == 0 && !run_child(peers[0].args, folder.string(), wall, cpu))  // into the page cache
+        result = 2;
+    for (int round = 0; round < rounds && result == 0; ++round) {
+        for (Peer& peer : peers) {
+            if (!run_child(peer.args, folder.string(), wall, cpu)) {
+                std::fprintf(stderr, "%s did not run\n", peer.name);
+                result = 2;
+                break;
+            }
+            peer.best.wall = std::min(peer.best.wall, wall);
+            peer.best.cpu = std::min(peer.best.cpu, cpu);
+        }
     }
-    return best;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (result != 0)
+        return result;
+
+    const Times& limit = peers[0].best;
+    std::printf("%-10s", kind.c_str());
+    for (const Peer& peer : peers)
+        std::printf("  %s %.3f s (cpu %.3f s)", peer.name, peer.best.wall, peer.best.cpu);
+    std::printf("\n%-10s", "");
+    for (size_t i = 1; i < peers.size(); ++i)
+        std::printf("  %s/cat %.2fx (cpu %.2fx)", peers[i].name, peers[i].best.wall / limit.wall,
+                    peers[i].best.cpu / limit.cpu);
+    std::printf("\n");
+    return peers[1].best.wall / limit.wall <= goal ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    bool own_file = true;
-    std::vector<char*> rest{argv[0]};
+    fs::path parent = fs::temp_directory_path();
+    int rounds = 5;
+    std::string pmconf = PMCONF_PROGRAM;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--file=", 7) == 0) {
-            bench_file = argv[i] + 7;
-            own_file = false;
+        if (std::strncmp(argv[i], "--dir=", 6) == 0) {
+            parent = argv[i] + 6;
+        } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        } else if (std::strncmp(argv[i], "--pmconf=", 9) == 0) {
+            pmconf = argv[i] + 9;
         } else {
-            rest.push_back(argv[i]);
+            std::fprintf(stderr, "usage: %s [--dir=DIR] [--rounds=N] [--pmconf=PATH]\n", argv[0]);
+            return 2;
         }
     }
-    if (own_file)
-        bench_file = (std::filesystem::temp_directory_path() / ("pmconf-bench-" + std::to_string(getpid()))).string();
-    if (!std::filesystem::exists(bench_file) || std::filesystem::file_size(bench_file) != file_size)
-        write_bench_file(bench_file);
-
-    benchmark::RegisterBenchmark("find_database/1GiB", BM_FindDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("grep -c -F/1GiB", BM_GrepCount)->Unit(benchmark::kMillisecond)->Iterations(3);
-    int bench_argc = static_cast<int>(rest.size());
-    benchmark::Initialize(&bench_argc, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-
-    double ours = best_seconds([] {
-        std::FILE* f = std::fopen(bench_file.c_str(), "rb");
-        long offset = 0;
-        pmconf::find_database(f, offset);
-        std::fclose(f);
-    });
-    double grep = best_seconds([] {
-        std::string command = "grep -c -F '!!MACHINE_DB!!' '" + bench_file + "' >/dev/null";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "grep failed\n");
-    });
-    std::printf("best of 5: find_database %.3f s, grep -c -F %.3f s, ratio %.2f (limit 1.50)\n", ours, grep,
-                ours / grep);
-    if (own_file)
-        std::filesystem::remove(bench_file);
-    benchmark::Shutdown();
-    return ours / grep <= 1.5 ? 0 : 1;
+    std::printf("pmconf -g on a warm 1 GiB file against cat FILE >/dev/null, best of %d (goal: pmconf <= %.2fx cat)\n",
+                rounds, goal);
+    int status = 0;
+    for (const char* kind : {"zeros", "random", "near-miss"})
+        status = std::max(status, bench_kind(kind, parent, pmconf, rounds));
+    return status;
 }

@@ -93,9 +93,13 @@ TEST(MarkerSearch, TableOfFiles)
 TEST(MarkerSearch, AgreesWithTheDefinitionOnRandomFiles)
 {
     std::mt19937 rng(12345);
-    const std::string alphabet = "!!!!MACHINE_DB\x01\xff";
+    // Without a byte foreign to the marker the machine's state is never plain
+    // from the bytes nearby: the search must carry it from far back.
+    const std::string with_others = "!!!!MACHINE_DB\x01\xff";
+    const std::string marker_bytes_only = "!!!!MACHINE_DB";
     ScratchDir dir;
     for (int round = 0; round < 150; ++round) {
+        const std::string& alphabet = round % 2 == 0 ? with_others : marker_bytes_only;
         size_t size = std::uniform_int_distribution<size_t>(0, 40000)(rng);
         std::string bytes(size, '\0');
         for (char& b : bytes)
@@ -110,8 +114,58 @@ TEST(MarkerSearch, AgreesWithTheDefinitionOnRandomFiles)
         SCOPED_TRACE(round);
         const long expected = reference_search(bytes);
         ASSERT_EQ(search_file(dir.file("k")), expected);
-        for (size_t block_size : {256, 13, 1})
+        for (size_t block_size : {256, 100, 56, 13, 1})
             ASSERT_EQ(search_file(dir.file("k"), block_size), expected) << "in blocks of " << block_size;
+    }
+}
+
+// The search over bytes in memory, in blocks of block_size.
+long search_bytes(const std::string& bytes, size_t block_size)
+{
+    FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    EXPECT_NE(f, nullptr);
+    std::vector<uint8_t> block(block_size);
+    long offset = -1;
+    if (!search_marker(f, static_cast<long>(bytes.size()), block.data(), block_size, offset))
+        offset = -1;
+    std::fclose(f);
+    return offset;
+}
+
+// Each piece is moved across the block boundaries one byte at a time behind a
+// filler that leaves the machine idle: whether the marker is taken must not
+// change with where the blocks end, nor with how far back the bytes that decide
+// it lie.
+TEST(MarkerSearch, SameResultWhereverTheBlocksEnd)
+{
+    std::string near_misses;
+    for (int i = 0; i < 40; ++i)
+        near_misses += "!!MACHINE_D";
+    struct Piece {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Piece> pieces = {
+        {"the marker", marker},
+        {"a third '!' in front", "!" + marker},
+        {"a near miss running into it", "!!MACHIN!!MACHINE_DB!!"},
+        {"two that overlap, the first spoilt", "!" + marker + "MACHINE_DB!!"},
+        {"behind 40 near misses", near_misses + marker},
+        {"behind 41 near misses", near_misses + "!!MACHINE_D" + marker},
+        {"behind 90 '!'", std::string(90, '!') + marker},
+        {"behind 91 '!'", std::string(91, '!') + marker},
+        {"a spoilt one, then one far behind", "!" + marker + std::string(200, 'B') + marker},
+    };
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        for (size_t filler = 0; filler < 70; ++filler) {
+            const std::string bytes = std::string(filler, 'x') + piece.bytes + "yy";
+            const long expected = reference_search(bytes);
+            for (size_t block_size : {56, 57, 64}) {
+                ASSERT_EQ(search_bytes(bytes, block_size), expected)
+                    << "filler " << filler << ", blocks of " << block_size;
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // String and memory functions of the DOS runtime. The compiler also calls
 // memcpy, memmove, memset and memcmp on its own for copies of records.
+#include <stdint.h>
 #include <string.h>
 
 extern "C" {
@@ -35,6 +36,36 @@ void* memset(void* dest, int c, size_t n)
     while (n-- != 0)
         *d++ = static_cast<unsigned char>(c);
     return dest;
+}
+
+void* memchr(const void* s, int c, size_t n)
+{
+    auto* p = static_cast<const unsigned char*>(s);
+    const auto wanted = static_cast<unsigned char>(c);
+    while (n != 0 && (reinterpret_cast<uintptr_t>(p) & 3) != 0) {
+        if (*p == wanted)
+            return const_cast<unsigned char*>(p);
+        ++p;
+        --n;
+    }
+    // Four bytes at a time: a byte of w is zero where the text holds c.
+    const uint32_t ones = 0x01010101u;
+    const uint32_t highs = 0x80808080u;
+    const uint32_t pattern = ones * wanted;
+    while (n >= 4) {
+        uint32_t w;
+        __builtin_memcpy(&w, p, sizeof w);  // inlined: an aligned load
+        w ^= pattern;
+        if (((w - ones) & ~w & highs) != 0)
+            break;
+        p += 4;
+        n -= 4;
+    }
+    for (; n != 0; ++p, --n) {
+        if (*p == wanted)
+            return const_cast<unsigned char*>(p);
+    }
+    return nullptr;
 }
 
 int memcmp(const void* a, const void* b, size_t n)

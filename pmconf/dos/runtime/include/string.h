@@ -10,6 +10,7 @@ extern "C" {
 void* memcpy(void* dest, const void* src, size_t n);
 void* memmove(void* dest, const void* src, size_t n);
 void* memset(void* dest, int c, size_t n);
+void* memchr(const void* s, int c, size_t n);
 int memcmp(const void* a, const void* b, size_t n);
 size_t strlen(const char* s);
 char* strcpy(char* dest, const char* src);
