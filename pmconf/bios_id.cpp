@@ -1,76 +1,81 @@
 // The search of the BIOS ROM for its identification text.
 #include "bios_id.h"
 
+#include <string.h>
+
 namespace pmconf {
 
 namespace {
 
 constexpr uint16_t search_start = 0x8000;
-constexpr uint16_t search_last = 0xFFFE;  // the searched area ends one byte below the megabyte's end
-constexpr uint16_t rom_last = 0xFFFF;     // the last byte below the end of the first megabyte
+constexpr uint16_t search_last = 0xFFFE;  // the last byte a needle may occupy
+constexpr uint32_t segment_end = 0x10000;  // the text around a hit stops here at the latest
 
 const char* const id_needles[] = {
     "Version", "version", "BIOSIBM", "Phoenix", "Award", "AMI",
     "CHIPS", "DTK", "Copyright", "COPYRIGHT", "",
 };
 
+// The ROM is read in blocks of this size, each overlapping the one before by
+// a needle's length less one.
+constexpr uint16_t search_block = 512;
+
 bool printable(uint8_t c)
 {
     return c >= 0x20 && c <= 0x7E;
 }
 
-// Where the needle first begins in the zero-terminated string at start (which
-// ends at a zero byte or after the searched area's last byte); false when it is
-// not there.
-// end receives the offset behind the string.
-bool find_in_string(RomBytes& rom, uint16_t start, const char* needle, uint32_t& found, uint32_t& end)
+// The whole run of printable characters around the hit at `found`, which may
+// begin below the searched area, cut to bios_id_max characters.
+void take_text(RomBytes& rom, uint32_t found, char buffer[bios_id_max + 1])
 {
-    uint32_t stop = start;
-    while (stop <= search_last && rom.at(static_cast<uint16_t>(stop)) != 0)
-        ++stop;
-    end = stop;
-
-    uint32_t needle_length = 0;
-    while (needle[needle_length] != '\0')
-        ++needle_length;
-    for (uint32_t at = start; at + needle_length <= stop; ++at) {
-        uint32_t k = 0;
-        while (k < needle_length && rom.at(static_cast<uint16_t>(at + k)) == static_cast<uint8_t>(needle[k]))
-            ++k;
-        if (k == needle_length) {
-            found = at;
-            return true;
-        }
+    uint32_t from = found;
+    uint8_t c;
+    while (from > 0) {
+        rom.read(static_cast<uint16_t>(from - 1), &c, 1);
+        if (!printable(c))
+            break;
+        --from;
     }
-    return false;
+    uint8_t text[bios_id_max];
+    uint32_t available = segment_end - from < bios_id_max ? segment_end - from : bios_id_max;
+    rom.read(static_cast<uint16_t>(from), text, static_cast<uint16_t>(available));
+    uint32_t length = 0;
+    while (length < available && printable(text[length])) {
+        buffer[length] = static_cast<char>(text[length]);
+        ++length;
+    }
+    buffer[length] = '\0';
 }
 
 }  // namespace
 
 void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1])
 {
+    // The area is a row of zero-terminated strings, each searched for the needle
+    // in turn; as the needle holds no zero byte, that finds its first occurrence
+    // in the area, which is looked for here block by block.
     buffer[0] = '\0';
-    uint32_t position = search_start;
-    while (position <= search_last) {
-        uint32_t found;
-        uint32_t end;
-        if (find_in_string(rom, static_cast<uint16_t>(position), needle, found, end)) {
-            // The whole run of printable characters around the hit, which may begin
-            // below the searched area.
-            uint32_t from = found;
-            while (from > 0 && printable(rom.at(static_cast<uint16_t>(from - 1))))
-                --from;
-            int length = 0;
-            while (length < bios_id_max && from + length <= rom_last) {
-                uint8_t c = rom.at(static_cast<uint16_t>(from + length));
-                if (!printable(c))
-                    break;
-                buffer[length++] = static_cast<char>(c);
+    const uint32_t length = static_cast<uint32_t>(strlen(needle));
+    if (length == 0 || length > search_block)
+        return;
+    uint8_t block[search_block];
+    for (uint32_t base = search_start; base + length - 1 <= search_last; base += search_block - (length - 1)) {
+        uint32_t count = search_last + 1 - base < search_block ? search_last + 1 - base : search_block;
+        rom.read(static_cast<uint16_t>(base), block, static_cast<uint16_t>(count));
+        // Places at which the whole needle lies in the block.
+        const uint32_t places = count - length + 1;
+        for (uint32_t at = 0; at < places;) {
+            const void* first = memchr(block + at, static_cast<uint8_t>(needle[0]), places - at);
+            if (first == nullptr)
+                break;
+            at = static_cast<uint32_t>(static_cast<const uint8_t*>(first) - block);
+            if (memcmp(block + at, needle, length) == 0) {
+                take_text(rom, base + at, buffer);
+                return;
             }
-            buffer[length] = '\0';
-            return;
+            ++at;
         }
-        position = end > position ? end : position + 1;
     }
 }
 

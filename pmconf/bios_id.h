@@ -10,7 +10,8 @@ namespace pmconf {
 // through it; tests give it small ROM images.
 class RomBytes {
 public:
-    virtual uint8_t at(uint16_t offset) = 0;
+    // count bytes from offset on; offset + count <= 10000h.
+    virtual void read(uint16_t offset, uint8_t* out, uint16_t count) = 0;
 
 protected:
     ~RomBytes() = default;
@@ -18,9 +19,10 @@ protected:
 
 constexpr int bios_id_max = 80;
 
-// One search of offsets 8000h to FFFEh for needle; buffer receives the text found
-// (at most bios_id_max characters) or is left empty. The run of printable
-// characters around a hit may reach beyond the area, back to 0000h and on to FFFFh.
+// One search of offsets 8000h to FFFEh for needle (a needle ending at FFFFh is
+// not found); buffer receives the text found (at most bios_id_max characters)
+// or is left empty. The run of printable characters around a hit may reach
+// beyond the area, back to 0000h and on to FFFFh.
 void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1]);
 
 // Tries the needles "Version", "version", ... "COPYRIGHT" in order until one is found.

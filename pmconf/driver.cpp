@@ -31,7 +31,10 @@ const char default_db_name[] = "PMCONF";
 // The BIOS ROM as the machine shows it at segment F000h.
 class MachineRom final : public RomBytes {
 public:
-    uint8_t at(uint16_t offset) override { return machine().read_byte(FarPointer{offset, 0xF000}); }
+    void read(uint16_t offset, uint8_t* out, uint16_t count) override
+    {
+        machine().read_bytes(FarPointer{offset, 0xF000}, out, count);
+    }
 };
 
 void print_banner()

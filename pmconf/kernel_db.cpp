@@ -6,13 +6,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if defined(__SSE2__)
+// The candidate filter uses SSE2 where the processor has it; the DOS build (and
+// a host build with PMCONF_PORTABLE_SEARCH, for its tests) skips instead.
+#if defined(__SSE2__) && !defined(PMCONF_PORTABLE_SEARCH)
+#define PMCONF_SSE2_SEARCH 1
 #include <emmintrin.h>
 #endif
 
 namespace pmconf {
 
-const char database_marker[] = "!!MACHINE_DB!!";
+constexpr char database_marker[] = "!!MACHINE_DB!!";
 
 OpenStatus open_kernel(const char* name, FILE*& file)
 {
@@ -59,7 +62,7 @@ constexpr size_t large_search_block = 16384;
 constexpr size_t small_search_block = 256;
 uint8_t small_block[small_search_block];
 
-uint8_t marker_byte(int k)
+constexpr uint8_t marker_byte(int k)
 {
     return static_cast<uint8_t>(database_marker[k]);
 }
@@ -114,7 +117,7 @@ bool search_from(FILE* file, long position, int matched, long length, uint8_t* b
 }
 
 // The fast search looks only at the places where the whole marker stands, found
-// by its rarest byte ('B'), and asks what state the machine is in there: the
+// by its 'B' (a byte that the near misses of program text lack), and asks what state the machine is in there: the
 // marker counts when the machine starts it in state 0. That state is decided by
 // the bytes in front: where no beginning of the marker ends, the machine is in
 // state 0 whatever came before, and from there it is run up to the candidate.
@@ -122,17 +125,34 @@ constexpr int filter_index = 11;  // database_marker[11] == 'B'
 constexpr size_t history = database_marker_length - 1;  // kept from block to block
 constexpr size_t fast_search_min_block = 4 * database_marker_length;
 
-// The first index from `from` up to `end` at which the marker's "B!" stands;
-// end when there is none. bytes[end] must be readable.
+#if !PMCONF_SSE2_SEARCH
+// Horspool's skips over the marker's first bytes up to its 'B': for the byte
+// that stands where a 'B' would, how far on the next 'B' of a marker can be at
+// the nearest (0 for the 'B' itself).
+struct SkipTable {
+    uint8_t shift[256];
+    constexpr SkipTable() : shift()
+    {
+        for (int c = 0; c < 256; ++c)
+            shift[c] = filter_index + 1;
+        for (int k = 0; k < filter_index; ++k)
+            shift[marker_byte(k)] = static_cast<uint8_t>(filter_index - k);
+        shift[marker_byte(filter_index)] = 0;
+    }
+};
+constexpr SkipTable skip_table;
+#endif
+
+// The first index from `from` up to `end` at which the 'B' of a marker may
+// stand; end when there is none. The bytes from from - 11 to end are in the
+// buffer.
 size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
 {
-    const uint8_t first = marker_byte(filter_index);
-    const uint8_t second = marker_byte(filter_index + 1);
-#if defined(__SSE2__)
-    // 64 places at a time: one pair of bytes in 65536 random ones passes, where
-    // a search for the single byte would stop every 256.
-    const __m128i want_first = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i want_second = _mm_set1_epi8(static_cast<char>(second));
+#if PMCONF_SSE2_SEARCH
+    // 64 places at a time for the marker's "B!": one pair of bytes in 65536
+    // random ones passes, where a search for the single byte would stop every 256.
+    const __m128i want_first = _mm_set1_epi8(static_cast<char>(marker_byte(filter_index)));
+    const __m128i want_second = _mm_set1_epi8(static_cast<char>(marker_byte(filter_index + 1)));
     auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
     auto pairs = [&](size_t at) {
         return static_cast<unsigned>(_mm_movemask_epi8(
@@ -152,17 +172,26 @@ size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
         }
         from += 64;
     }
-#endif
     while (from < end) {
-        const void* hit = memchr(bytes + from, first, end - from);
+        const void* hit = memchr(bytes + from, marker_byte(filter_index), end - from);
         if (hit == nullptr)
             return end;
         size_t i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
-        if (bytes[i + 1] == second)
+        if (bytes[i + 1] == marker_byte(filter_index + 1))
             return i;
         from = i + 1;
     }
     return end;
+#else
+    // One byte looked at in twelve where the bytes are foreign to the marker.
+    while (from < end) {
+        uint8_t shift = skip_table.shift[bytes[from]];
+        if (shift == 0)
+            return from;
+        from += shift;
+    }
+    return end;
+#endif
 }
 
 // True when no beginning of the marker (1 to 13 bytes) ends just before

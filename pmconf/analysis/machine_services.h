@@ -56,6 +56,10 @@ public:
     virtual void write_byte(FarPointer at, uint8_t value) = 0;
     uint16_t read_word(FarPointer at);
     void write_word(FarPointer at, uint16_t value);
+    // count bytes from at on, as read_byte reads them one by one; the offsets
+    // stay inside the segment (at.offset + count <= 10000h). A binding may copy
+    // the whole block at once.
+    virtual void read_bytes(FarPointer at, uint8_t* out, uint16_t count);
 
     // The analysis program's segments and the host view of its data segment:
     // data_area() points at offset 0 of the data segment, so the state record and
@@ -155,6 +159,12 @@ inline uint16_t MachineServices::read_word(FarPointer at)
     uint16_t low = read_byte(at);
     at.offset = static_cast<uint16_t>(at.offset + 1);
     return static_cast<uint16_t>(low | (read_byte(at) << 8));
+}
+
+inline void MachineServices::read_bytes(FarPointer at, uint8_t* out, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        out[i] = read_byte(FarPointer{static_cast<uint16_t>(at.offset + i), at.segment});
 }
 
 inline void MachineServices::write_word(FarPointer at, uint16_t value)

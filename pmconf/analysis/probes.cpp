@@ -29,11 +29,15 @@ uint32_t compute_bios_checksum()
 {
     MachineServices& m = machine();
     uint32_t sum = 0;
-    for (uint32_t offset = checksum_start; offset < 0x10000; offset += 2) {
-        uint16_t w = m.read_word(FarPointer{static_cast<uint16_t>(offset), bios_segment});
-        // Shift left by one; bit 15 comes back in at bit 0 (not a rotation).
-        sum = (sum << 1) | ((sum >> 15) & 1u);
-        sum += w;
+    uint8_t block[128];
+    for (uint32_t offset = checksum_start; offset < 0x10000; offset += sizeof block) {
+        m.read_bytes(FarPointer{static_cast<uint16_t>(offset), bios_segment}, block, sizeof block);
+        for (uint16_t i = 0; i < sizeof block; i += 2) {
+            uint16_t w = static_cast<uint16_t>(block[i] | (block[i + 1] << 8));  // little-endian
+            // Shift left by one; bit 15 comes back in at bit 0 (not a rotation).
+            sum = (sum << 1) | ((sum >> 15) & 1u);
+            sum += w;
+        }
     }
     return sum;
 }

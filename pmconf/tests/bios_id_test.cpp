@@ -13,7 +13,11 @@ namespace {
 class RomImage final : public pmconf::RomBytes {
 public:
     RomImage() : bytes_(0x10000, 0) {}
-    uint8_t at(uint16_t offset) override { return bytes_[offset]; }
+    void read(uint16_t offset, uint8_t* out, uint16_t count) override
+    {
+        ASSERT_LE(offset + count, 0x10000) << "read beyond the segment";
+        std::memcpy(out, bytes_.data() + offset, count);
+    }
     RomImage& put(uint32_t offset, const std::string& text)
     {
         for (size_t i = 0; i < text.size(); ++i)
@@ -57,6 +61,8 @@ TEST(BiosId, TableOfRoms)
         {"needle ending at FFFFh, beyond the area", {{0xFFFD, "AMI"}}, ""},
         {"a hit's run goes on to FFFFh", {{0xFFF0, "\x01" "Award 4.51PG-XY"}}, "Award 4.51PG-XY"},
         {"text runs to the ROM's end", {{0xFFF0, "xx version 3.10"}}, "xx version 3.10"},
+        {"needle across the reading blocks", {{0x81FC, "Phoenix"}, {0x9000, "Award"}}, "Phoenix"},
+        {"a near miss just before the hit", {{0x8300, "VersioVersion 2"}}, "VersioVersion 2"},
         {"first occurrence in the area", {{0x8100, "CHIPS one"}, {0x8200, "CHIPS two"}}, "CHIPS one"},
         {"string after a long string", {{0x8000, std::string(300, 'q') + "\x7f" + "BIOSIBM 5150"}}, "BIOSIBM 5150"},
     };

@@ -137,6 +137,21 @@ public:
                      : "memory");
         return value;
     }
+    // One string move from the far block into the data segment.
+    void read_bytes(FarPointer at, uint8_t* out, uint16_t count) override
+    {
+        uint32_t source = at.offset;
+        uint32_t target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out));
+        uint32_t n = count;
+        asm volatile("pushw %%ds\n\t"
+                     "movw %w3, %%ds\n\t"
+                     "cld\n\t"
+                     "rep movsb\n\t"
+                     "popw %%ds"
+                     : "+S"(source), "+D"(target), "+c"(n)
+                     : "r"(at.segment)
+                     : "memory");
+    }
     void write_byte(FarPointer at, uint8_t value) override
     {
         asm volatile("pushw %%es\n\t"
