@@ -184,11 +184,22 @@ size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
     return end;
 #else
     // One byte looked at in twelve where the bytes are foreign to the marker.
-    while (from < end) {
-        uint8_t shift = skip_table.shift[bytes[from]];
-        if (shift == 0)
+    // The skip of a 'B' is 0, so that four steps can go without a test: at
+    // most 4 x 12 bytes on, the place stands still on the first 'B' it met.
+    const uint8_t* shift = skip_table.shift;
+    constexpr size_t longest_step = filter_index + 1;
+    while (end - from >= 4 * longest_step) {
+        from += shift[bytes[from]];
+        from += shift[bytes[from]];
+        from += shift[bytes[from]];
+        from += shift[bytes[from]];
+        if (shift[bytes[from]] == 0)
             return from;
-        from += shift;
+    }
+    while (from < end) {
+        if (shift[bytes[from]] == 0)
+            return from;
+        from += shift[bytes[from]];
     }
     return end;
 #endif

@@ -1,5 +1,6 @@
 // Fuzzes the kernel-file reader: marker search, count and table on an in-memory
-// file; a table that was read must be the file's bytes behind the count.
+// file; the search must agree with the byte-by-byte definition, and a table that
+// was read must be the file's bytes behind the count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,25 @@
 #include <cstring>
 
 #include "kernel_db.h"
+
+namespace {
+
+// The marker search as the format defines it, one byte at a time: -1 for none.
+long reference_search(const uint8_t* data, size_t size)
+{
+    int matched = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == static_cast<uint8_t>(pmconf::database_marker[matched])) {
+            if (++matched == pmconf::database_marker_length)
+                return static_cast<long>(i + 1);
+        } else {
+            matched = 0;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file == nullptr)
         return 0;
     long behind = -1;
-    if (pmconf::find_database(file, behind)) {
+    const bool found = pmconf::find_database(file, behind);
+    if ((found ? behind : -1) != reference_search(data, size))
+        __builtin_trap();
+    if (found) {
         if (behind < 14 || static_cast<size_t>(behind) > size ||
             std::memcmp(data + behind - 14, pmconf::database_marker, 14) != 0)
             __builtin_trap();

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The DOS build's benchmarks in DOSBox, with a fixed cycle count so that the
+# emulated processor runs the same instructions per millisecond on any host:
+#
+#   1. PMCONF.EXE -g on a 16 MiB kernel file against READFILE.EXE, which only
+#      reads the same file in 16 KB blocks;
+#   2. the share of the BIOS identification search in a PMCONF.EXE -v -t run:
+#      BIOSID.EXE runs the same search 10 times (less BIOSID.EXE 0, its start),
+#      one tenth of that against the whole configure run.
+#
+# Everything runs in one DOSBox start, ROUNDS times in turn; each program is
+# timed inside DOS by the BIOS tick count (55 ms a tick), summed over the rounds.
+#
+#   pmconf/dos/bench/dos_bench.sh [build-dir]     (default: build)
+#   CYCLES=20000 ROUNDS=3                         (the defaults)
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+build=${1:-build}
+dos="$build/bin/dos"
+cycles=${CYCLES:-20000}
+rounds=${ROUNDS:-3}
+for program in PMCONF READFILE BIOSID TICKS; do
+  [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
+done
+[ -x "$build/bin/make-sample-kernel" ] || { echo "missing $build/bin/make-sample-kernel" >&2; exit 2; }
+command -v dosbox >/dev/null || { echo "dosbox is not installed (scripts/setup.sh)" >&2; exit 2; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pmconf-dos-bench-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+drive="$scratch/c"
+mkdir "$drive"
+for program in PMCONF READFILE BIOSID TICKS; do cp "$dos/$program.EXE" "$drive/"; done
+
+# 16 MiB of random bytes with the marker and a table of one free slot near the
+# end, behind a byte that no marker begins with.
+size=$((16 * 1024 * 1024))
+{
+  head -c $((size - 4096)) /dev/urandom
+  printf '\n!!MACHINE_DB!!\001\000'
+  head -c 16 /dev/zero
+  head -c $((4096 - 1 - 14 - 2 - 16)) /dev/urandom
+} > "$drive/BIG.BIN"
+"$build/bin/make-sample-kernel" "$drive/KERNEL.ORG" >/dev/null
+printf '%12s' '' > "$drive/KEYS.TXT"
+
+{
+  echo "@echo off"
+  for ((r = 0; r < rounds; ++r)); do
+    echo "TICKS >>T.TXT"
+    echo "READFILE BIG.BIN >NUL"
+    echo "TICKS >>T.TXT"
+    echo "PMCONF -g -kBIG.BIN >NUL"
+    echo "TICKS >>T.TXT"
+    echo "copy KERNEL.ORG PMCORE.EXE >NUL"
+    echo "TICKS >>T.TXT"
+    echo "PMCONF -v -t <KEYS.TXT >CONF.TXT"
+    echo "TICKS >>T.TXT"
+    echo "BIOSID 10 >>ID.TXT"
+    echo "TICKS >>T.TXT"
+    echo "BIOSID 0 >NUL"
+    echo "TICKS >>T.TXT"
+  done
+  echo "exit"
+} | sed 's/$/\r/' > "$drive/RUN.BAT"
+
+cat > "$scratch/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=normal
+cputype=386
+cycles=fixed $cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[dos]
+xms=true
+ems=false
+umb=false
+[autoexec]
+mount c "$drive"
+c:
+RUN.BAT
+exit
+CONF
+
+(cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
+  echo "DOSBox failed or timed out" >&2; exit 2; }
+grep -q "PMCORE file PMCORE.EXE updated" "$drive/CONF.TXT" 2>/dev/null ||
+  grep -qi "updated" "$drive"/conf.txt 2>/dev/null || { echo "the configure run did not finish:" >&2; cat "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt] >&2 || true; exit 2; }
+
+ticks=$(find "$drive" -maxdepth 1 -iname T.TXT)
+awk -v cycles="$cycles" -v rounds="$rounds" -v id="$(head -1 "$(find "$drive" -maxdepth 1 -iname ID.TXT)" | tr -d '\r')" '
+  { t[NR - 1] = $2 }
+  END {
+    for (r = 0; r < rounds; ++r) {
+      b = r * 7
+      read += t[b + 1] - t[b]; check += t[b + 2] - t[b + 1]
+      conf += t[b + 4] - t[b + 3]; ten += t[b + 5] - t[b + 4]; zero += t[b + 6] - t[b + 5]
+    }
+    printf "DOSBox, cycles=fixed %d, %d rounds; BIOS ticks (55 ms) summed over the rounds\n", cycles, rounds
+    printf "PMCONF -g on 16 MiB: %d ticks, READFILE (16 KB blocks): %d ticks, ratio %.2fx (goal <= 1.50x)\n",
+           check, read, check / read
+    search = (ten - zero) / 10
+    printf "BIOS identification (%s): 10 searches %d ticks, without them %d: %.1f ticks a search;\n", id, ten, zero, search
+    printf "PMCONF -v -t: %d ticks; share of the search %.1f %% (goal <= 10 %%)\n", conf, 100 * search / conf
+  }' "$ticks"

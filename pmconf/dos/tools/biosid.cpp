@@ -1,0 +1,32 @@
+// Runs the BIOS identification search of pmconf over this machine's ROM N times
+// (the first argument, default 1) and prints the text found, so that the DOS
+// benchmark can time the search apart from a whole pmconf run.
+#include <stdio.h>
+
+#include "bios_id.h"
+#include "machine_services.h"
+
+namespace {
+
+class MachineRom final : public pmconf::RomBytes {
+public:
+    void read(uint16_t offset, uint8_t* out, uint16_t count) override
+    {
+        pmconf::machine().read_bytes(pmconf::FarPointer{offset, 0xF000}, out, count);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int repeat = 0;
+    for (const char* d = argc > 1 ? argv[1] : "1"; *d >= '0' && *d <= '9'; ++d)
+        repeat = repeat * 10 + (*d - '0');
+    MachineRom rom;
+    char text[pmconf::bios_id_max + 1] = "";
+    for (int i = 0; i < repeat; ++i)
+        pmconf::find_bios_id(rom, text);
+    printf("%d searches: [%s]\n", repeat, text);
+    return 0;
+}
