@@ -47,6 +47,7 @@ TEST(DosRuntime, FileMemoryAndFormatCalls)
               "remove missing           ok\r\n"
               "malloc                   ok\r\n"
               "malloc after free        ok\r\n"
+              "memchr                   ok\r\n"
               "[  12abcd][-3   ][BEEF][end]\r\n");
     EXPECT_EQ(dos.result(run).errorlevel, 0);
     EXPECT_EQ(dos.read_file("TEXT.TXT"), "a\r\nb\r\nc\r\n");

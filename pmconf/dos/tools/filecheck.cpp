@@ -51,6 +51,27 @@ int main()
     free(small);
     report("malloc after free", malloc(1000) == small);
 
+    // memchr at every alignment and length, the byte wanted at every place,
+    // twice (the first is found) or not at all, with look-alikes around it.
+    unsigned char text[40];
+    bool found_all = true;
+    for (size_t start = 0; start < 4; ++start) {
+        for (size_t length = 0; start + length <= 32; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                memset(text, 0x41 ^ 0x80, sizeof text);   // differs from 41h only in bit 7
+                text[start + length] = 0x41;               // just past the end: never found
+                if (at < length) {
+                    text[start + at] = 0x41;
+                    if (at + 1 < length)
+                        text[start + at + 1] = 0x41;
+                }
+                void* hit = memchr(text + start, 0x41, length);
+                found_all = found_all && hit == (at < length ? text + start + at : nullptr);
+            }
+        }
+    }
+    report("memchr", found_all);
+
     printf("[%8lx][%-5d][%04X][%s]\n", 0x12abcdUL, -3, 0xbeefu, "end");
     return 0;
 }
