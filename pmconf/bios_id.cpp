@@ -59,22 +59,25 @@ void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1])
     const uint32_t length = static_cast<uint32_t>(strlen(needle));
     if (length == 0 || length > search_block)
         return;
+    uint16_t skip[256];
+    for (uint16_t& shift : skip)
+        shift = static_cast<uint16_t>(length);
+    for (uint32_t k = 0; k + 1 < length; ++k)
+        skip[static_cast<uint8_t>(needle[k])] = static_cast<uint16_t>(length - 1 - k);
+    const uint8_t last = static_cast<uint8_t>(needle[length - 1]);
     uint8_t block[search_block];
     for (uint32_t base = search_start; base + length - 1 <= search_last; base += search_block - (length - 1)) {
         uint32_t count = search_last + 1 - base < search_block ? search_last + 1 - base : search_block;
         rom.read(static_cast<uint16_t>(base), block, static_cast<uint16_t>(count));
-        // Places at which the whole needle lies in the block.
+        // Places at which the whole needle lies in the block, tried with
+        // Horspool's skips: the byte under the needle's last one says how far
+        // on the needle can be at the nearest.
         const uint32_t places = count - length + 1;
-        for (uint32_t at = 0; at < places;) {
-            const void* first = memchr(block + at, static_cast<uint8_t>(needle[0]), places - at);
-            if (first == nullptr)
-                break;
-            at = static_cast<uint32_t>(static_cast<const uint8_t*>(first) - block);
-            if (memcmp(block + at, needle, length) == 0) {
+        for (uint32_t at = 0; at < places; at += skip[block[at + length - 1]]) {
+            if (block[at + length - 1] == last && memcmp(block + at, needle, length - 1) == 0) {
                 take_text(rom, base + at, buffer);
                 return;
             }
-            ++at;
         }
     }
 }
