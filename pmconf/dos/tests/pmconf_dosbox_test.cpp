@@ -80,6 +80,23 @@ std::string kernel(int16_t count, const std::vector<std::string>& slots, const s
     return k + filler_after;
 }
 
+// The same behind other bytes than the usual filler.
+std::string kernel_behind(const std::string& before, const std::vector<std::string>& slots)
+{
+    return before + kernel(static_cast<int16_t>(slots.size()), slots).substr(filler_before.size());
+}
+
+// "!!MACHINE_D" n times: the state machine matches the odd ones up to the D and
+// breaks the even ones at their first '!', so a marker right behind is taken
+// only after an even number of them.
+std::string near_misses(int n)
+{
+    std::string bytes = "MZ";
+    for (int i = 0; i < n; ++i)
+        bytes += "!!MACHINE_D";
+    return bytes;
+}
+
 std::string slot_in(const std::string& kernel_bytes, size_t index)
 {
     return kernel_bytes.substr(filler_before.size() + 14 + 2 + 16 * index, 16);
@@ -166,6 +183,16 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
         {"a folder is denied", "", "-kSUBDIR -g", "PMCONF: can't access PMCORE file: SUBDIR\r\n", 1},
         {"no marker", filler_before + filler_after, "-k@ -g", "PMCONF: cannot find machine database in PMCORE\r\n", 1},
         {"marker only after a third !", kernel(1, {mine}, "!!!MACHINE_DB!!"), "-k@ -g",
+         "PMCONF: cannot find machine database in PMCORE\r\n", 1},
+        // The DOS build reads 16 KB blocks.
+        {"marker across two reading blocks", kernel_behind(std::string(16384 - 6, '\x90'), {mine}), "-k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"a spoilt marker across the blocks, a real one behind",
+         kernel_behind(std::string(16384 - 7, '\x90') + "!!!MACHINE_DB!!" + std::string(20, '\x90'), {mine}),
+         "-k@ -g", "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"marker after 2000 near misses", kernel_behind(near_misses(2000), {mine}), "-k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"marker after 2001 near misses", kernel_behind(near_misses(2001), {mine}), "-k@ -g",
          "PMCONF: cannot find machine database in PMCORE\r\n", 1},
         {"count 0", kernel(0, {}), "-k@ -g", "PMCONF: couldn't allocate memory\r\n", 1},
         {"count beyond the format", kernel(4096, {mine}), "-k@ -g",
