@@ -52,8 +52,9 @@ namespace {
 
 // The search reads the file in blocks; only its speed depends on their size. The
 // large block is borrowed from the heap for the search alone; without it the
-// search goes on in small blocks. A hosted build reads as much per call as a
-// file copy does; the DOS build keeps to what its small heap can lend.
+// search goes on in small blocks. A hosted build reads 1 MB a call, so that
+// the calls cost next to nothing; the DOS build keeps to what its small heap
+// can lend.
 #if __STDC_HOSTED__
 constexpr size_t large_search_block = 1024 * 1024;
 #else
@@ -117,10 +118,11 @@ bool search_from(FILE* file, long position, int matched, long length, uint8_t* b
 }
 
 // The fast search looks only at the places where the whole marker stands, found
-// by its 'B' (a byte that the near misses of program text lack), and asks what state the machine is in there: the
-// marker counts when the machine starts it in state 0. That state is decided by
-// the bytes in front: where no beginning of the marker ends, the machine is in
-// state 0 whatever came before, and from there it is run up to the candidate.
+// by its 'B' (a byte that near misses lack), and asks what state the machine is
+// in there: the marker counts when the machine starts it in state 0. That state
+// is decided by the bytes in front: where no beginning of the marker ends, the
+// machine is in state 0 whatever came before, and from there it is run up to
+// the candidate.
 constexpr int filter_index = 11;  // database_marker[11] == 'B'
 constexpr size_t history = database_marker_length - 1;  // kept from block to block
 constexpr size_t fast_search_min_block = 4 * database_marker_length;
