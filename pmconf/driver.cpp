@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "analysis/analysis.h"
+#include "analysis/checkpoint_file.h"
 #include "analysis/machine_services.h"
 #include "bios_id.h"
 #include "db_copy.h"
@@ -24,7 +25,6 @@ namespace {
 // are not shown.
 constexpr uint32_t version = 0x02000000;
 
-const char checkpoint_file[] = "__CFGCK.DAT";
 const char default_kernel[] = "PMCORE.EXE";
 const char default_db_name[] = "PMCONF";
 
@@ -78,7 +78,7 @@ int analyze_only(const RunSettings& settings)
     if (report_time)
         print_switch_time(switch_time_count());
     if (settings.delete_checkpoint)
-        remove(checkpoint_file);
+        delete_checkpoint_files();
     return 0;
 }
 
@@ -94,7 +94,7 @@ int configure(const RunSettings& settings, KernelDatabase& db, int found, Machin
         own = table_get(db.table, at);
     int16_t result = run_analysis(&slot, at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
     if (settings.delete_checkpoint)
-        remove(checkpoint_file);
+        delete_checkpoint_files();
 
     switch (result) {
     case 0:

@@ -2,6 +2,7 @@
 // searches that try each method once with a checkpoint before it.
 #include "a20.h"
 
+#include "checkpoint_file.h"
 #include "machine_services.h"
 #include "prompts.h"
 #include "state.h"
@@ -25,9 +26,6 @@ enum : uint8_t {
     kbc_output_a20_off = 0xDD,
     system_control_a20 = 0x02,     // port 92h bit 1
 };
-
-// The search order of both searches.
-const uint8_t search_order[4] = {2, 1, 3, 4};
 
 bool kbc_wait()
 {
@@ -54,6 +52,8 @@ void set_port92(bool on)
     __builtin_unreachable();
 }
 
+enum : uint8_t { disable_never = 7 };  // no action: A20 goes off by itself, or never
+
 void apply_enable(uint8_t method)
 {
     switch (method) {
@@ -61,7 +61,7 @@ void apply_enable(uint8_t method)
     case 2: kbc_write_output_port(kbc_output_a20_on, false); break;
     case 3: set_port92(true); break;
     case 4: machine().port_out(port_f2, 0x00); break;
-    default: unknown_method("_UNKNOWN_ A20 Enable method requested\r\n");
+    default: unknown_enable_method();
     }
 }
 
@@ -72,8 +72,8 @@ void apply_disable(uint8_t method)
     case 2: kbc_write_output_port(kbc_output_a20_off, false); break;
     case 3: set_port92(false); break;
     case 4:
-    case 7: break;  // the machine turns A20 off by itself, or never
-    default: unknown_method("_UNKNOWN_ A20 Disable method requested\r\n");
+    case disable_never: break;  // the machine turns A20 off by itself, or never
+    default: unknown_disable_method();
     }
 }
 
@@ -121,7 +121,7 @@ bool try_disable()
 // One search: each method not yet tried gets a checkpoint, then its trial.
 uint8_t search(uint8_t trials[4], uint8_t& method_in_use, bool (*attempt)())
 {
-    for (uint8_t m : search_order) {
+    for (uint8_t m : a20_search_order) {
         uint8_t& trial = trials[m - 1];
         if (trial != not_tried)
             continue;
@@ -137,6 +137,28 @@ uint8_t search(uint8_t trials[4], uint8_t& method_in_use, bool (*attempt)())
 }
 
 }  // namespace
+
+const uint8_t a20_search_order[4] = {2, 1, 3, 4};
+
+void unknown_enable_method()
+{
+    unknown_method("_UNKNOWN_ A20 Enable method requested\r\n");
+}
+
+void unknown_disable_method()
+{
+    unknown_method("_UNKNOWN_ A20 Disable method requested\r\n");
+}
+
+bool is_enable_method(uint8_t code)
+{
+    return (code >= 1 && code <= 4) || code == method_none;
+}
+
+bool is_disable_method(uint8_t code)
+{
+    return (code >= 1 && code <= 4) || code == disable_never || code == method_none;
+}
 
 bool a20_is_on()
 {

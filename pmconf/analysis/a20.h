@@ -16,6 +16,17 @@ bool a20_disable();  // applies state().disable_method and waits for A20 off
 bool ensure_a20_on();
 void kbc_write_output_port(uint8_t value, bool with_pulse);
 
+// The order in which both searches try the methods.
+extern const uint8_t a20_search_order[4];
+
+// A code outside its method table: the message, and the program ends with return
+// code 1.
+[[noreturn]] void unknown_enable_method();
+[[noreturn]] void unknown_disable_method();
+// Whether a code is in the enable (disable) method table; FFh, none found, is.
+bool is_enable_method(uint8_t code);
+bool is_disable_method(uint8_t code);
+
 // Leave their result in the entry's method byte (FFh when nothing worked).
 void find_enable_method();
 void find_disable_method();

@@ -131,6 +131,10 @@ public:
     virtual int dos_read(DosHandle h, void* buffer, uint16_t count) = 0;         // AH = 3Fh
     virtual int dos_write(DosHandle h, const void* buffer, uint16_t count) = 0;  // AH = 40h
     virtual bool dos_close(DosHandle h) = 0;                                    // AH = 3Eh
+    // 0 or a negated DOS error code. DOS refuses to delete a read-only file or
+    // anything that is not a file, and to rename onto a name that exists.
+    virtual int dos_delete(const char* name) = 0;                    // AH = 41h
+    virtual int dos_rename(const char* from, const char* to) = 0;    // AH = 56h
     // AX = 4400h; false when the call failed.
     virtual bool dos_device_info(DosHandle h, uint16_t& info) = 0;
     virtual FarPointer dos_get_vector(uint8_t vector) = 0;              // AH = 35h

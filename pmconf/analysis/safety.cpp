@@ -3,6 +3,7 @@
 #include "safety.h"
 
 #include "analysis.h"
+#include "checkpoint_file.h"
 #include "machine_services.h"
 #include "prompts.h"
 #include "state.h"

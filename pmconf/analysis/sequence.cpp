@@ -4,6 +4,7 @@
 
 #include "a20.h"
 #include "analysis.h"
+#include "checkpoint_file.h"
 #include "machine_services.h"
 #include "probes.h"
 #include "prompts.h"

@@ -137,7 +137,9 @@ inline AnalysisState& state() { return analysis_data().state; }
 // Physical address of an object inside the data segment.
 uint32_t physical_address(const void* in_data_area);
 
-// The fresh state: every method, trial and safety byte FFh, the rest zero.
+// The fresh state: every method, trial and safety byte FFh, the comment buffer's
+// capacity and the VCPI note, the rest zero. reset_state() makes state() fresh.
+void fresh_state(AnalysisState& s);
 void reset_state();
 
 // The 512-byte analysis stack is empty when SP stands at its top.
@@ -152,10 +154,5 @@ enum : uint16_t {
     phase_timing = 5,
     phase_verdict = 6,
 };
-
-// The checkpoint file. read_checkpoint returns true when a record was loaded.
-bool read_checkpoint();
-void write_checkpoint();
-void take_phase_checkpoint(uint16_t phase);
 
 }  // namespace pmconf

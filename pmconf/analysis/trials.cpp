@@ -3,6 +3,7 @@
 #include "trials.h"
 
 #include "analysis.h"
+#include "checkpoint_file.h"
 #include "machine_services.h"
 #include "probes.h"
 #include "prompts.h"

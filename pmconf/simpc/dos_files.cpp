@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace simpc {
@@ -33,6 +35,38 @@ int dos_error_from_errno(int e)
     case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
     default: return DOS_ACCESS_DENIED;
     }
+}
+
+bool read_only(const struct stat& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A name that is not there, a regular file, or something DOS cannot use as a file.
+enum class Entry { missing, file, read_only_file, other };
+
+Entry entry_at(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Entry::missing : Entry::other;
+    if (!S_ISREG(st.st_mode)) return Entry::other;
+    return read_only(st) ? Entry::read_only_file : Entry::file;
+}
+
+// Opens without following a link and without waiting for a FIFO's other end;
+// the handle is kept only for a regular file (and, to write, a writable one).
+int open_regular(const std::string& path, int flags, bool to_write)
+{
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (to_write && read_only(st))) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -65,7 +99,13 @@ int DosFiles::allocate(Handle h)
     return -DOS_TOO_MANY_OPEN_FILES;
 }
 
-int DosFiles::open_host(const char* name, int flags)
+std::string DosFiles::host_path(const char* name) const
+{
+    if (!plain_dos_name(name) || (emm_device_ && is_emm_device_name(name))) return {};
+    return directory_ + "/" + name;
+}
+
+int DosFiles::open_host(const char* name, bool create)
 {
     if (!plain_dos_name(name)) return -DOS_PATH_NOT_FOUND;
     if (emm_device_ && is_emm_device_name(name)) {
@@ -75,7 +115,22 @@ int DosFiles::open_host(const char* name, int flags)
         return allocate(std::move(h));
     }
     std::string path = directory_ + "/" + name;
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd;
+    if (create) {
+        // A new file is made empty at once; an existing one is truncated only
+        // once it has shown itself a writable regular file.
+        fd = open_regular(path, O_RDWR | O_CREAT | O_EXCL, false);
+        if (fd < 0 && errno == EEXIST) {
+            fd = open_regular(path, O_RDWR, true);
+            if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+                ::close(fd);
+                fd = -1;
+                errno = EACCES;
+            }
+        }
+    } else {
+        fd = open_regular(path, O_RDONLY, false);
+    }
     if (fd < 0) return -dos_error_from_errno(errno);
     Handle h;
     h.fd = fd;
@@ -83,8 +138,35 @@ int DosFiles::open_host(const char* name, int flags)
     return allocate(std::move(h));
 }
 
-int DosFiles::open_read(const char* name) { return open_host(name, O_RDONLY); }
-int DosFiles::create(const char* name) { return open_host(name, O_RDWR | O_CREAT | O_TRUNC); }
+int DosFiles::open_read(const char* name) { return open_host(name, false); }
+int DosFiles::create(const char* name) { return open_host(name, true); }
+
+int DosFiles::remove(const char* name)
+{
+    std::string path = host_path(name);
+    if (path.empty()) return plain_dos_name(name) ? -DOS_ACCESS_DENIED : -DOS_PATH_NOT_FOUND;
+    switch (entry_at(path)) {
+    case Entry::missing: return -DOS_FILE_NOT_FOUND;
+    case Entry::file: break;
+    default: return -DOS_ACCESS_DENIED;
+    }
+    return ::unlink(path.c_str()) == 0 ? 0 : -dos_error_from_errno(errno);
+}
+
+int DosFiles::rename(const char* from, const char* to)
+{
+    std::string source = host_path(from), target = host_path(to);
+    if (source.empty() || target.empty())
+        return plain_dos_name(from) && plain_dos_name(to) ? -DOS_ACCESS_DENIED : -DOS_PATH_NOT_FOUND;
+    switch (entry_at(source)) {
+    case Entry::missing: return -DOS_FILE_NOT_FOUND;
+    case Entry::other: return -DOS_ACCESS_DENIED;
+    default: break;
+    }
+    Entry existing = entry_at(target);
+    if (existing == Entry::read_only_file || existing == Entry::other) return -DOS_ACCESS_DENIED;
+    return std::rename(source.c_str(), target.c_str()) == 0 ? 0 : -dos_error_from_errno(errno);
+}
 
 DosFiles::Handle* DosFiles::find(int handle)
 {

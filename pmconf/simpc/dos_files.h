@@ -1,9 +1,14 @@
 // DOS file handles over host files in one directory, and the character
 // devices that DOS knows by name (EMMXXXX0 when a memory manager is loaded).
+// Only regular host files are DOS files: anything else there (a folder, a FIFO,
+// a device node) is refused with "access denied", as DOS refuses a folder, and
+// is never opened in a way that could block. A host file without any write
+// permission bit is read-only, whoever runs the program, as DOS's attribute.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace simpc {
@@ -24,6 +29,22 @@ enum : uint16_t {
     DOS_INFO_NOT_WRITTEN = 0x0040,
 };
 
+// One DOS file call as the program made it, for an observer.
+struct DosFileEvent {
+    enum class Call : uint8_t { open_read, create, read, write, close, remove, rename };
+    Call call;
+    std::string name;               // the file; for read, write and close the name it was opened with
+    std::string new_name;           // rename: the new name
+    const uint8_t* data = nullptr;  // write: the bytes given
+    uint16_t count = 0;             // read and write: the count asked for
+    int result = 0;                 // what the call returned to the program
+};
+
+// Sees each file call once it is done. A non-empty answer makes the machine hang
+// right there, with that reason: the fault injection of tests and of the
+// PMCONF_HANG_AFTER_CHECKPOINT setting.
+using DosFileObserver = std::function<std::string(const DosFileEvent&)>;
+
 class DosFiles {
 public:
     static constexpr int first_file_handle = 5;   // 0-4: the standard devices
@@ -36,13 +57,18 @@ public:
 
     int open_read(const char* name);
     int create(const char* name);
+    // 0 or a negated DOS error. remove refuses a read-only file; rename refuses a
+    // read-only or non-file target, and replaces a writable file at once (where
+    // DOS refuses any existing target).
+    int remove(const char* name);
+    int rename(const char* from, const char* to);
     int read(int handle, void* buffer, uint16_t count);
     // Writes to a file; handles 1 and 2 are the console and are served by the caller.
     int write(int handle, const void* buffer, uint16_t count);
     bool close(int handle);
     bool device_info(int handle, uint16_t& info) const;
 
-    // The name a handle was opened with, for the checkpoint watch; null when closed.
+    // The name a handle was opened with, for the file observer; null when closed.
     const char* name(int handle) const;
 
     static bool is_emm_device_name(const char* name);
@@ -55,7 +81,9 @@ private:
         int fd = -1;
         std::string name;
     };
-    int open_host(const char* name, int flags);
+    int open_host(const char* name, bool create);
+    // The host path of a plain DOS name of the directory; empty for any other name.
+    std::string host_path(const char* name) const;
     int allocate(Handle h);
     Handle* find(int handle);
     const Handle* find(int handle) const;

@@ -1,6 +1,5 @@
 // The simulated PC's DOS (console, keys, files, vectors, exit) and expanded
-// memory manager, and the fault injection that watches checkpoint writes.
-#include <cctype>
+// memory manager; every file call is shown to the machine's file observer.
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +14,6 @@ namespace {
 
 constexpr Nanoseconds console_character = microseconds(40);
 constexpr Nanoseconds disk_call = milliseconds(4);
-
-bool same_name(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
 
 }  // namespace
 
@@ -84,11 +76,30 @@ void SimulatedPC::dos_read_line(uint8_t* buffer)
     if (!keys_.from_terminal() && buffer[0] != 0) std::fputc('\r', options_.console);
 }
 
+void SimulatedPC::observe(DosFileEvent::Call call, std::string name, int result, const void* data, uint16_t count,
+                          std::string new_name)
+{
+    if (!options_.file_observer) return;
+    DosFileEvent e{call, std::move(name), std::move(new_name), static_cast<const uint8_t*>(data), count, result};
+    std::string stop = options_.file_observer(e);
+    if (!stop.empty()) hang(stop);
+}
+
+namespace {
+std::string name_of(const DosFiles& files, int handle)
+{
+    const char* name = files.name(handle);
+    return name ? name : "";
+}
+}  // namespace
+
 pmconf::DosHandle SimulatedPC::dos_open_read(const char* name)
 {
     require_real_mode_service(0x21, "DOS open");
     advance(disk_call);
-    return files_.open_read(name);
+    int h = files_.open_read(name);
+    observe(DosFileEvent::Call::open_read, name, h);
+    return h;
 }
 
 pmconf::DosHandle SimulatedPC::dos_create(const char* name)
@@ -96,7 +107,7 @@ pmconf::DosHandle SimulatedPC::dos_create(const char* name)
     require_real_mode_service(0x21, "DOS create");
     advance(disk_call);
     int h = files_.create(name);
-    if (h >= 0 && h < DosFiles::handle_count) checkpoint_watch_[h] = CheckpointWatch{};
+    observe(DosFileEvent::Call::create, name, h);
     return h;
 }
 
@@ -104,7 +115,9 @@ int SimulatedPC::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
 {
     require_real_mode_service(0x21, "DOS read");
     advance(disk_call);
-    return files_.read(h, buffer, count);
+    int n = files_.read(h, buffer, count);
+    observe(DosFileEvent::Call::read, name_of(files_, h), n, nullptr, count);
+    return n;
 }
 
 int SimulatedPC::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count)
@@ -117,35 +130,36 @@ int SimulatedPC::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t cou
     }
     advance(disk_call);
     int n = files_.write(h, buffer, count);
-    watch_checkpoint_write(h, buffer, count, n);
+    observe(DosFileEvent::Call::write, name_of(files_, h), n, buffer, count);
     return n;
-}
-
-// The fault injection of PMCONF_HANG_AFTER_CHECKPOINT: the machine hangs as
-// soon as a whole checkpoint record with that count has reached the file.
-void SimulatedPC::watch_checkpoint_write(int handle, const void* buffer, uint16_t count, int written)
-{
-    constexpr unsigned record_size = 201, count_offset = 32;
-    if (options_.hang_after_checkpoint == 0 || written <= 0 || handle < 0 || handle >= DosFiles::handle_count) return;
-    const char* name = files_.name(handle);
-    if (!name || !same_name(name, "__CFGCK.DAT")) return;
-    CheckpointWatch& w = checkpoint_watch_[handle];
-    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    for (unsigned i = 0; i < static_cast<unsigned>(written) && i < count; ++i, ++w.written)
-        if (w.written < sizeof w.head) w.head[w.written] = bytes[i];
-    if (w.written < record_size) return;
-    unsigned k = w.head[count_offset] | w.head[count_offset + 1] << 8;
-    if (k == options_.hang_after_checkpoint)
-        hang(format("fault injection (PMCONF_HANG_AFTER_CHECKPOINT=%u): the machine stopped right after "
-                    "checkpoint %u was written",
-                    k, k));
 }
 
 bool SimulatedPC::dos_close(pmconf::DosHandle h)
 {
     require_real_mode_service(0x21, "DOS close");
     advance(disk_call);
-    return files_.close(h);
+    std::string name = name_of(files_, h);
+    bool closed = files_.close(h);
+    observe(DosFileEvent::Call::close, std::move(name), closed ? 0 : -DOS_INVALID_HANDLE);
+    return closed;
+}
+
+int SimulatedPC::dos_delete(const char* name)
+{
+    require_real_mode_service(0x21, "DOS delete");
+    advance(disk_call);
+    int result = files_.remove(name);
+    observe(DosFileEvent::Call::remove, name, result);
+    return result;
+}
+
+int SimulatedPC::dos_rename(const char* from, const char* to)
+{
+    require_real_mode_service(0x21, "DOS rename");
+    advance(disk_call);
+    int result = files_.rename(from, to);
+    observe(DosFileEvent::Call::rename, from, result, nullptr, 0, to);
+    return result;
 }
 
 bool SimulatedPC::dos_device_info(pmconf::DosHandle h, uint16_t& info)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue.h"
+#include "checkpoint_hang.h"
 #include "simulated_pc.h"
 
 namespace simpc {
@@ -41,7 +42,7 @@ SimulatedPC* create_process_machine()
     const char* setting = std::getenv("PMCONF_MACHINE");
     const std::string name = setting && *setting ? setting : default_machine_name;
     MachineOptions options;
-    options.hang_after_checkpoint = hang_setting();
+    if (uint16_t k = hang_setting()) options.file_observer = hang_after_checkpoint(k, options.directory);
     MachineProfile profile;
     try {
         profile = resolve_profile(name);

@@ -39,7 +39,7 @@ struct MachineOptions {
     FILE* notices = stderr;            // the notice of a hang
     int key_input = 0;                 // file descriptor the keys come from
     std::string directory = ".";       // DOS's current directory
-    uint16_t hang_after_checkpoint = 0;  // hang right after the checkpoint write with this count; 0: never
+    DosFileObserver file_observer;     // sees every DOS file call; may hang the machine
     // Called with the exit status before the process would end (DOS exit, a
     // hang, a break). A test may throw from it; if it returns, the process ends.
     std::function<void(int status)> on_end;
@@ -102,6 +102,8 @@ public:
     int dos_read(pmconf::DosHandle h, void* buffer, uint16_t count) override;
     int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override;
     bool dos_close(pmconf::DosHandle h) override;
+    int dos_delete(const char* name) override;
+    int dos_rename(const char* from, const char* to) override;
     bool dos_device_info(pmconf::DosHandle h, uint16_t& info) override;
     pmconf::FarPointer dos_get_vector(uint8_t vector) override;
     void dos_set_vector(uint8_t vector, pmconf::FarPointer handler) override;
@@ -168,7 +170,8 @@ private:
     std::string describe(pmconf::FarPointer at);
 
     void install_vector_table();
-    void watch_checkpoint_write(int handle, const void* buffer, uint16_t count, int written);
+    void observe(DosFileEvent::Call call, std::string name, int result, const void* data = nullptr,
+                 uint16_t count = 0, std::string new_name = {});
 
     MachineProfile profile_;
     MachineOptions options_;
@@ -198,17 +201,12 @@ private:
     // unwind back to it.
     uint16_t protected_entry_sp_ = 0;
     uint16_t protected_entry_ss_ = 0;
-    // Bytes of a checkpoint file written through each handle, up to its count word.
-    struct CheckpointWatch {
-        unsigned written = 0;
-        uint8_t head[34] = {};
-    };
-    CheckpointWatch checkpoint_watch_[DosFiles::handle_count];
     Counters counters_;
     std::string hang_reason_;
 };
 
-// Builds the process's machine from PMCONF_MACHINE and PMCONF_HANG_AFTER_CHECKPOINT.
+// Builds the process's machine from PMCONF_MACHINE and PMCONF_HANG_AFTER_CHECKPOINT
+// (checkpoint_hang.h).
 SimulatedPC* create_process_machine();
 // Makes pmconf::machine() answer with `pc` (a test's machine); null returns to
 // the process's own machine.

@@ -5,6 +5,7 @@
 
 #include "a20.h"
 #include "catalogue.h"
+#include "checkpoint_file.h"
 #include "sim_fixture.h"
 #include "state.h"
 
@@ -94,6 +95,7 @@ TEST(A20Search, RestartAfterAHangInMethod2ContinuesWithMethod1Silently)
     // never comes and the user reboots.
     SimRun first(simpc::resolve_profile("a20-deadkbd"));
     first.prepare_analysis();
+    pmconf::state().resume_point = pmconf::phase_enable_a20;  // as behind the phase checkpoint
     EXPECT_EQ(first.run([] { pmconf::find_enable_method(); }), simpc::exit_status_hang);
     EXPECT_EQ(first.output(), "A20 enabled, please press the space bar..");
 
@@ -112,6 +114,7 @@ TEST(A20Search, RestartAfterAHangInMethod2ContinuesWithMethod1Silently)
 TEST(A20Search, AlreadyEnabledMakesEveryTrialMeaningless)
 {
     SimRun run(pmconf_test::at286());
+    run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     pmconf::state().enable_method = 2;
     ASSERT_EQ(run.run([] { pmconf::a20_enable(); pmconf::find_enable_method(); }), -1);
@@ -126,6 +129,7 @@ TEST(A20Search, DisableSearchSwitchesA20OnBeforeEachTrial)
     // On this machine port 92h is the only gate: the 8042 disable methods fail
     // silently, and each trial first switches A20 back on with method 3.
     SimRun run(simpc::resolve_profile("kbc-stuck"), "  ");
+    run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     pmconf::state().entry.a20_enable_method = 3;
     ASSERT_EQ(run.run([] { pmconf::find_disable_method(); }), -1);
@@ -137,6 +141,7 @@ TEST(A20Search, DisableSearchSwitchesA20OnBeforeEachTrial)
 TEST(A20Search, DisableTrialGoesOnWhenA20CannotBeSwitchedOn)
 {
     SimRun run(simpc::resolve_profile("no-a20"));
+    run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     pmconf::state().entry.a20_enable_method = 2;
     ASSERT_EQ(run.run([] { pmconf::find_disable_method(); }), -1);

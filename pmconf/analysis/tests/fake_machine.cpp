@@ -32,6 +32,12 @@ uint8_t FakeMachine::dos_flush_and_read_key()
     return static_cast<uint8_t>(c);
 }
 
+void FakeMachine::count_file_call()
+{
+    if (crash_after_file_calls >= 0 && ++file_calls > crash_after_file_calls)
+        throw Crashed{};
+}
+
 pmconf::DosHandle FakeMachine::dos_open_read(const char* name)
 {
     if (!files.count(name))
@@ -42,11 +48,35 @@ pmconf::DosHandle FakeMachine::dos_open_read(const char* name)
 
 pmconf::DosHandle FakeMachine::dos_create(const char* name)
 {
-    if (fail_create)
+    if (fail_create || read_only[name])
         return -5;
     files[name].clear();
     open_[next_handle_] = Open{name, 0};
+    count_file_call();
     return next_handle_++;
+}
+
+int FakeMachine::dos_delete(const char* name)
+{
+    if (!files.count(name))
+        return -2;
+    if (read_only[name])
+        return -5;
+    files.erase(name);
+    count_file_call();
+    return 0;
+}
+
+int FakeMachine::dos_rename(const char* from, const char* to)
+{
+    if (!files.count(from))
+        return -2;
+    if (files.count(to) && (!rename_replaces || read_only[to]))
+        return -5;
+    files[to] = files[from];
+    files.erase(from);
+    count_file_call();
+    return 0;
 }
 
 int FakeMachine::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
@@ -64,12 +94,15 @@ int FakeMachine::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t cou
     Open& o = open_.at(h);
     size_t n = short_write >= 0 ? std::min<size_t>(count, short_write) : count;
     files.at(o.name).append(static_cast<const char*>(buffer), n);
+    count_file_call();
     return static_cast<int>(n);
 }
 
 bool FakeMachine::dos_close(pmconf::DosHandle h)
 {
-    return open_.erase(h) == 1;
+    bool closed = open_.erase(h) == 1;
+    count_file_call();
+    return closed;
 }
 
 }  // namespace pmconf_test

@@ -17,6 +17,10 @@ struct ProgramExit {
     int code;
 };
 
+// Thrown after the file call that crash_after_file_calls names: the process
+// died there, and the files stay as that call left them.
+struct Crashed {};
+
 class FakeMachine : public pmconf::MachineServices {
 public:
     FakeMachine();
@@ -27,6 +31,10 @@ public:
     std::string keys;                            // keys for dos_flush_and_read_key
     bool fail_create = false;
     int short_write = -1;                        // >= 0: bytes that a write stores
+    bool rename_replaces = true;                 // false: as DOS, no rename onto an existing name
+    std::map<std::string, bool> read_only;       // files that DOS may not delete or replace
+    int crash_after_file_calls = -1;             // >= 0: Crashed after this many file calls
+    int file_calls = 0;
     uint16_t sp = 0x200;
 
     uint8_t port_in(uint16_t) override { return unexpected("port_in"), 0; }
@@ -69,6 +77,8 @@ public:
     int dos_read(pmconf::DosHandle h, void* buffer, uint16_t count) override;
     int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override;
     bool dos_close(pmconf::DosHandle h) override;
+    int dos_delete(const char* name) override;
+    int dos_rename(const char* from, const char* to) override;
     bool dos_device_info(pmconf::DosHandle, uint16_t& info) override { return info = 0, true; }
     pmconf::FarPointer dos_get_vector(uint8_t) override { return {0, 0}; }
     void dos_set_vector(uint8_t, pmconf::FarPointer) override { unexpected("dos_set_vector"); }
@@ -82,6 +92,7 @@ public:
     }
 
 private:
+    void count_file_call();
     static void unexpected(const char* what) { throw std::logic_error(std::string("unexpected ") + what); }
 
     struct Open {

@@ -392,21 +392,22 @@ TEST(Restart, ACheckpointFromAnotherMachineIsDiscarded)
     EXPECT_EQ(o.result, 0);
 }
 
-TEST(Restart, AResumePointThisProgramNeverWritesStartsFromTheBeginning)
+TEST(Restart, ARecordThisProgramNeverWritesIsUnreadable)
 {
     SimRun run(pmconf_test::at286());
-    std::string record(201, '\0');
-    pmconf::AnalysisState* s = reinterpret_cast<pmconf::AnalysisState*>(record.data());
     run.prepare_analysis();
-    std::memcpy(s, &pmconf::state(), sizeof *s);  // the fresh state
-    s->entry.rom_checksum = pmconf::bios_checksum();
-    s->checkpoint_count = 3;
-    s->resume_point = 99;
+    pmconf::AnalysisState s;
+    std::memcpy(&s, &pmconf::state(), sizeof s);  // the fresh state
+    s.entry.rom_checksum = pmconf::bios_checksum();
+    s.checkpoint_count = 3;
+    s.resume_point = 99;
+    std::string record(reinterpret_cast<const char*>(&s), sizeof s);
     run.put_file("__CFGCK.DAT", record);
     Outcome o = analyse(run);
-    ASSERT_EQ(o.status, -1);
-    EXPECT_TRUE(contains(run.output(), "Restarting after checkpoint 3 \r\n" + ask_now + notice));
-    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(run.output(),
+              "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n");
+    EXPECT_EQ(run.file("__CFGCK.DAT"), record) << "the file is left for the user to look at";
 }
 
 TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
@@ -417,7 +418,11 @@ TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
     pmconf::AnalysisState s;
     std::memcpy(&s, &pmconf::state(), sizeof s);
     s.entry.rom_checksum = pmconf::bios_checksum();
-    s.entry.a20_enable_method = s.entry.a20_disable_method = 3;
+    // Methods 2 and 1 failed, method 3 worked, in both searches.
+    const uint8_t trials[4] = {0x00, 0x00, 0x01, 0xFF};
+    s.entry.a20_enable_method = s.entry.a20_disable_method = s.enable_method = s.disable_method = 3;
+    std::memcpy(s.enable_trials, trials, 4);
+    std::memcpy(s.disable_trials, trials, 4);
     s.checkpoint_count = 4;
     s.resume_point = pmconf::phase_trials;
     run.put_file("__CFGCK.DAT", std::string(reinterpret_cast<const char*>(&s), sizeof s));

@@ -4,17 +4,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "analysis.h"
+#include "checkpoint_check.h"
+#include "checkpoint_file.h"
+#include "checkpoint_hang.h"
 #include "probes.h"
 #include "state.h"
 #include "switch_engine.h"
 
 namespace pmconf_test {
+
+std::function<void(const std::string&)> SimRun::report_unreadable_record;
 
 simpc::MachineProfile at286()
 {
@@ -39,7 +45,20 @@ SimRun::SimRun(const simpc::MachineProfile& profile, const std::string& keys, ui
     options.console = console_;
     options.key_input = fileno(keys_);
     options.directory = directory_;
-    options.hang_after_checkpoint = hang_after_checkpoint;
+    if (hang_after_checkpoint != 0) file_observer = simpc::hang_after_checkpoint(hang_after_checkpoint, directory_);
+    options.file_observer = [this](const simpc::DosFileEvent& e) {
+        // Every record the analysis writes must be one its reader takes.
+        if (check_written_records && e.call == simpc::DosFileEvent::Call::write &&
+            e.name == pmconf::checkpoint_new_file_name && e.count == sizeof(pmconf::AnalysisState)) {
+            pmconf::AnalysisState written;
+            std::memcpy(&written, e.data, sizeof written);
+            pmconf::RecordCheck check = pmconf::check_record(written);
+            if (check != pmconf::RecordCheck::readable && report_unreadable_record)
+                report_unreadable_record("checkpoint " + std::to_string(written.checkpoint_count) +
+                                         " breaks rule " + std::to_string(static_cast<int>(check)));
+        }
+        return file_observer ? file_observer(e) : std::string();
+    };
     options.on_end = [](int status) { throw SimEnded{status}; };
     pc_ = std::make_unique<simpc::SimulatedPC>(profile, options);
     simpc::use_machine(pc_.get());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,13 @@ public:
     SimRun& operator=(const SimRun&) = delete;
 
     simpc::SimulatedPC& pc() { return *pc_; }
+    // Sees the machine's file calls (set by hang_after_checkpoint, or by the test).
+    simpc::DosFileObserver file_observer;
+    // Every record written that the checkpoint reader would refuse is reported
+    // (the tests fail on it: written_records.cpp); off for a test that writes a
+    // state of its own making.
+    bool check_written_records = true;
+    static std::function<void(const std::string&)> report_unreadable_record;
     const std::string& directory() const { return directory_; }
     std::string output();               // the console so far
     std::string file(const std::string& name) const;  // "" when missing

@@ -1,10 +1,11 @@
-// The state record's fresh values, the checkpoint file, the phase checkpoint and
-// the decimal output, on the stand-in machine.
+// The state record's fresh values, the phase checkpoint, the prompts and the
+// decimal output, on the stand-in machine.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "checkpoint_file.h"
 #include "fake_machine.h"
 #include "prompts.h"
 #include "state.h"
@@ -12,21 +13,10 @@
 namespace {
 
 using pmconf_test::FakeMachine;
-using pmconf_test::ProgramExit;
 
 std::string record_bytes()
 {
     return std::string(reinterpret_cast<const char*>(&pmconf::state()), sizeof(pmconf::AnalysisState));
-}
-
-int exit_code_of(void (*step)())
-{
-    try {
-        step();
-    } catch (const ProgramExit& e) {
-        return e.code;
-    }
-    return -1;
 }
 
 TEST(AnalysisState, FreshValuesAreTheDocumentedBytes)
@@ -44,65 +34,6 @@ TEST(AnalysisState, FreshValuesAreTheDocumentedBytes)
     expected[92] = 81;     // comment capacity
     expected.replace(175, 15, "  VCPI present ");
     EXPECT_EQ(record_bytes(), expected);
-}
-
-TEST(CheckpointFile, HoldsTheRecordByteForByteAfterEachWrite)
-{
-    FakeMachine m;
-    pmconf::reset_state();
-    pmconf::write_checkpoint();
-    EXPECT_EQ(pmconf::state().checkpoint_count, 1);
-    EXPECT_EQ(m.files.at("__CFGCK.DAT"), record_bytes());
-
-    pmconf::state().trial_codeA = pmconf::unconfirmed;
-    pmconf::write_checkpoint();
-    const std::string& file = m.files.at("__CFGCK.DAT");
-    ASSERT_EQ(file.size(), 201u);
-    EXPECT_EQ(file, record_bytes());
-    EXPECT_EQ(file[32], 2);   // checkpoint_count, little-endian
-    EXPECT_EQ(file[33], 0);
-    EXPECT_EQ(file[37], 0);   // the changed trial byte
-}
-
-TEST(CheckpointFile, ReadLoadsAKeptRecordAndLeavesTheFreshStateWithoutOne)
-{
-    FakeMachine m;
-    pmconf::reset_state();
-    EXPECT_FALSE(pmconf::read_checkpoint());
-    EXPECT_EQ(pmconf::state().trial_code9, pmconf::not_tried);
-
-    std::string kept(201, '\x11');
-    m.files["__CFGCK.DAT"] = kept + "trailing bytes are not read";
-    EXPECT_TRUE(pmconf::read_checkpoint());
-    EXPECT_EQ(record_bytes(), kept);
-}
-
-TEST(CheckpointFile, ErrorsEndTheProgramWithReturnCode1)
-{
-    struct Case {
-        const char* name;
-        void (*setup)(FakeMachine&);
-        void (*step)();
-        const char* message;
-    };
-    const Case cases[] = {
-        {"200-byte file", [](FakeMachine& m) { m.files["__CFGCK.DAT"] = std::string(200, 'x'); },
-         [] { pmconf::read_checkpoint(); }, "Error reading checkpoint file\r\n"},
-        {"empty file", [](FakeMachine& m) { m.files["__CFGCK.DAT"] = ""; },
-         [] { pmconf::read_checkpoint(); }, "Error reading checkpoint file\r\n"},
-        {"create fails", [](FakeMachine& m) { m.fail_create = true; },
-         [] { pmconf::write_checkpoint(); }, "Error creating checkpoint file\r\n"},
-        {"short write", [](FakeMachine& m) { m.short_write = 200; },
-         [] { pmconf::write_checkpoint(); }, "Error writing checkpoint file\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeMachine m;
-        pmconf::reset_state();
-        c.setup(m);
-        EXPECT_EQ(exit_code_of(c.step), 1);
-        EXPECT_EQ(m.printed, c.message);
-    }
 }
 
 TEST(PhaseCheckpoint, IsRefusedWithDataOnTheAnalysisStack)

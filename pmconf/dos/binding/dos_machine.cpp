@@ -327,6 +327,8 @@ public:
         return dos::write(h, buffer, count);
     }
     bool dos_close(DosHandle h) override { return dos::close(h) == 0; }
+    int dos_delete(const char* name) override { return dos::remove(name); }
+    int dos_rename(const char* from, const char* to) override { return dos::rename(from, to); }
     bool dos_device_info(DosHandle h, uint16_t& info) override { return dos::device_info(h, info); }
     FarPointer dos_get_vector(uint8_t vector) override
     {

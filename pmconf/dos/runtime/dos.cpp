@@ -87,6 +87,15 @@ int remove(const char* name)
     return result < 0 ? static_cast<int>(result) : 0;
 }
 
+int rename(const char* from, const char* to)
+{
+    DosRegs r{};
+    r.edx = offset_of(from);  // DS:DX
+    r.edi = offset_of(to);    // ES:DI, ES the data segment
+    long result = call(r, 0x56, 0);
+    return result < 0 ? static_cast<int>(result) : 0;
+}
+
 bool device_info(int handle, uint16_t& info)
 {
     DosRegs r{};

@@ -37,6 +37,7 @@ int write(int handle, const void* buffer, uint16_t count); // 40h
 int close(int handle);                                     // 3Eh: 0 or -error
 long seek(int handle, long offset, uint8_t whence);        // 42h
 int remove(const char* name);                              // 41h: 0 or -error
+int rename(const char* from, const char* to);              // 56h: 0 or -error
 bool device_info(int handle, uint16_t& info);              // 4400h
 void print_char(char c);                                   // 02h
 // Memory blocks of their own outside the program's segments: true with the

@@ -1,6 +1,8 @@
 // The test machine.
 #include "sim_fixture.h"
 
+#include "checkpoint_hang.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,7 +45,8 @@ SimFixture::SimFixture(const std::string& machine, const std::function<void(Mach
     o.notices = notices_;
     o.key_input = key_pipe_;
     o.directory = dir_.string();
-    o.hang_after_checkpoint = hang_after_checkpoint;
+    if (hang_after_checkpoint != 0) file_observer = simpc::hang_after_checkpoint(hang_after_checkpoint, dir_.string());
+    o.file_observer = [this](const DosFileEvent& e) { return file_observer ? file_observer(e) : std::string(); };
     o.on_end = [](int status) { throw RunEnded{status}; };
     pc_ = std::make_unique<SimulatedPC>(p, o);
 }

@@ -29,6 +29,8 @@ public:
     ~SimFixture();
 
     SimulatedPC& pc() { return *pc_; }
+    // Sees the machine's file calls (set by hang_after_checkpoint, or by the test).
+    DosFileObserver file_observer;
     std::string console();            // everything printed so far
     std::string notices();            // the hang notices so far
     const std::filesystem::path& dir() const { return dir_; }
