@@ -1,11 +1,16 @@
 // DOS and expanded memory on the simulated PC: keys from a pipe, line input,
-// files in the current directory, the EMMXXXX0 device, INT 67h, and the
-// checkpoint fault injection.
+// files in the current directory (and what is refused as one), the EMMXXXX0
+// device, INT 67h, the file observer and the checkpoint fault injection.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include "analysis/checkpoint_file.h"
+#include "analysis/state.h"
 #include "sim_fixture.h"
 
 namespace simpc::testing {
@@ -200,49 +205,154 @@ TEST(DosExit, EndsWithTheReturnCode)
     EXPECT_EQ(f.ends_with([&] { f.pc().dos_exit(1); }), 1);
 }
 
-// Writes a checkpoint record with this count, as the analysis does.
+// A checkpoint record with this count, written as the analysis writes it: into
+// the second file, then renamed into place.
 void write_checkpoint(SimulatedPC& m, uint16_t count, bool in_two_parts = false)
 {
-    uint8_t record[201] = {};
-    record[32] = static_cast<uint8_t>(count);
-    record[33] = static_cast<uint8_t>(count >> 8);
-    int h = m.dos_create("__CFGCK.DAT");
+    pmconf::AnalysisState record{};
+    record.checkpoint_count = count;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+    int h = m.dos_create(pmconf::checkpoint_new_file_name);
     if (in_two_parts) {
-        m.dos_write(h, record, 20);
-        m.dos_write(h, record + 20, 181);
+        m.dos_write(h, bytes, 20);
+        m.dos_write(h, bytes + 20, sizeof record - 20);
     } else {
-        m.dos_write(h, record, 201);
+        m.dos_write(h, bytes, sizeof record);
     }
     m.dos_close(h);
+    m.dos_rename(pmconf::checkpoint_new_file_name, pmconf::checkpoint_file_name);
 }
 
-TEST(FaultInjection, HangsRightAfterTheNamedCheckpointIsOnDisk)
+uint16_t count_in(const std::string& file)
+{
+    pmconf::AnalysisState record;
+    if (file.size() != sizeof record) return 0;
+    std::memcpy(&record, file.data(), sizeof record);
+    return record.checkpoint_count;
+}
+
+TEST(FaultInjection, HangsRightAfterTheNamedCheckpointIsInPlace)
 {
     for (bool two_parts : {false, true}) {
         SimFixture f("at286", {}, "", 3);
         write_checkpoint(f.pc(), 1, two_parts);
         write_checkpoint(f.pc(), 2, two_parts);
         EXPECT_EQ(f.ends_with([&] { write_checkpoint(f.pc(), 3, two_parts); }), exit_status_hang);
-        std::string kept = read_file(f.dir() / "__CFGCK.DAT");
-        ASSERT_EQ(kept.size(), 201u);
-        EXPECT_EQ(kept[32], 3);
+        EXPECT_EQ(count_in(read_file(f.dir() / "__CFGCK.DAT")), 3);
+        EXPECT_FALSE(std::filesystem::exists(f.dir() / "__CFGCK.NEW"));
         EXPECT_NE(f.pc().hang_reason().find("checkpoint 3"), std::string::npos);
     }
 }
 
-TEST(FaultInjection, OtherFilesAndCountsDoNotHang)
+TEST(FaultInjection, OtherFilesCountsAndReadsDoNotHang)
 {
     SimFixture f("at286", {}, "", 2);
     int status = f.ends_with([&] {
-        uint8_t record[201] = {};
-        record[32] = 2;
+        pmconf::AnalysisState record{};
+        record.checkpoint_count = 2;
         int h = f.pc().dos_create("OTHER.DAT");
-        f.pc().dos_write(h, record, 201);
+        f.pc().dos_write(h, &record, sizeof record);
         f.pc().dos_close(h);
+        f.pc().dos_rename("OTHER.DAT", "OTHER2.DAT");
         write_checkpoint(f.pc(), 1);
         write_checkpoint(f.pc(), 3);
+        std::ofstream(f.dir() / "__CFGCK.DAT", std::ios::binary) << std::string(reinterpret_cast<char*>(&record), sizeof record);
+        h = f.pc().dos_open_read("__CFGCK.DAT");
+        f.pc().dos_close(h);  // a record with the count, only read
     });
     EXPECT_EQ(status, -1) << f.pc().hang_reason();
+}
+
+TEST(FileObserver, SeesEachCallAndCanStopTheMachineThere)
+{
+    SimFixture f("at286");
+    std::vector<std::string> seen;
+    f.file_observer = [&](const DosFileEvent& e) {
+        seen.push_back(std::to_string(static_cast<int>(e.call)) + " " + e.name + " " + e.new_name + " " +
+                       std::to_string(e.result) + (e.data ? " " + std::string(reinterpret_cast<const char*>(e.data), e.count) : ""));
+        return e.call == DosFileEvent::Call::rename ? std::string("stopped at the rename") : std::string();
+    };
+    SimulatedPC& m = f.pc();
+    int h = m.dos_create("A.DAT");
+    m.dos_write(h, "abc", 3);
+    m.dos_close(h);
+    h = m.dos_open_read("A.DAT");
+    char buffer[4];
+    m.dos_read(h, buffer, 4);
+    m.dos_close(h);
+    m.dos_delete("MISSING.DAT");
+    EXPECT_EQ(f.ends_with([&] { m.dos_rename("A.DAT", "B.DAT"); }), exit_status_hang);
+    EXPECT_EQ(m.hang_reason(), "stopped at the rename");
+    EXPECT_TRUE(std::filesystem::exists(f.dir() / "B.DAT")) << "the call was done before the observer saw it";
+    const std::vector<std::string> expected = {
+        "1 A.DAT  5", "3 A.DAT  3 abc", "4 A.DAT  0", "0 A.DAT  5", "2 A.DAT  3", "4 A.DAT  0",
+        "5 MISSING.DAT  -2", "6 A.DAT B.DAT 0",
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+// What the simulated DOS makes of the things a user may leave under a name: only
+// a regular host file is a DOS file, and one without write permission bits is
+// read-only, even for root. Nothing blocks.
+TEST(DosFiles, SpecialAndReadOnlyFilesAreRefusedAsDosRefusesThem)
+{
+    enum Kind { file, read_only, folder, fifo };
+    const struct {
+        const char* name;
+        Kind kind;
+        int open, create, remove, rename_onto;
+    } cases[] = {
+        {"writable file", file, 5, 5, 0, 0},
+        {"read-only file", read_only, 5, -5, -5, -5},
+        {"folder", folder, -5, -5, -5, -5},
+        {"FIFO", fifo, -5, -5, -5, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFixture f("at286");
+        std::filesystem::path p = f.dir() / "THING.DAT";
+        switch (c.kind) {
+        case file:
+        case read_only:
+            std::ofstream(p) << "kept";
+            if (c.kind == read_only) std::filesystem::permissions(p, std::filesystem::perms::owner_read);
+            break;
+        case folder: std::filesystem::create_directory(p); break;
+        case fifo: ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); break;
+        }
+        SimulatedPC& m = f.pc();
+        int h = m.dos_open_read("THING.DAT");
+        EXPECT_EQ(h >= 0 ? 5 : h, c.open);
+        if (h >= 0) m.dos_close(h);
+        h = m.dos_create("THING.DAT");
+        EXPECT_EQ(h >= 0 ? 5 : h, c.create);
+        if (h >= 0) m.dos_close(h);
+        std::ofstream(f.dir() / "OTHER.DAT") << "other";
+        EXPECT_EQ(m.dos_rename("OTHER.DAT", "THING.DAT"), c.rename_onto);
+        if (c.kind != file) {
+            EXPECT_EQ(read_file(f.dir() / "OTHER.DAT"), "other") << "a refused rename moves nothing";
+        }
+        if (c.kind == read_only) {
+            EXPECT_EQ(read_file(p), "kept");
+        }
+        EXPECT_EQ(m.dos_delete("THING.DAT"), c.remove);
+        EXPECT_EQ(std::filesystem::exists(p), c.remove != 0);
+    }
+}
+
+TEST(DosFiles, RenameReplacesAWritableFileAndDeleteNeedsAFile)
+{
+    SimFixture f("at286");
+    SimulatedPC& m = f.pc();
+    std::ofstream(f.dir() / "NEW.DAT") << "new";
+    std::ofstream(f.dir() / "OLD.DAT") << "old";
+    EXPECT_EQ(m.dos_rename("NEW.DAT", "OLD.DAT"), 0);
+    EXPECT_EQ(read_file(f.dir() / "OLD.DAT"), "new");
+    EXPECT_FALSE(std::filesystem::exists(f.dir() / "NEW.DAT"));
+    EXPECT_EQ(m.dos_rename("NEW.DAT", "OLD.DAT"), -2) << "nothing to rename";
+    EXPECT_EQ(m.dos_rename("OLD.DAT", "../OUT.DAT"), -3);
+    EXPECT_EQ(m.dos_delete("MISSING.DAT"), -2);
+    EXPECT_EQ(m.dos_delete("C:\\OLD.DAT"), -3);
 }
 
 TEST(ConsoleOutput, DosPrintsGoToTheConsoleInOrder)
