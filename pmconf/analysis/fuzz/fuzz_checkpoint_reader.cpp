@@ -1,56 +1,121 @@
-// Feeds any bytes to the checkpoint reader as the file __CFGCK.DAT of the simulated
-// default machine: every input ends in the fresh state, a loaded record, or "Error
-// reading checkpoint file" with return code 1, and the loaded comment stays a
-// bounded string. Then the same record resumed as the next run would: whatever
-// its bytes, the analysis returns a result or ends the program in a defined way
-// (return code 1, a hang, end of the keys), with no fault of its own.
+// Feeds any bytes to the checkpoint reader as __CFGCK.DAT (or, for some inputs,
+// as the second file alone, which the reader recovers), on a stand-in machine
+// whose hardware ends the run at its first use. The reader must end in the fresh
+// state, the record byte for byte, or its refusal with return code 1. A record it
+// accepts is resumed as the next run would resume it, up to the first hardware
+// access: every record written on the way must be one the reader takes again,
+// and an entry handed back must be one the analysis can produce.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
-#include "../tests/sim_fixture.h"
+#include "../tests/fake_machine.h"
 #include "analysis.h"
+#include "checkpoint_check.h"
+#include "checkpoint_file.h"
 #include "probes.h"
 #include "state.h"
+#include "timing.h"
 
 namespace {
 
-// The reader alone: the fresh state, the record byte for byte, or the read error.
-void read(pmconf_test::SimRun& run, const uint8_t* data, size_t size)
+using pmconf::AnalysisState;
+using pmconf_test::FakeMachine;
+using pmconf_test::ProgramExit;
+
+// The first access to the machine beyond the ROM and the 8259 masks (the
+// stand-in's other services that the analysis may not call throw logic_error).
+struct HardwareReached {};
+
+class FuzzMachine final : public FakeMachine {
+public:
+    uint8_t port_in(uint16_t port) override
+    {
+        if (port == 0x21 || port == 0xA1)
+            return masks_[port == 0xA1];
+        throw HardwareReached{};
+    }
+    void port_out(uint16_t port, uint8_t value) override
+    {
+        if (port != 0x21 && port != 0xA1)
+            throw HardwareReached{};
+        masks_[port == 0xA1] = value;
+    }
+    uint8_t read_byte(pmconf::FarPointer at) override
+    {
+        if (at.segment != 0xF000)
+            throw HardwareReached{};
+        return static_cast<uint8_t>(at.offset * 7 + (at.offset >> 8));
+    }
+    void write_byte(pmconf::FarPointer, uint8_t) override { throw HardwareReached{}; }
+    void store_idtr(uint8_t*) override { throw HardwareReached{}; }
+    void dos_set_vector(uint8_t, pmconf::FarPointer) override { throw HardwareReached{}; }
+    int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override
+    {
+        if (count == sizeof(AnalysisState) &&
+            pmconf::check_record(*static_cast<const AnalysisState*>(buffer)) != pmconf::RecordCheck::readable)
+            abort();  // the analysis wrote a record that its reader refuses
+        return FakeMachine::dos_write(h, buffer, count);
+    }
+
+private:
+    uint8_t masks_[2] = {0xB8, 0xBD};
+};
+
+const std::string unreadable_text =
+    "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n";
+
+bool fresh_state_now()
 {
-    run.prepare_analysis();
-    int status = run.run([] { pmconf::read_checkpoint(); });
-    if (size < sizeof(pmconf::AnalysisState)) {
-        if (status != 1 || run.output() != "Error reading checkpoint file\r\n")
+    AnalysisState fresh;
+    pmconf::fresh_state(fresh);
+    return memcmp(&fresh, &pmconf::state(), sizeof fresh) == 0;
+}
+
+uint8_t trial_of(const AnalysisState& s, uint8_t method)
+{
+    switch (method) {
+    case pmconf::method_code9: return s.trial_code9;
+    case pmconf::method_codeA: return s.trial_codeA;
+    case pmconf::method_code9P: return s.trial_code9P;
+    case pmconf::method_386: return s.trial_386;
+    default: return 0xEE;
+    }
+}
+
+// An entry the analysis can hand back: the A20 methods and the return method it
+// found, each confirmed by its trial byte, with the flags that the method's
+// safety checks asked for, this machine's checksum and nothing else.
+void expect_producible(const pmconf::MachineEntry& e, int16_t result, uint32_t checksum)
+{
+    const AnalysisState& s = pmconf::state();
+    if (memcmp(&e, &s.entry, sizeof e) != 0 || e.rom_checksum != checksum || e.other_flags != 0 ||
+        e.reserved_byte != 0 || e.reserved_word_1 != 0 || e.reserved_word_2 != 0)
+        abort();
+    bool complete = e.a20_enable_method != 0xFF && e.a20_disable_method != 0xFF && e.shutdown_method != 0xFF;
+    if (result != (complete ? 0 : -1))
+        abort();
+    if (e.a20_enable_method != 0xFF && (e.a20_enable_method < 1 || e.a20_enable_method > 4 ||
+                                        s.enable_trials[e.a20_enable_method - 1] != pmconf::worked))
+        abort();
+    if (e.a20_disable_method != 0xFF && (e.a20_disable_method < 1 || e.a20_disable_method > 4 ||
+                                         s.disable_trials[e.a20_disable_method - 1] != pmconf::worked))
+        abort();
+    if (e.shutdown_method == 0xFF) {
+        if (e.shutdown_flags != 0)
             abort();
         return;
     }
-    if (status != -1 || memcmp(&pmconf::state(), data, sizeof(pmconf::AnalysisState)) != 0)
+    if (trial_of(s, e.shutdown_method) != pmconf::worked)
         abort();
-    if (strlen(pmconf::analysis_db_comment()) > 81)
-        abort();
-}
-
-// The record resumed as the next run would.
-void resume(pmconf_test::SimRun& run, const uint8_t* data)
-{
-    std::string record(reinterpret_cast<const char*>(data), sizeof(pmconf::AnalysisState));
-    // Mostly this machine's record, so that it is resumed; sometimes another's.
-    if ((data[200] & 0x80) == 0) {
-        uint32_t sum = pmconf::bios_checksum();
-        memcpy(&record[7], &sum, sizeof sum);
-    }
-    run.put_file("__CFGCK.DAT", record);
-    pmconf::verbose = data[200] & 1;
-    pmconf::db_name = (data[200] & 2) ? "PMCONF" : nullptr;
-    pmconf::MachineEntry entry;
-    int16_t result = 0;
-    int status = run.run([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); });
-    if (status == -1 && result != 0 && result != 1 && result != 2 && result != -1)
-        abort();
-    if (status != -1 && status != 1 && status != simpc::exit_status_hang && status != simpc::exit_status_break)
+    const uint8_t* safety = e.shutdown_method == pmconf::method_code9    ? s.safety_code9
+                            : e.shutdown_method == pmconf::method_codeA  ? s.safety_codeA
+                            : e.shutdown_method == pmconf::method_code9P ? s.safety_code9P
+                                                                         : nullptr;
+    if (e.shutdown_flags != (safety ? pmconf::safety_flags(safety) : 0))
         abort();
 }
 
@@ -58,12 +123,71 @@ void resume(pmconf_test::SimRun& run, const uint8_t* data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    pmconf_test::SimRun run(pmconf_test::at286(), std::string(300, ' '));
-    run.put_file("__CFGCK.DAT", std::string(reinterpret_cast<const char*>(data), size));
-    read(run, data, size);
-    if (size >= sizeof(pmconf::AnalysisState)) {
-        pmconf_test::SimRun next(pmconf_test::at286(), std::string(300, ' '));
-        resume(next, data);
+    FuzzMachine m;
+    const uint32_t checksum = pmconf::bios_checksum();  // the same ROM for every input: computed once
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    // This machine's record, so that an accepted one is resumed.
+    if (bytes.size() >= 11)
+        memcpy(&bytes[7], &checksum, sizeof checksum);
+    // A byte behind the record (which the reader never reads) puts it in the
+    // second file alone.
+    bool second_file_only = bytes.size() > sizeof(AnalysisState) && (bytes[sizeof(AnalysisState)] & 1);
+    m.files[second_file_only ? pmconf::checkpoint_new_file_name : pmconf::checkpoint_file_name] = bytes;
+
+    pmconf::reset_state();
+    bool loaded = false;
+    int code = -1;
+    try {
+        loaded = pmconf::read_checkpoint();
+    } catch (const ProgramExit& e) {
+        code = e.code;
     }
+    if (bytes.size() < sizeof(AnalysisState)) {
+        if (second_file_only || (code == 1 && m.printed == unreadable_text && !loaded))
+            return 0;
+        abort();
+    }
+    AnalysisState record;
+    memcpy(&record, bytes.data(), sizeof record);
+    switch (pmconf::check_record(record)) {
+    case pmconf::RecordCheck::readable:
+        if (code != -1 || !loaded || memcmp(&record, &pmconf::state(), sizeof record) != 0 ||
+            m.files.count(pmconf::checkpoint_new_file_name) != 0)
+            abort();
+        break;
+    case pmconf::RecordCheck::unknown_enable_method:
+        if (code != 1 || m.printed != "_UNKNOWN_ A20 Enable method requested\r\n")
+            abort();
+        return 0;
+    case pmconf::RecordCheck::unknown_disable_method:
+        if (code != 1 || m.printed != "_UNKNOWN_ A20 Disable method requested\r\n")
+            abort();
+        return 0;
+    default:
+        if (code != 1 || m.printed != unreadable_text || fresh_state_now())
+            abort();
+        return 0;
+    }
+    if (strlen(pmconf::analysis_db_comment()) > 80)
+        abort();
+
+    // The next run: the record resumed up to the first hardware access.
+    m.printed.clear();
+    m.keys = std::string(16, ' ');
+    pmconf::verbose = 0;
+    pmconf::report_time = 0;
+    pmconf::db_name = nullptr;
+    pmconf::MachineEntry entry;
+    int16_t result = 99;
+    try {
+        result = pmconf::analyze_machine(&entry, nullptr, 0);
+    } catch (const HardwareReached&) {
+        return 0;
+    } catch (const std::logic_error&) {
+        return 0;
+    } catch (const ProgramExit&) {
+        abort();  // nothing but the hardware ends a resumed accepted record here
+    }
+    expect_producible(entry, result, checksum);
     return 0;
 }

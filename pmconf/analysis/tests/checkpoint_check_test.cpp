@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "checkpoint_check.h"
@@ -131,6 +134,24 @@ TEST(RecordCheck, RecordsAsTheAnalysisLeavesThemAreReadable)
 {
     for (const Base& b : bases)
         EXPECT_EQ(pmconf::check_record(b.make()), RecordCheck::readable) << b.name;
+}
+
+// The fuzz target's seeds are records of real runs (and two files too short to
+// be one): each whole one must stay readable, or the fuzzing starts from nothing.
+TEST(RecordCheck, TheFuzzSeedsAreReadableRecords)
+{
+    int records = 0;
+    for (const auto& seed : std::filesystem::directory_iterator(CHECKPOINT_SEEDS)) {
+        std::ifstream in(seed.path(), std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        if (bytes.size() < sizeof(AnalysisState))
+            continue;
+        ++records;
+        AnalysisState s;
+        std::memcpy(&s, bytes.data(), sizeof s);
+        EXPECT_EQ(pmconf::check_record(s), RecordCheck::readable) << seed.path();
+    }
+    EXPECT_GT(records, 0);
 }
 
 struct Case {
