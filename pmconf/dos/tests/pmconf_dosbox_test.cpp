@@ -1,7 +1,8 @@
 // PMCONF.EXE on DOSBox's 80386: the help and the exit statuses of the modes that
 // do not analyse, on real kernel files; the checksum and the BIOS text against
 // the same computation over DOSBox's ROM bytes; complete analyses with their
-// kernel slot, copy file and checkpoint file, compared with the simulated PC.
+// kernel slot, copy file and checkpoint file, compared with the simulated PC;
+// the checkpoint's replace, its recovery from the second file and its validation.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -633,6 +634,77 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
     EXPECT_EQ(comparable(dos.result(analyse).output, checksum_), comparable(sim_analyse, checksum_));
     EXPECT_EQ(record, sim_record);
     EXPECT_EQ(sim_kernel, before);
+
+// A checkpoint record as the first write of an analysis leaves it (the fresh
+// state, the count 1), built byte by byte from the file format.
+std::string first_checkpoint_record()
+{
+    std::string r(201, '\0');
+    auto set = [&](size_t from, size_t n, char v) { r.replace(from, n, n, v); };
+    set(0, 3, '\xFF');   // the entry's methods
+    set(16, 3, '\xFF');  // enable, disable and switch method
+    set(36, 22, '\xFF'); // trial and safety bytes
+    set(68, 1, '\xFF');  // chosen method
+    r[32] = 1;           // checkpoint_count
+    r[92] = 81;          // comment capacity
+    r.replace(175, 15, "  VCPI present ");
+    return r;
+}
+
+TEST_F(PmconfDos, CheckpointIsReplacedRecoveredAndValidated)
+{
+    DosboxSession dos;
+    with_pmconf(dos);
+    std::string reserved_set = first_checkpoint_record();
+    reserved_set[21] = 1;
+    std::string unknown_enable = first_checkpoint_record();
+    unknown_enable[0] = 9;
+    dos.write_file("RESERVED.DAT", reserved_set);
+    dos.write_file("UNKNOWN.DAT", unknown_enable);
+
+    // Every write after the first must delete the old record before its rename.
+    size_t kept = dos.add_command("PMCONF.EXE -a -x -c", "          ");
+    dos.add_batch_line("dir >AFTER.TXT");
+    dos.add_batch_line("copy __CFGCK.DAT KEPT.DAT >NUL");
+    // A replace that stopped after its delete leaves the second file alone.
+    dos.add_batch_line("ren __CFGCK.DAT __CFGCK.NEW");
+    size_t recovered = dos.add_command("PMCONF.EXE -a -x", "          ");
+    dos.add_batch_line("copy RESERVED.DAT __CFGCK.DAT >NUL");
+    size_t reserved = dos.add_command("PMCONF.EXE -a -x", "          ");
+    dos.add_batch_line("copy UNKNOWN.DAT __CFGCK.DAT >NUL");
+    size_t unknown = dos.add_command("PMCONF.EXE -a -x", "          ");
+    dos.add_batch_line("del __CFGCK.DAT");
+    dos.add_batch_line("md __CFGCK.DAT");
+    size_t folder = dos.add_command("PMCONF.EXE -a -x", "          ");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    EXPECT_EQ(dos.result(kept).errorlevel, 0) << dos.result(kept).output;
+    std::string listing = dos.read_file("AFTER.TXT");
+    EXPECT_NE(listing.find("__CFGCK  DAT"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("__CFGCK  NEW"), std::string::npos) << "the second file took the first one's place";
+    std::string record = dos.read_file("KEPT.DAT");
+    ASSERT_EQ(record.size(), 201u);
+    unsigned count = static_cast<unsigned char>(record[32]) | static_cast<unsigned char>(record[33]) << 8;
+    EXPECT_GT(count, 1u);
+
+    const std::string& again = dos.result(recovered).output;
+    EXPECT_EQ(dos.result(recovered).errorlevel, 0) << again;
+    EXPECT_NE(again.find("Restarting after checkpoint " + std::to_string(count) + " \r\n"), std::string::npos)
+        << again;
+    EXPECT_EQ(again.find("A20 enabled"), std::string::npos) << "resumed at the verdict: " << again;
+
+    const std::string unreadable =
+        "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n";
+    EXPECT_EQ(dos.result(reserved).output, banner + unreadable);
+    EXPECT_EQ(dos.result(reserved).errorlevel, 1);
+    EXPECT_EQ(dos.result(unknown).output, banner + "_UNKNOWN_ A20 Enable method requested\r\n");
+    EXPECT_EQ(dos.result(unknown).errorlevel, 1);
+
+    EXPECT_EQ(dos.result(folder).output, banner +
+                                             "Error creating checkpoint file\r\n"
+                                             "__CFGCK.DAT and __CFGCK.NEW must be files that can be written\r\n");
+    EXPECT_EQ(dos.result(folder).errorlevel, 1);
+    EXPECT_FALSE(dos.has_file("__CFGCK.NEW")) << "the refused write removed its second file";
 }
 
 }  // namespace

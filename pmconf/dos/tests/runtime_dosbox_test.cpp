@@ -45,13 +45,16 @@ TEST(DosRuntime, FileMemoryAndFormatCalls)
               "binary update            ok\r\n"
               "remove                   ok\r\n"
               "remove missing           ok\r\n"
+              "rename onto a file       ok\r\n"
+              "rename                   ok\r\n"
+              "remove a folder          ok\r\n"
               "malloc                   ok\r\n"
               "malloc after free        ok\r\n"
               "memchr                   ok\r\n"
               "[  12abcd][-3   ][BEEF][end]\r\n");
     EXPECT_EQ(dos.result(run).errorlevel, 0);
     EXPECT_EQ(dos.read_file("TEXT.TXT"), "a\r\nb\r\nc\r\n");
-    EXPECT_EQ(dos.read_file("NEW.TXT"), "n\r\n");
+    EXPECT_FALSE(dos.has_file("NEW.TXT")) << "renamed, then removed";
     EXPECT_FALSE(dos.has_file("DATA.BIN"));
 }
 

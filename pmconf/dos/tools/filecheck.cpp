@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "dos.h"
+
 namespace {
 
 void report(const char* what, bool ok)
@@ -44,6 +46,10 @@ int main()
     report("binary update", ok);
     report("remove", remove("DATA.BIN") == 0);
     report("remove missing", remove("DATA.BIN") == -1 && errno == ENOENT);
+    // DOS renames onto no existing name: the checkpoint's replace deletes first.
+    report("rename onto a file", dos::rename("NEW.TXT", "TEXT.TXT") == -static_cast<int>(dos::Error::access_denied));
+    report("rename", dos::rename("NEW.TXT", "RENAMED.TXT") == 0 && dos::remove("RENAMED.TXT") == 0);
+    report("remove a folder", dos::remove("SUBDIR") < 0);
 
     void* big = malloc(60000);
     void* small = malloc(1000);
