@@ -233,9 +233,8 @@ int16_t analyze_machine(MachineEntry* entry, MachineEntry* table, int16_t count)
         ask_space_bar_now();
     }
 
+    // A record that names no phase was refused when it was read.
     uint16_t resume = s.resume_point;
-    if (resume > phase_verdict)
-        resume = 0;  // a value this program never writes: start from the beginning
     if (resume == 0) {
         int16_t result;
         if (early_result(entry, table, count, &result))

@@ -148,16 +148,16 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
     for (bool host_rename : {true, false}) {
         for (bool kept_before : {false, true}) {
             bool completed = false;
-            for (int calls = 0; !completed; ++calls) {
+            for (int call = 1; !completed; ++call) {
                 SCOPED_TRACE(std::string(host_rename ? "host rename" : "DOS rename") +
                              (kept_before ? ", a record kept" : ", the first write") + ", crash after call " +
-                             std::to_string(calls));
-                ASSERT_LT(calls, 10) << "the write sequence ends";
+                             std::to_string(call));
+                ASSERT_LT(call, 10) << "the write sequence ends";
                 FakeMachine m;
                 m.rename_replaces = host_rename;
                 if (kept_before)
                     m.files[dat] = first_record(5);
-                m.crash_after_file_calls = calls;
+                m.crash_after_file_call = call;
                 pmconf::reset_state();
                 pmconf::state().entry.rom_checksum = 0x12345678;
                 pmconf::state().checkpoint_count = kept_before ? 5 : 0;
@@ -168,7 +168,7 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
                 }
 
                 // The next run.
-                m.crash_after_file_calls = -1;
+                m.crash_after_file_call = 0;
                 pmconf::reset_state();
                 bool loaded = false;
                 ASSERT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(); }), -1) << m.printed;
@@ -187,6 +187,21 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
             }
         }
     }
+}
+
+// The driver's clean-up: both files go, the second one first, so that a crash
+// between the two deletes leaves the record (a run resumes it as before the
+// clean-up) and never the second file alone, which the reader would take up.
+TEST(CheckpointFile, DeletingRemovesTheSecondFileFirst)
+{
+    FakeMachine m;
+    m.files = {{dat, first_record(7)}, {fresh_new, first_record(8)}};
+    m.crash_after_file_call = 1;
+    EXPECT_THROW(pmconf::delete_checkpoint_files(), Crashed);
+    EXPECT_EQ(m.files, (std::map<std::string, std::string>{{dat, first_record(7)}}));
+    m.crash_after_file_call = 0;
+    pmconf::delete_checkpoint_files();
+    EXPECT_TRUE(m.files.empty());
 }
 
 }  // namespace

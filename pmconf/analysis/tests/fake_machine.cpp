@@ -34,7 +34,7 @@ uint8_t FakeMachine::dos_flush_and_read_key()
 
 void FakeMachine::count_file_call()
 {
-    if (crash_after_file_calls >= 0 && ++file_calls > crash_after_file_calls)
+    if (++file_calls == crash_after_file_call)
         throw Crashed{};
 }
 

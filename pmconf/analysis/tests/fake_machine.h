@@ -17,8 +17,9 @@ struct ProgramExit {
     int code;
 };
 
-// Thrown after the file call that crash_after_file_calls names: the process
-// died there, and the files stay as that call left them.
+// Thrown right after the file call that crash_after_file_call names (the calls
+// that change files: create, write, close, delete, rename): the process died
+// there, and the files stay as that call left them.
 struct Crashed {};
 
 class FakeMachine : public pmconf::MachineServices {
@@ -33,7 +34,7 @@ public:
     int short_write = -1;                        // >= 0: bytes that a write stores
     bool rename_replaces = true;                 // false: as DOS, no rename onto an existing name
     std::map<std::string, bool> read_only;       // files that DOS may not delete or replace
-    int crash_after_file_calls = -1;             // >= 0: Crashed after this many file calls
+    int crash_after_file_call = 0;               // >= 1: Crashed right after the file call of that number
     int file_calls = 0;
     uint16_t sp = 0x200;
 
