@@ -10,13 +10,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "analysis/state.h"
 #include "dosbox_session.h"
 #include "rom_reference.h"
 
@@ -634,21 +637,24 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
     EXPECT_EQ(comparable(dos.result(analyse).output, checksum_), comparable(sim_analyse, checksum_));
     EXPECT_EQ(record, sim_record);
     EXPECT_EQ(sim_kernel, before);
+}
 
-// A checkpoint record as the first write of an analysis leaves it (the fresh
-// state, the count 1), built byte by byte from the file format.
+// A checkpoint record as the first write of an analysis leaves it: the fresh
+// state with the count 1.
 std::string first_checkpoint_record()
 {
-    std::string r(201, '\0');
-    auto set = [&](size_t from, size_t n, char v) { r.replace(from, n, n, v); };
-    set(0, 3, '\xFF');   // the entry's methods
-    set(16, 3, '\xFF');  // enable, disable and switch method
-    set(36, 22, '\xFF'); // trial and safety bytes
-    set(68, 1, '\xFF');  // chosen method
-    r[32] = 1;           // checkpoint_count
-    r[92] = 81;          // comment capacity
-    r.replace(175, 15, "  VCPI present ");
-    return r;
+    pmconf::AnalysisState s{};
+    s.entry.a20_enable_method = s.entry.a20_disable_method = s.entry.shutdown_method = 0xFF;
+    s.enable_method = s.disable_method = s.switch_method = s.chosen_method = 0xFF;
+    s.trial_code9 = s.trial_codeA = s.trial_code9P = s.trial_touchdown = s.trial_386 = 0xFF;
+    for (uint8_t* group : {s.enable_trials, s.disable_trials})
+        std::memset(group, 0xFF, 4);
+    for (uint8_t* group : {s.safety_code9, s.safety_codeA, s.safety_code9P})
+        std::memset(group, 0xFF, 3);
+    s.comment.capacity = sizeof s.comment.db_comment;
+    std::memcpy(s.vcpi_note, "  VCPI present ", sizeof s.vcpi_note);
+    s.checkpoint_count = 1;
+    return std::string(reinterpret_cast<const char*>(&s), sizeof s);
 }
 
 TEST_F(PmconfDos, CheckpointIsReplacedRecoveredAndValidated)
@@ -656,9 +662,9 @@ TEST_F(PmconfDos, CheckpointIsReplacedRecoveredAndValidated)
     DosboxSession dos;
     with_pmconf(dos);
     std::string reserved_set = first_checkpoint_record();
-    reserved_set[21] = 1;
+    reserved_set[offsetof(pmconf::AnalysisState, reserved_21)] = 1;
     std::string unknown_enable = first_checkpoint_record();
-    unknown_enable[0] = 9;
+    unknown_enable[offsetof(pmconf::AnalysisState, entry)] = 9;  // its A20 enable method
     dos.write_file("RESERVED.DAT", reserved_set);
     dos.write_file("UNKNOWN.DAT", unknown_enable);
 
@@ -683,8 +689,10 @@ TEST_F(PmconfDos, CheckpointIsReplacedRecoveredAndValidated)
     EXPECT_NE(listing.find("__CFGCK  DAT"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("__CFGCK  NEW"), std::string::npos) << "the second file took the first one's place";
     std::string record = dos.read_file("KEPT.DAT");
-    ASSERT_EQ(record.size(), 201u);
-    unsigned count = static_cast<unsigned char>(record[32]) | static_cast<unsigned char>(record[33]) << 8;
+    pmconf::AnalysisState kept_record;
+    ASSERT_EQ(record.size(), sizeof kept_record);
+    std::memcpy(&kept_record, record.data(), sizeof kept_record);
+    unsigned count = kept_record.checkpoint_count;
     EXPECT_GT(count, 1u);
 
     const std::string& again = dos.result(recovered).output;
