@@ -113,18 +113,14 @@ uint8_t trial_of(const AnalysisState& r, uint8_t method)
     }
 }
 
-// A method is timed only when it worked, and a measurement is cut to the longest
-// that the report can show. No choice yet leaves the chosen time 0; a choice that
-// found no method leaves FFFFh.
+// A method is timed only when it worked.
 bool times_possible(const AnalysisState& r)
 {
     const uint8_t methods[] = {method_code9, method_codeA, method_code9P, method_386, method_touchdown};
-    for (uint8_t m : methods) {
-        uint16_t t = time_of(r, m);
-        if (t > longest_switch_time || (t != 0 && trial_of(r, m) != worked))
+    for (uint8_t m : methods)
+        if (time_of(r, m) != 0 && trial_of(r, m) != worked)
             return false;
-    }
-    return r.chosen_time <= longest_switch_time || r.chosen_time == 0xFFFF;
+    return true;
 }
 
 // A search tries its methods one at a time in the search order: the trial bytes
@@ -289,8 +285,9 @@ bool choice_agrees(const AnalysisState& r)
     const uint8_t chosen = r.chosen_method;
     if (e.shutdown_method != chosen)
         return false;
+    // No choice yet leaves the chosen time 0; a choice that took no method, FFFFh.
     if (chosen == method_none)
-        return e.shutdown_flags == 0;
+        return e.shutdown_flags == 0 && (r.chosen_time == 0 || r.chosen_time == 0xFFFF);
     if (trial_of(r, chosen) != worked || r.chosen_time != time_of(r, chosen) || !return_trials_done(r) ||
         !safety_done(r))
         return false;

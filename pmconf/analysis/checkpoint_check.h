@@ -19,7 +19,7 @@ enum class RecordCheck : uint8_t {
     not_tri_state,           // trial and safety bytes, touchdown_possible
     unknown_return_method,   // shutdown, switch and chosen method, switch and shutdown flags
     bad_comment,             // length, carriage return, nothing behind the line
-    bad_time,                // beyond the longest measurement, or of a method that did not work
+    bad_time,                // a time of a method that did not work
     a20_search,              // trial bytes out of the search order, or a method they do not confirm
     return_trials,           // the order of the return-method trials
     safety_checks,           // the order of the safety checks

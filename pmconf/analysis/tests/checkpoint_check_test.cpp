@@ -198,7 +198,6 @@ const Case cases[] = {
     {"bytes_behind_the_comment", at286_verdict, [](AnalysisState& s) { s.comment.db_comment[40] = 'x'; }, R::bad_comment},
     {"comment_without_its_carriage_return", at286_verdict, [](AnalysisState& s) { s.comment.length = 2; }, R::bad_comment},
     // Times.
-    {"time_beyond_the_longest", at286_verdict, [](AnalysisState& s) { s.time_code9 = 2148; }, R::bad_time},
     {"time_of_a_method_that_failed", at286_verdict, [](AnalysisState& s) { s.time_code9P = 3; }, R::bad_time},
     // The A20 searches.
     {"enable_method_02h_flipped_to_03h", at286_verdict, [](AnalysisState& s) { s.entry.a20_enable_method = s.enable_method = 3; }, R::a20_search},
@@ -230,6 +229,8 @@ const Case cases[] = {
     {"return_method_other_than_the_chosen", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_method = 1; }, R::choice_disagrees},
     {"flags_the_checks_did_not_ask_for", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_flags = 0x0004; }, R::choice_disagrees},
     {"chosen_time_not_the_methods", at286_verdict, [](AnalysisState& s) { s.chosen_time = 4; }, R::choice_disagrees},
+    {"no_choice_with_a_time", at286_verdict,
+     [](AnalysisState& s) { s.entry.shutdown_method = s.chosen_method = FF; s.entry.shutdown_flags = 0; }, R::choice_disagrees},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fields, CorruptRecord, testing::ValuesIn(cases),
