@@ -30,8 +30,8 @@ bool same_name(const std::string& a, const char* b)
 
 DosFileObserver hang_after_checkpoint(uint16_t count, std::string directory)
 {
-    // The checkpoint file is written directly only by a program of the old kind
-    // (and the tests of this watch): its close after a write counts too.
+    // A checkpoint file written under its own name (no second file) counts at
+    // its close after a write.
     auto written = std::make_shared<bool>(false);
     return [count, directory, written](const DosFileEvent& e) -> std::string {
         using Call = DosFileEvent::Call;
