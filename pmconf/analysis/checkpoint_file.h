@@ -8,9 +8,11 @@
 namespace pmconf {
 
 // The record's file in the current directory, and the second file that each
-// write fills first. Both are pmconf's own.
-inline constexpr char checkpoint_file_name[] = "__CFGCK.DAT";
-inline constexpr char checkpoint_new_file_name[] = "__CFGCK.NEW";
+// write fills first. Both are pmconf's own. (Each file that uses a name has its
+// own copy of the text: the DOS link misplaces an inline variable that two
+// files share.)
+constexpr char checkpoint_file_name[] = "__CFGCK.DAT";
+constexpr char checkpoint_new_file_name[] = "__CFGCK.NEW";
 
 // Loads a kept record into state(); true when one was loaded. A file that is
 // short or holds a record the analysis cannot have written ends the program with

@@ -38,6 +38,7 @@ enum class Continuation : uint8_t { code9, codeA, touchdown };
 
 // DOS file handle; negative values are DOS error codes.
 using DosHandle = int;
+enum : int { dos_error_file_not_found = 2 };
 
 class MachineServices {
 public:
