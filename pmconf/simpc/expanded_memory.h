@@ -1,9 +1,13 @@
-// The expanded memory manager behind INT 67h: page handles and the VCPI question.
+// The expanded memory manager behind INT 67h: page handles and the VCPI
+// question, and the vector it installs when DOS loads it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 
+#include "board.h"
+#include "memory.h"
+#include "processor.h"
 #include "profile.h"
 
 namespace simpc {
@@ -21,10 +25,23 @@ public:
     static constexpr uint16_t entry_segment = 0x0C80;
     static constexpr uint16_t entry_offset = 0x0148;
     static constexpr unsigned page_count = 64;  // 1 MB of 16 KB pages
+    static constexpr uint8_t vector = 0x67;
 
-    explicit ExpandedMemoryManager(ExpandedMemory kind) : kind_(kind) {}
+    ExpandedMemoryManager(ExpandedMemory kind, Processor& cpu, PhysicalMemory& memory, Board& board)
+        : kind_(kind), cpu_(cpu), memory_(memory), board_(board)
+    {
+    }
 
     bool present() const { return kind_ != ExpandedMemory::none; }
+    // As DOS boots: the vector at the manager's entry, or 0:0 without a manager.
+    void install();
+
+    // ---- INT 67h as the analysis calls it -------------------------------------
+    uint16_t allocate_page();  // AH = 43h, BX = 1: the handle
+    uint8_t vcpi_check();      // AX = DE00h: AH
+    void release_page(uint16_t handle);  // AH = 45h
+
+    // ---- the manager's state ----------------------------------------------------
     // AH = 43h: AH status, DX handle.
     uint8_t allocate(uint16_t pages, uint16_t& handle)
     {
@@ -34,8 +51,6 @@ public:
         pages_used_ += pages;
         return EMS_OK;
     }
-    // AX = DE00h.
-    uint8_t vcpi_check() const { return kind_ == ExpandedMemory::with_vcpi ? EMS_OK : EMS_FUNCTION_NOT_SUPPORTED; }
     // AH = 45h.
     uint8_t release(uint16_t handle)
     {
@@ -48,7 +63,12 @@ public:
     size_t open_handles() const { return open_.size(); }
 
 private:
+    void require_manager();
+
     ExpandedMemory kind_;
+    Processor& cpu_;
+    PhysicalMemory& memory_;
+    Board& board_;
     uint16_t next_handle_ = 1;
     unsigned pages_used_ = 0;
     std::map<uint16_t, uint16_t> open_;  // handle -> pages

@@ -35,6 +35,13 @@ public:
         if (a >= BiosRom::base && a < one_megabyte) return rom_.read(static_cast<uint16_t>(a));
         return a < ram_.size() ? ram_[a] : 0xFF;
     }
+    // What a read would return, without the ROM's side effects.
+    uint8_t peek(uint32_t address) const
+    {
+        uint32_t a = decode(address);
+        if (a >= BiosRom::base && a < one_megabyte) return rom_.peek(static_cast<uint16_t>(a));
+        return a < ram_.size() ? ram_[a] : 0xFF;
+    }
     void write(uint32_t address, uint8_t value)
     {
         uint32_t a = decode(address);

@@ -1,20 +1,309 @@
-// Descriptor checks and address translation.
+// The processor's instructions, its stack, interrupts and exceptions, and the
+// descriptor checks and address translation of protected mode.
 #include "processor.h"
 
-#include <cstdio>
+#include "format_text.h"
 
 namespace simpc {
 
+using pmconf::FarPointer;
+
 namespace {
-std::string hex(unsigned v, int digits)
+
+enum : uint8_t {
+    vector_breakpoint = 0x03,
+    vector_double_fault = 0x08,
+    vector_general_protection = 0x0D,
+};
+
+std::string hex(unsigned v, int digits) { return format("%0*Xh", digits, v); }
+
+const char* segment_name(pmconf::SegmentRegister r)
 {
-    char b[16];
-    std::snprintf(b, sizeof b, "%0*Xh", digits, v);
-    return b;
+    switch (r) {
+    case pmconf::SegmentRegister::ds: return "DS";
+    case pmconf::SegmentRegister::es: return "ES";
+    case pmconf::SegmentRegister::ss: return "SS";
+    }
+    return "?";
+}
+
+}  // namespace
+
+Processor::Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Board& board, CycleCost cost)
+    : type_(type), memory_(memory), board_(board), cost_(cost)
+{
+    reset();
+    v86_ = virtual_8086;
+    if (v86_) cr0_ |= MSW_PE;
+}
+
+void Processor::reset()
+{
+    cr0_ = 0;
+    v86_ = false;
+    interrupt_flag_ = false;
+    direction_flag_ = false;
+    idtr_ = TableRegister{};
+    gdtr_ = TableRegister{0, 0};
+    for (SegmentCache* s : {&cs_, &ds_, &es_, &ss_}) *s = real_segment(0);
+    cs_ = real_segment(0xF000);
+}
+
+void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint16_t sp)
+{
+    cs_ = real_segment(code);
+    ds_ = es_ = real_segment(data);
+    ss_ = real_segment(stack);
+    sp_ = sp;
+    interrupt_flag_ = true;
+}
+
+// ---- instructions ------------------------------------------------------------------
+
+// The 8086 has no protected-mode instructions, the 80286 no control registers,
+// and a memory manager in virtual-8086 mode stops a program that uses
+// privileged ones.
+void Processor::require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
+{
+    if (needs_286 && type_ == CpuType::i8086) board_.hang(std::string("the 8086 has no ") + instruction + " instruction");
+    if (needs_386 && type_ != CpuType::i80386)
+        board_.hang(std::string("this processor has no ") + instruction + " instruction (80386 and later only)");
+    if (privileged && v86_)
+        board_.hang(std::string(instruction) +
+                    " is privileged in virtual-8086 mode: the memory manager stopped the program");
+}
+
+void Processor::disable_interrupts()
+{
+    advance(cycles_flag);
+    interrupt_flag_ = false;
+}
+
+void Processor::enable_interrupts()
+{
+    set_interrupt_flag(true);
+    advance(cycles_flag);
+}
+
+void Processor::set_interrupt_flag(bool on)
+{
+    interrupt_flag_ = on;
+    if (on) board_.interrupts_changed();
+}
+
+uint16_t Processor::store_msw()
+{
+    advance(cycles_msw);
+    switch (type_) {
+    case CpuType::i8086: return 0x0000;  // see README: the 8086 profile answers as a real-mode machine
+    case CpuType::i80286: return static_cast<uint16_t>(0xFFF0 | (cr0_ & 0x000F));
+    case CpuType::i80386: return static_cast<uint16_t>(cr0_ | 0x0010);  // ET: a coprocessor interface
+    }
+    return 0;
+}
+
+// Entering protected mode remembers the stack: a code-9 restart must unwind to it.
+void Processor::set_cr0(uint32_t value)
+{
+    if (!(cr0_ & MSW_PE) && (value & MSW_PE)) protected_entry_ = StackMark{ss_.value, sp_};
+    cr0_ = value;
+}
+
+void Processor::load_msw(uint16_t value)
+{
+    require_instruction("LMSW", true, false, true);
+    advance(cycles_msw);
+    // LMSW sets the protection-enable bit but cannot clear it.
+    set_cr0((cr0_ & ~uint32_t{0x000F}) | (value & 0x000F) | (cr0_ & MSW_PE));
+}
+
+void Processor::store_idtr(uint8_t image[6])
+{
+    advance(cycles_table_register);
+    image[0] = static_cast<uint8_t>(idtr_.limit);
+    image[1] = static_cast<uint8_t>(idtr_.limit >> 8);
+    image[2] = static_cast<uint8_t>(idtr_.base);
+    image[3] = static_cast<uint8_t>(idtr_.base >> 8);
+    image[4] = static_cast<uint8_t>(idtr_.base >> 16);
+    // The 80286 has a 24-bit base and stores FFh above it; the 80386 stores
+    // the top byte of its 32-bit base. The 8086 profile stores as an 80286.
+    image[5] = type_ == CpuType::i80386 ? static_cast<uint8_t>(idtr_.base >> 24) : 0xFF;
+}
+
+namespace {
+// A table register image with a 16-bit operand size: the limit and 24 bits of base.
+TableRegister table_register(const uint8_t image[6])
+{
+    return TableRegister{image[2] | image[3] << 8 | uint32_t{image[4]} << 16, static_cast<uint16_t>(image[0] | image[1] << 8)};
 }
 }  // namespace
 
-SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault)
+void Processor::load_gdtr(const uint8_t image[6])
+{
+    require_instruction("LGDT", true, false, true);
+    advance(cycles_table_register);
+    gdtr_ = table_register(image);
+}
+
+void Processor::load_idtr(const uint8_t image[6])
+{
+    require_instruction("LIDT", true, false, true);
+    advance(cycles_table_register);
+    idtr_ = table_register(image);
+}
+
+uint32_t Processor::read_cr0()
+{
+    require_instruction("MOV from CR0", false, true, true);
+    advance(cycles_msw);
+    return cr0_ | 0x10;
+}
+
+void Processor::write_cr0(uint32_t value)
+{
+    require_instruction("MOV to CR0", false, true, true);
+    advance(cycles_msw * 3);
+    set_cr0(value & ~uint32_t{0x10});
+}
+
+void Processor::far_jump(uint16_t segment)
+{
+    advance(cycles_far_jump);
+    if (!protected_mode()) {
+        cs_ = real_segment(segment);
+        return;
+    }
+    std::string why;
+    SegmentCache c = descriptor(segment, Access::read, true, false, why);
+    if (!why.empty()) fault("a far jump to " + why);
+    cs_ = c;
+}
+
+SegmentCache& Processor::segment_register(pmconf::SegmentRegister reg)
+{
+    switch (reg) {
+    case pmconf::SegmentRegister::ds: return ds_;
+    case pmconf::SegmentRegister::es: return es_;
+    case pmconf::SegmentRegister::ss: break;
+    }
+    return ss_;
+}
+
+void Processor::load_segment(pmconf::SegmentRegister reg, uint16_t value)
+{
+    advance(protected_mode() ? uint32_t{cycles_segment_load} : 2u);
+    SegmentCache& target = segment_register(reg);
+    if (!protected_mode()) {
+        target = real_segment(value);
+        return;
+    }
+    bool stack = reg == pmconf::SegmentRegister::ss;
+    if (!stack && (value & 0xFFFC) == 0) {  // a null selector may stand in DS and ES
+        target = SegmentCache{value, 0, 0, 0};
+        return;
+    }
+    std::string why;
+    SegmentCache c = descriptor(value, Access::read, false, stack, why);
+    if (!why.empty()) fault(std::string("loading ") + segment_name(reg) + " with " + why);
+    target = c;
+}
+
+void Processor::clear_direction_flag()
+{
+    advance(cycles_flag);
+    direction_flag_ = false;
+}
+
+void Processor::set_stack_pointer(uint16_t sp)
+{
+    advance(cycles_flag);
+    sp_ = sp;
+}
+
+uint16_t Processor::flags_word() const
+{
+    uint16_t f = FLAGS_RESERVED;
+    if (interrupt_flag_) f |= FLAGS_IF;
+    if (direction_flag_) f |= FLAGS_DF;
+    if (type_ == CpuType::i8086) f |= FLAGS_8086_HIGH;
+    return f;
+}
+
+// ---- the stack -------------------------------------------------------------------
+
+void Processor::push(uint16_t value)
+{
+    sp_ = static_cast<uint16_t>(sp_ - 2);
+    memory_.write(stack_address(sp_), static_cast<uint8_t>(value));
+    memory_.write(stack_address(static_cast<uint16_t>(sp_ + 1)), static_cast<uint8_t>(value >> 8));
+}
+
+uint16_t Processor::pop_word()
+{
+    uint16_t v = static_cast<uint16_t>(memory_.read(stack_address(sp_)) |
+                                       memory_.read(stack_address(static_cast<uint16_t>(sp_ + 1))) << 8);
+    sp_ = static_cast<uint16_t>(sp_ + 2);
+    return v;
+}
+
+void Processor::push_word(uint16_t value)
+{
+    advance(cycles_push);
+    push(value);
+}
+
+void Processor::push_all()
+{
+    require_instruction("PUSHA", true, false, false);
+    advance(cycles_push_all);
+    uint16_t original_sp = sp_;
+    for (int i = 0; i < 8; ++i) push(i == 4 ? original_sp : regs_[i]);
+}
+
+void Processor::pop_all()
+{
+    uint16_t regs[8];
+    for (int i = 7; i >= 0; --i) regs[i] = pop_word();
+    for (int i = 0; i < 8; ++i)
+        if (i != 4) regs_[i] = regs[i];
+}
+
+void Processor::restore_flags(uint16_t flags)
+{
+    interrupt_flag_ = (flags & FLAGS_IF) != 0;
+    direction_flag_ = (flags & FLAGS_DF) != 0;
+}
+
+void Processor::set_real_stack(uint16_t ss, uint16_t sp)
+{
+    ss_ = real_segment(ss);
+    sp_ = sp;
+}
+
+void Processor::set_real_code_segment(uint16_t cs) { cs_ = real_segment(cs); }
+
+// ---- memory through the segments ----------------------------------------------------
+
+uint8_t Processor::read_byte(FarPointer at)
+{
+    advance(cycles_memory);
+    std::string why;
+    uint32_t a = linear(at.segment, at.offset, Access::read, why);
+    if (!why.empty()) fault("a read through " + why);
+    return memory_.read(a);
+}
+
+void Processor::write_byte(FarPointer at, uint8_t value)
+{
+    advance(cycles_memory);
+    std::string why;
+    uint32_t a = linear(at.segment, at.offset, Access::write, why);
+    if (!why.empty()) fault("a write through " + why);
+    memory_.write(a, value);
+}
+
+SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault) const
 {
     // Built only for a fault message: descriptor loads are on every switch's path.
     auto sel = [selector] { return "selector " + hex(selector, 4); };
@@ -27,11 +316,11 @@ SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, boo
         return {};
     }
     uint32_t index = selector & 0xFFF8u;
-    if (index + 7 > gdtr.limit) {
-        fault = sel() + " lies beyond the global descriptor table's limit " + hex(gdtr.limit, 4);
+    if (index + 7 > gdtr_.limit) {
+        fault = sel() + " lies beyond the global descriptor table's limit " + hex(gdtr_.limit, 4);
         return {};
     }
-    uint32_t at = gdtr.base + index;
+    uint32_t at = gdtr_.base + index;
     SegmentCache c;
     c.value = selector;
     c.limit = memory_.read_word(at);
@@ -60,7 +349,7 @@ SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, boo
     return c;
 }
 
-uint32_t Processor::linear(uint16_t segment, uint16_t offset, Access use, std::string& fault)
+uint32_t Processor::linear(uint16_t segment, uint16_t offset, Access use, std::string& fault) const
 {
     if (!protected_mode()) return (uint32_t{segment} << 4) + offset;
     SegmentCache c = descriptor(segment, use, false, false, fault);
@@ -72,6 +361,112 @@ uint32_t Processor::linear(uint16_t segment, uint16_t offset, Access use, std::s
         return 0;
     }
     return c.base + offset;
+}
+
+// ---- interrupts and exceptions --------------------------------------------------------
+
+FarPointer Processor::real_mode_vector(uint8_t vector) const
+{
+    uint32_t entry = idtr_.base + vector * 4u;
+    return FarPointer{memory_.read_word(entry), memory_.read_word(entry + 2)};
+}
+
+// In protected mode an exception shuts the processor down when neither it, nor
+// the general-protection fault, nor the double fault finds a present gate
+// within the interrupt table's limit; in real mode when the table's limit does
+// not cover the vector. When a handler would run instead, `why` says so: the
+// simulated PC runs no handler code.
+bool Processor::exception_shuts_down(uint8_t vector, std::string& why) const
+{
+    if (type_ == CpuType::i8086) {
+        why = format("the 8086 took interrupt %02Xh through its vector table and halted", vector);
+        return false;
+    }
+    if (!protected_mode()) {
+        if (!vector_in_table(vector)) return true;
+        why = format("interrupt %02Xh was taken in real mode, through the vector table to %s, and the processor "
+                     "halted for ever behind it",
+                     vector, far_address(real_mode_vector(vector)).c_str());
+        return false;
+    }
+    for (uint8_t v : {vector, uint8_t{vector_general_protection}, uint8_t{vector_double_fault}}) {
+        if (uint32_t{v} * 8 + 7 > idtr_.limit) continue;
+        uint8_t access = memory_.read(idtr_.base + v * 8u + 5);
+        if (access & DESC_PRESENT) {
+            why = format("a protected-mode interrupt gate is present for vector %02Xh, so a handler the "
+                         "simulated PC does not run took the exception",
+                         v);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Processor::fault(const std::string& what)
+{
+    std::string why;
+    if (exception_shuts_down(vector_general_protection, why))
+        board_.hang("the processor shut down and was reset at an unexpected point: " + what);
+    board_.hang(what + "; " + why);
+}
+
+void Processor::software_interrupt(uint8_t vector, const char* service)
+{
+    advance(cycles_software_interrupt);
+    std::string why;
+    if (protected_mode()) {
+        if (exception_shuts_down(vector, why))
+            board_.hang(format("%s (INT %02Xh) was called in protected mode: the processor shut down", service, vector));
+        board_.hang(format("%s (INT %02Xh) was called in protected mode: %s", service, vector, why.c_str()));
+    }
+    if (!vector_in_table(vector))
+        board_.hang(format("%s (INT %02Xh) was called with an interrupt table of limit %04Xh: the processor shut down",
+                           service, vector, idtr_.limit));
+}
+
+void Processor::breakpoint_shutdown()
+{
+    advance(cycles_software_interrupt);
+    std::string why;
+    if (!exception_shuts_down(vector_breakpoint, why)) board_.hang("the breakpoint did not reset the processor: " + why);
+}
+
+void Processor::check_hardware_interrupt(uint8_t vector)
+{
+    if (!protected_mode()) return;
+    std::string why;
+    if (exception_shuts_down(vector, why))
+        board_.hang(format("a hardware interrupt (vector %02Xh) arrived in protected mode with interrupts "
+                           "enabled, and the processor shut down",
+                           vector));
+    board_.hang(why);
+}
+
+FarPointer Processor::enter_interrupt(uint8_t vector)
+{
+    if (!vector_in_table(vector))
+        board_.hang(format("a hardware interrupt (vector %02Xh) found an interrupt table too short for it, and the "
+                           "processor shut down",
+                           vector));
+    FarPointer handler = real_mode_vector(vector);
+    interrupted_sp_ = sp_;
+    interrupted_flags_ = flags_word();
+    push(interrupted_flags_);
+    push(cs_.value);
+    push(0);  // IP: the simulated PC keeps no instruction pointer
+    interrupt_flag_ = false;
+    return handler;
+}
+
+void Processor::return_from_interrupt()
+{
+    sp_ = interrupted_sp_;
+    interrupt_flag_ = (interrupted_flags_ & FLAGS_IF) != 0;
+}
+
+void Processor::fetch_reset_instruction(uint8_t code[5]) const
+{
+    for (unsigned i = 0; i < 5; ++i) code[i] = memory_.peek(0xFFFF0 + i);
 }
 
 }  // namespace simpc

@@ -1,13 +1,18 @@
-// The processor's state as the analysis sees it: mode, interrupt flag, machine
-// status word (control register 0 on an 80386), descriptor table registers,
-// segment registers with their descriptor caches, and the stack pointer; and
-// the descriptor checks that protected-mode segment loads and accesses make
-// against the global descriptor table in memory.
+// The processor: real, protected and virtual-8086 mode, the interrupt and
+// direction flags, the machine status word (control register 0 on an 80386),
+// the descriptor table registers, the segment registers with their descriptor
+// caches, the stack at SS:SP in memory, and the rules of the instructions the
+// analysis executes. In protected mode every far access, segment load and far
+// jump is checked against the global descriptor table in memory. Each
+// instruction costs its cycles on the board's clock; what stops the machine
+// goes to the board's hang.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "analysis/machine_services.h"
+#include "board.h"
 #include "memory.h"
 #include "profile.h"
 
@@ -41,71 +46,131 @@ struct TableRegister {
 
 enum class Access : uint8_t { read, write };
 
+// The stack as it was at a moment the processor remembers.
+struct StackMark {
+    uint16_t ss = 0;
+    uint16_t sp = 0;
+};
+
 class Processor {
 public:
     // A memory manager running DOS in virtual-8086 mode has set the
     // protection-enable bit before the program starts.
-    Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory) : type_(type), memory_(memory)
-    {
-        reset();
-        v86_ = virtual_8086;
-        if (v86_) cr0_ |= MSW_PE;
-    }
+    Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Board& board, CycleCost cost);
 
     CpuType type() const { return type_; }
     // Protected-mode addressing and protection checks (not in virtual-8086 mode).
     bool protected_mode() const { return (cr0_ & MSW_PE) && !v86_; }
     bool virtual_8086() const { return v86_; }
+    const SegmentCache& cs() const { return cs_; }
+    const SegmentCache& ss() const { return ss_; }
+    const TableRegister& idtr() const { return idtr_; }
 
-    // The state after the processor's reset line: real mode, interrupts off.
-    void reset()
-    {
-        cr0_ = 0;
-        v86_ = false;
-        interrupt_flag = false;
-        direction_flag = false;
-        idtr = TableRegister{};
-        gdtr = TableRegister{0, 0};
-        for (SegmentCache* s : {&cs, &ds, &es, &ss}) *s = real_segment(0);
-        cs = real_segment(0xF000);
-    }
+    // ---- the instructions the analysis executes ---------------------------------
+    void disable_interrupts();                // CLI
+    void enable_interrupts();                 // STI
+    bool interrupts_enabled() const { return interrupt_flag_; }
+    uint16_t store_msw();                     // SMSW
+    void load_msw(uint16_t value);            // LMSW: sets PE but cannot clear it
+    void store_idtr(uint8_t image[6]);        // SIDT
+    void load_gdtr(const uint8_t image[6]);   // LGDT, 16-bit operand size: a 24-bit base
+    void load_idtr(const uint8_t image[6]);   // LIDT
+    uint32_t read_cr0();                      // MOV from CR0 (80386)
+    void write_cr0(uint32_t value);           // MOV to CR0 (80386)
+    void far_jump(uint16_t segment);          // JMP FAR to the next instruction
+    void load_segment(pmconf::SegmentRegister reg, uint16_t value);
+    void clear_direction_flag();              // CLD
+    uint16_t stack_pointer() const { return sp_; }
+    void set_stack_pointer(uint16_t sp);      // MOV SP
+    void push_word(uint16_t value);           // PUSH
+    void push_all();                          // PUSHA
+    uint16_t flags_word() const;              // PUSHF
+    bool push_sp_stores_decremented() const { return type_ == CpuType::i8086; }
+    // A byte through segment:offset (real, virtual-8086 mode) or selector:offset
+    // (protected mode); a protection fault stops the machine.
+    uint8_t read_byte(pmconf::FarPointer at);
+    void write_byte(pmconf::FarPointer at, uint8_t value);
+    // INT n to a real-mode service (DOS, the BIOS, the memory manager): in
+    // protected mode the analysis's interrupt table shuts the processor down,
+    // and in real mode a table whose limit does not cover the vector does the same.
+    void software_interrupt(uint8_t vector, const char* service);
+    // INT 3 with the analysis's empty interrupt table: returns when the
+    // processor shut down, as the reset methods mean it to.
+    void breakpoint_shutdown();
 
-    static SegmentCache real_segment(uint16_t value) { return SegmentCache{value, uint32_t{value} << 4, 0xFFFF, 0x93}; }
+    // ---- what the board and the BIOS do to it --------------------------------------
+    // The state after the processor's reset line: real mode, interrupts off, CS F000h.
+    void reset();
+    // The reset vector's instruction, as the first fetch after a reset sees it.
+    void fetch_reset_instruction(uint8_t code[5]) const;
+    // A hardware interrupt about to be taken: in protected mode it shuts the
+    // processor down (a hang).
+    void check_hardware_interrupt(uint8_t vector);
+    // Enters the real-mode handler of `vector`: the table's limit is checked,
+    // flags, CS and IP go on the stack, interrupts are disabled. Returns the
+    // handler from the vector table.
+    pmconf::FarPointer enter_interrupt(uint8_t vector);
+    // The handler's interrupt return: the stack and the flags as they were.
+    void return_from_interrupt();
+    // The real-mode vector table's entry for `vector`, through the table register.
+    pmconf::FarPointer real_mode_vector(uint8_t vector) const;
 
-    // A protected-mode selector's descriptor for a segment register or an
-    // access; on a fault, `fault` says why and the cache is unusable.
-    SegmentCache descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault);
+    // The registers as DOS starts a program: real mode (or virtual-8086 mode),
+    // interrupts enabled.
+    void start_program(uint16_t code, uint16_t data, uint16_t stack, uint16_t sp);
+    // Real-mode register loads of the BIOS's restart code.
+    void set_real_stack(uint16_t ss, uint16_t sp);
+    void set_real_code_segment(uint16_t cs);
+    uint16_t pop_word();  // POP, without the instruction's time (the BIOS's own code)
+    void pop_all();       // POPA: DI first, the stored SP discarded
+    void restore_flags(uint16_t flags);  // IF and DF from a flags word
+    void set_interrupt_flag(bool on);    // the BIOS's own STI, without the instruction's time
 
-    // Physical address of seg:offset (real mode, virtual-8086 mode) or of
-    // selector:offset (protected mode); empty `fault` on success.
-    uint32_t linear(uint16_t segment, uint16_t offset, Access use, std::string& fault);
-    uint32_t stack_address(uint16_t offset) const { return ss.base + offset; }
+    // The stack when protected mode was last entered.
+    StackMark protected_entry() const { return protected_entry_; }
 
-    uint32_t cr0() const { return cr0_; }
-    void set_cr0(uint32_t value) { cr0_ = value; }
-
-    uint16_t flags() const
-    {
-        uint16_t f = FLAGS_RESERVED;
-        if (interrupt_flag) f |= FLAGS_IF;
-        if (direction_flag) f |= FLAGS_DF;
-        if (type_ == CpuType::i8086) f |= FLAGS_8086_HIGH;
-        return f;
-    }
-
-    bool interrupt_flag = false;
-    bool direction_flag = false;
-    TableRegister gdtr, idtr;
-    SegmentCache cs, ds, es, ss;
-    uint16_t sp = 0;
-    // AX, CX, DX, BX, SP (unused: sp above), BP, SI, DI, in push-all order.
-    uint16_t regs[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // A protection fault: the general-protection exception shuts the processor
+    // down or would run a handler the simulated PC does not have; either way a hang.
+    [[noreturn]] void fault(const std::string& what);
+    // Whether an exception with this vector shuts the processor down; when a
+    // handler would run instead, `why` says where.
+    bool exception_shuts_down(uint8_t vector, std::string& why) const;
 
 private:
+    void advance(uint32_t cycles) { board_.advance(cost_.cycles(cycles)); }
+    // An instruction this processor or this mode lacks stops the machine.
+    void require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged);
+    // Whether the real-mode vector table's limit covers `vector` (the 8086 has no limit).
+    bool vector_in_table(uint8_t vector) const { return type_ == CpuType::i8086 || vector * 4u + 3 <= idtr_.limit; }
+    void set_cr0(uint32_t value);
+    void push(uint16_t value);
+    SegmentCache& segment_register(pmconf::SegmentRegister reg);
+    static SegmentCache real_segment(uint16_t value) { return SegmentCache{value, uint32_t{value} << 4, 0xFFFF, 0x93}; }
+    // A protected-mode selector's descriptor for a segment register or an
+    // access; on a fault, `fault` says why and the cache is unusable.
+    SegmentCache descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault) const;
+    // Physical address of seg:offset (real mode, virtual-8086 mode) or of
+    // selector:offset (protected mode); empty `fault` on success.
+    uint32_t linear(uint16_t segment, uint16_t offset, Access use, std::string& fault) const;
+    uint32_t stack_address(uint16_t offset) const { return ss_.base + offset; }
+
     CpuType type_;
     bool v86_ = false;
     PhysicalMemory& memory_;
+    Board& board_;
+    CycleCost cost_;
     uint32_t cr0_ = 0;
+    bool interrupt_flag_ = false;
+    bool direction_flag_ = false;
+    TableRegister gdtr_, idtr_;
+    SegmentCache cs_, ds_, es_, ss_;
+    uint16_t sp_ = 0;
+    // AX, CX, DX, BX, SP (unused: sp_ above), BP, SI, DI, in push-all order.
+    uint16_t regs_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    StackMark protected_entry_;
+    // The interrupted stack and flags while a hardware interrupt's handler runs.
+    uint16_t interrupted_sp_ = 0;
+    uint16_t interrupted_flags_ = 0;
 };
 
 }  // namespace simpc

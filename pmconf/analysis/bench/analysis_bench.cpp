@@ -7,7 +7,7 @@
 
 #include "analysis.h"
 #include "catalogue.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 #include "state.h"
 #include "switch_engine.h"
 
@@ -39,7 +39,7 @@ void switches(benchmark::State& bench)
     s.switch_flags = c.flags;
     constexpr uint16_t batch = 1000;
     for (auto _ : bench) {
-        if (run.run([] { pmconf::switch_series(batch); }) != -1) {
+        if (run.ends_with([] { pmconf::switch_series(batch); }) != -1) {
             bench.SkipWithError(run.pc().hang_reason().c_str());
             break;
         }
@@ -64,12 +64,12 @@ void whole_analysis(benchmark::State& bench)
             pmconf::report_time = 1;
             pmconf::db_name = "PMCONF";
             pmconf::MachineEntry entry;
-            int status = run->run([&] { pmconf::analyze_machine(&entry, nullptr, 0); });
+            int status = run->ends_with([&] { pmconf::analyze_machine(&entry, nullptr, 0); });
             benchmark::DoNotOptimize(entry);
             if (status != simpc::exit_status_hang)
                 break;
             if (!first) {
-                directory = run->directory();
+                directory = run->dir().string();
                 first = std::move(run);  // owns the scratch directory
             }
         }

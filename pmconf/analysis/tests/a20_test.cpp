@@ -6,7 +6,7 @@
 #include "a20.h"
 #include "catalogue.h"
 #include "checkpoint_file.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 #include "state.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 run.prepare_analysis();
                 pmconf::state().enable_method = m;
                 bool on = false;
-                ASSERT_EQ(run.run([&] { on = pmconf::a20_enable(); }), -1);
+                ASSERT_EQ(run.ends_with([&] { on = pmconf::a20_enable(); }), -1);
                 EXPECT_EQ(on, c.enables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), on);
                 EXPECT_EQ(pmconf::a20_is_on(), on);
@@ -52,7 +52,7 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 pmconf::state().enable_method = static_cast<uint8_t>(enable + 1);
                 pmconf::state().disable_method = m;
                 bool off = false;
-                ASSERT_EQ(run.run([&] { ASSERT_TRUE(pmconf::a20_enable()); off = pmconf::a20_disable(); }), -1);
+                ASSERT_EQ(run.ends_with([&] { ASSERT_TRUE(pmconf::a20_enable()); off = pmconf::a20_disable(); }), -1);
                 EXPECT_EQ(off, c.disables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), !off);
             }
@@ -76,16 +76,16 @@ TEST(A20Methods, UnknownMethodCodeEndsTheProgram)
         SimRun run(pmconf_test::at286());
         run.prepare_analysis();
         pmconf::state().enable_method = pmconf::state().disable_method = c.code;
-        int status = run.run([&] { c.enable ? pmconf::a20_enable() : pmconf::a20_disable(); });
+        int status = run.ends_with([&] { c.enable ? pmconf::a20_enable() : pmconf::a20_disable(); });
         EXPECT_EQ(status, 1) << int(c.code);
-        EXPECT_EQ(run.output(), c.message);
+        EXPECT_EQ(run.console(), c.message);
     }
     // Disable method 7 is accepted and does nothing.
     SimRun run(pmconf_test::at286());
     run.prepare_analysis();
     pmconf::state().disable_method = 7;
     bool off = true;
-    EXPECT_EQ(run.run([&] { off = pmconf::a20_disable(); }), -1);
+    EXPECT_EQ(run.ends_with([&] { off = pmconf::a20_disable(); }), -1);
     EXPECT_TRUE(off) << "A20 is off on this machine already";
 }
 
@@ -96,14 +96,14 @@ TEST(A20Search, RestartAfterAHangInMethod2ContinuesWithMethod1Silently)
     SimRun first(simpc::resolve_profile("a20-deadkbd"));
     first.prepare_analysis();
     pmconf::state().resume_point = pmconf::phase_enable_a20;  // as behind the phase checkpoint
-    EXPECT_EQ(first.run([] { pmconf::find_enable_method(); }), simpc::exit_status_hang);
-    EXPECT_EQ(first.output(), "A20 enabled, please press the space bar..");
+    EXPECT_EQ(first.ends_with([] { pmconf::find_enable_method(); }), simpc::exit_status_hang);
+    EXPECT_EQ(first.console(), "A20 enabled, please press the space bar..");
 
-    SimRun rerun(simpc::resolve_profile("a20-deadkbd"), "   ", 0, first.directory());
+    SimRun rerun(simpc::resolve_profile("a20-deadkbd"), "   ", 0, first.dir());
     rerun.prepare_analysis();
     ASSERT_TRUE(pmconf::read_checkpoint());
-    EXPECT_EQ(rerun.run([] { pmconf::find_enable_method(); }), -1);
-    EXPECT_EQ(rerun.output(), "A20 enabled, please press the space bar..  proceeding...\r\n");
+    EXPECT_EQ(rerun.ends_with([] { pmconf::find_enable_method(); }), -1);
+    EXPECT_EQ(rerun.console(), "A20 enabled, please press the space bar..  proceeding...\r\n");
     const pmconf::AnalysisState& s = pmconf::state();
     EXPECT_EQ(s.entry.a20_enable_method, 1);
     const uint8_t trials[4] = {0x01, 0x00, 0xFF, 0xFF};
@@ -117,9 +117,9 @@ TEST(A20Search, AlreadyEnabledMakesEveryTrialMeaningless)
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     pmconf::state().enable_method = 2;
-    ASSERT_EQ(run.run([] { pmconf::a20_enable(); pmconf::find_enable_method(); }), -1);
+    ASSERT_EQ(run.ends_with([] { pmconf::a20_enable(); pmconf::find_enable_method(); }), -1);
     std::string line = "A20 was already enabled, so test is meaningless\r\n";
-    EXPECT_EQ(run.output(), line + line + line + line);
+    EXPECT_EQ(run.console(), line + line + line + line);
     EXPECT_EQ(pmconf::state().entry.a20_enable_method, 0xFF);
     EXPECT_EQ(pmconf::state().checkpoint_count, 4);
 }
@@ -132,8 +132,8 @@ TEST(A20Search, DisableSearchSwitchesA20OnBeforeEachTrial)
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     pmconf::state().entry.a20_enable_method = 3;
-    ASSERT_EQ(run.run([] { pmconf::find_disable_method(); }), -1);
-    EXPECT_EQ(run.output(), "A20 disabled now, please press the space bar..  proceeding...\r\n");
+    ASSERT_EQ(run.ends_with([] { pmconf::find_disable_method(); }), -1);
+    EXPECT_EQ(run.console(), "A20 disabled now, please press the space bar..  proceeding...\r\n");
     EXPECT_EQ(pmconf::state().entry.a20_disable_method, 3);
     EXPECT_FALSE(run.pc().a20_enabled());
 }
@@ -144,9 +144,9 @@ TEST(A20Search, DisableTrialGoesOnWhenA20CannotBeSwitchedOn)
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     pmconf::state().entry.a20_enable_method = 2;
-    ASSERT_EQ(run.run([] { pmconf::find_disable_method(); }), -1);
+    ASSERT_EQ(run.ends_with([] { pmconf::find_disable_method(); }), -1);
     // Every disable trial finds A20 off already, so disabling "succeeds".
-    EXPECT_EQ(run.output(),
+    EXPECT_EQ(run.console(),
               "Cannot enable A20, so cannot test disable\r\n"
               "A20 disabled now, please press the space bar..  proceeding...\r\n");
 }

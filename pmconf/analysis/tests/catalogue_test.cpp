@@ -8,7 +8,7 @@
 
 #include "analysis.h"
 #include "catalogue.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ Verdict analyse_until_verdict(const std::string& machine)
     for (int run_number = 0; run_number < 12; ++run_number) {
         auto run = std::make_unique<SimRun>(simpc::resolve_profile(machine), std::string(256, ' '), 0, directory);
         if (directory.empty())
-            directory = run->directory();
+            directory = run->dir().string();
         pmconf::MachineEntry entry{};
-        v.status = run->run([&] { v.result = pmconf::analyze_machine(&entry, nullptr, 0); });
+        v.status = run->ends_with([&] { v.result = pmconf::analyze_machine(&entry, nullptr, 0); });
         if (v.status == simpc::exit_status_hang) {
             ++v.hangs;
             if (!first)

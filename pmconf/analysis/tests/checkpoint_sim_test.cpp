@@ -10,7 +10,7 @@
 
 #include "analysis.h"
 #include "checkpoint_file.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 #include "state.h"
 
 namespace {
@@ -30,7 +30,7 @@ Outcome analyse(SimRun& run)
 {
     pmconf::db_name = "PMCONF";
     Outcome r{0, 99, {}};
-    r.status = run.run([&] { r.result = pmconf::analyze_machine(&r.entry, nullptr, 0); });
+    r.status = run.ends_with([&] { r.result = pmconf::analyze_machine(&r.entry, nullptr, 0); });
     return r;
 }
 
@@ -60,16 +60,16 @@ TEST(CheckpointCrash, AfterEachCallOfAWriteTheRerunContinuesFromThePreviousOrThe
             };
             ASSERT_EQ(analyse(first).status, simpc::exit_status_hang);
 
-            SimRun rerun(pmconf_test::at286(), rerun_keys, 0, first.directory());
+            SimRun rerun(pmconf_test::at286(), rerun_keys, 0, first.dir());
             Outcome r = analyse(rerun);
-            ASSERT_EQ(r.status, -1) << rerun.output();
+            ASSERT_EQ(r.status, -1) << rerun.console();
             EXPECT_EQ(r.result, 0);
             const uint8_t methods[3] = {2, 2, 2};
             EXPECT_EQ(0, std::memcmp(&r.entry, methods, 3));
             // The record in place stays the one before this write until the
             // rename; with none before it, the whole second file is taken up.
             int kept = call == 4 || (write == 1 && call >= 2) ? write : write - 1;
-            std::string out = rerun.output();
+            std::string out = rerun.console();
             if (kept == 0) {
                 EXPECT_EQ(out.find("Restarting"), std::string::npos) << out;
             } else {
@@ -87,17 +87,17 @@ TEST(CheckpointFile, AReadOnlyRecordIsKeptAndTheRunEnds)
 {
     SimRun first(pmconf_test::at286(), first_keys, 5);
     ASSERT_EQ(analyse(first).status, simpc::exit_status_hang);
-    std::filesystem::path dat = first.directory() + "/__CFGCK.DAT";
+    std::filesystem::path dat = first.dir().string() + "/__CFGCK.DAT";
     std::string kept = first.file("__CFGCK.DAT");
     std::filesystem::permissions(dat, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
-    SimRun rerun(pmconf_test::at286(), rerun_keys, 0, first.directory());
+    SimRun rerun(pmconf_test::at286(), rerun_keys, 0, first.dir());
     Outcome r = analyse(rerun);
     EXPECT_EQ(r.status, 1);
-    std::string out = rerun.output();
+    std::string out = rerun.console();
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), create_error.size())), create_error) << out;
     EXPECT_EQ(rerun.file("__CFGCK.DAT"), kept);
-    EXPECT_FALSE(std::filesystem::exists(first.directory() + "/__CFGCK.NEW"));
+    EXPECT_FALSE(std::filesystem::exists(first.dir().string() + "/__CFGCK.NEW"));
 }
 
 TEST(CheckpointFile, AFolderOrAFifoUnderEitherNameIsRefusedWithoutWaiting)
@@ -115,18 +115,18 @@ TEST(CheckpointFile, AFolderOrAFifoUnderEitherNameIsRefusedWithoutWaiting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimRun run(pmconf_test::at286(), first_keys);
-        std::string path = run.directory() + "/" + c.file;
+        std::string path = run.dir().string() + "/" + c.file;
         if (c.fifo)
             ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
         else
             std::filesystem::create_directory(path);
         Outcome r = analyse(run);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(run.output(), create_error) << "the first checkpoint write is refused";
+        EXPECT_EQ(run.console(), create_error) << "the first checkpoint write is refused";
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << "left as it was";
-        std::filesystem::directory_iterator files(run.directory());
+        std::filesystem::directory_iterator files(run.dir());
         EXPECT_EQ(std::distance(files, std::filesystem::directory_iterator()), 1) << "nothing else is left";
     }
 }

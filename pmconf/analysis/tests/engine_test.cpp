@@ -7,7 +7,7 @@
 
 #include "a20.h"
 #include "catalogue.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 #include "state.h"
 #include "switch_engine.h"
 
@@ -28,7 +28,7 @@ struct EngineRun {
     {
         pmconf::state().switch_method = method;
         pmconf::state().switch_flags = flags;
-        return run.run([&] { pmconf::switch_series(n); });
+        return run.ends_with([&] { pmconf::switch_series(n); });
     }
     uint8_t master() { return run.pc().port_in(0x21); }
     uint8_t slave() { return run.pc().port_in(0xA1); }
@@ -97,7 +97,7 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
         SCOPED_TRACE("code-9 frame whose return address is off by two");
         EngineRun e("at286");
         pmconf::MachineServices& m = pmconf::machine();
-        int status = e.run.run([&] {
+        int status = e.run.ends_with([&] {
             pmconf::enter_protected_mode();
             pmconf::FarPointer c = m.continuation_address(pmconf::Continuation::code9);
             m.push_word(m.flags_word());
@@ -116,7 +116,7 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
         SCOPED_TRACE("code A without the 40:67h pointer");
         EngineRun e("at286");
         pmconf::MachineServices& m = pmconf::machine();
-        int status = e.run.run([&] {
+        int status = e.run.ends_with([&] {
             pmconf::enter_protected_mode();
             m.push_all();
             m.write_word({0x467, pmconf::sel_low_memory}, 0);
@@ -129,7 +129,7 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
         SCOPED_TRACE("code-A pointer written but the continuation expected is code 9");
         EngineRun e("at286");
         pmconf::MachineServices& m = pmconf::machine();
-        int status = e.run.run([&] {
+        int status = e.run.ends_with([&] {
             pmconf::enter_protected_mode();
             pmconf::FarPointer c = m.continuation_address(pmconf::Continuation::codeA);
             m.write_word({0x467, pmconf::sel_low_memory}, c.offset);

@@ -8,7 +8,7 @@
 
 #include "analysis.h"
 #include "catalogue.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 #include "state.h"
 
 namespace {
@@ -30,7 +30,7 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
         SimRun clean(simpc::resolve_profile(machine), " clean\r" + std::string(80, ' '));
         pmconf::db_name = "PMCONF";
         pmconf::MachineEntry entry;
-        ASSERT_EQ(clean.run([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), -1);
+        ASSERT_EQ(clean.ends_with([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), -1);
         ASSERT_EQ(pmconf::state().checkpoint_count, writes);
     }
     ASSERT_EQ(count, writes) << "one expected verdict per write";
@@ -40,15 +40,15 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
         SimRun first(simpc::resolve_profile(machine), " before\r" + std::string(80, ' '), p.k);
         pmconf::db_name = "PMCONF";
         pmconf::MachineEntry entry;
-        ASSERT_EQ(first.run([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), simpc::exit_status_hang);
+        ASSERT_EQ(first.ends_with([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), simpc::exit_status_hang);
 
         // One key more for the restart message.
-        SimRun rerun(simpc::resolve_profile(machine), "  after\r" + std::string(80, ' '), 0, first.directory());
+        SimRun rerun(simpc::resolve_profile(machine), "  after\r" + std::string(80, ' '), 0, first.dir());
         pmconf::db_name = "PMCONF";
         int16_t result = 99;
-        ASSERT_EQ(rerun.run([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); }), -1)
+        ASSERT_EQ(rerun.ends_with([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); }), -1)
             << rerun.pc().hang_reason();
-        EXPECT_EQ(rerun.output().rfind("Restarting after checkpoint " + std::to_string(p.k) + " \r\n", 0), 0u);
+        EXPECT_EQ(rerun.console().rfind("Restarting after checkpoint " + std::to_string(p.k) + " \r\n", 0), 0u);
         EXPECT_EQ(result, 0);
         const uint8_t methods[3] = {p.enable, p.disable, p.shutdown};
         EXPECT_EQ(0, std::memcmp(&entry, methods, 3))

@@ -9,7 +9,7 @@
 #include "catalogue.h"
 #include "probes.h"
 #include "safety.h"
-#include "sim_fixture.h"
+#include "analysis_run.h"
 #include "state.h"
 
 namespace {
@@ -27,7 +27,7 @@ Outcome analyse(SimRun& run, MachineEntry* table = nullptr, int16_t count = 0)
 {
     Outcome o{};
     std::memset(&o.entry, 0xAA, sizeof o.entry);
-    o.status = run.run([&] { o.result = pmconf::analyze_machine(&o.entry, table, count); });
+    o.status = run.ends_with([&] { o.result = pmconf::analyze_machine(&o.entry, table, count); });
     return o;
 }
 
@@ -71,7 +71,7 @@ TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
     pmconf::db_name = "PMCONF";
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
-    EXPECT_EQ(run.output(),
+    EXPECT_EQ(run.console(),
               notice +
               " \r\nPlease enter comment for database file:\r\nmy AT\r \r\n"
               "A20 enabled" + ask +
@@ -161,7 +161,7 @@ TEST(Analysis, KnownMachinesNeedNoSwitch)
         Outcome o = analyse(run);
         ASSERT_EQ(o.status, -1);
         EXPECT_EQ(o.result, 0);
-        EXPECT_EQ(run.output(), "  Known machine (VECTRA, PS/2)\r\n");
+        EXPECT_EQ(run.console(), "  Known machine (VECTRA, PS/2)\r\n");
         const uint8_t expected[3] = {c.enable, c.disable, c.shutdown};
         EXPECT_EQ(0, std::memcmp(&o.entry, expected, 3));
         EXPECT_EQ(o.entry.shutdown_flags, 0);
@@ -179,7 +179,7 @@ TEST(Analysis, VectraKindBelow41hIsNoKnownMachine)
     SimRun run(p);
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
-    EXPECT_TRUE(contains(run.output(), "PMCONF will periodically ask"));
+    EXPECT_TRUE(contains(run.console(), "PMCONF will periodically ask"));
 }
 
 TEST(Analysis, VcpiManagerLeavesTheCallersEntryAndNotesItInTheComment)
@@ -189,7 +189,7 @@ TEST(Analysis, VcpiManagerLeavesTheCallersEntryAndNotesItInTheComment)
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
     EXPECT_EQ(o.result, 2);
-    EXPECT_EQ(run.output(),
+    EXPECT_EQ(run.console(),
               " \r\n"
               "  This machine is running an expanded memory manager\r\n"
               "  that supports the Virtual Control Program Interface.\r\n"
@@ -208,7 +208,7 @@ TEST(Analysis, ManagerWithoutVcpiInProtectedModeGivesResult2)
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
     EXPECT_EQ(o.result, 2);
-    EXPECT_EQ(run.output(),
+    EXPECT_EQ(run.console(),
               "  This machine is running an expanded memory manager\r\n"
               "  that does not support the Virtual Control Program\r\n"
               "  Interface.  PMCORE cannot be run out of\r\n"
@@ -235,7 +235,7 @@ TEST(Analysis, MachineInTheTableIsCopiedAndClearsTheCopyFileName)
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(0, std::memcmp(&o.entry, &table[1], sizeof o.entry));
     EXPECT_EQ(pmconf::db_name, nullptr);
-    EXPECT_EQ(run.output(), "");
+    EXPECT_EQ(run.console(), "");
 }
 
 TEST(Analysis, EightySixIsRefusedWithReturnCode1)
@@ -243,7 +243,7 @@ TEST(Analysis, EightySixIsRefusedWithReturnCode1)
     SimRun run(profile("pc8086"));
     Outcome o = analyse(run);
     EXPECT_EQ(o.status, 1);
-    std::string out = run.output();
+    std::string out = run.console();
     EXPECT_TRUE(contains(out, "A20 disabled now" + ask + " \r\n"
                               "PMCONF: protected mode not possible on 8086/8088 machines\r\n"))
         << out;
@@ -260,7 +260,7 @@ TEST(Analysis, On386OnlyThe386SwitchIsTriedAndTimedOnlyWithReportTime)
         ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
         EXPECT_EQ(o.result, 0);
         EXPECT_EQ(o.entry.shutdown_method, 4);
-        std::string out = run.output();
+        std::string out = run.console();
         EXPECT_TRUE(contains(out, "  [attempt 386 switch]\r\n"));
         EXPECT_FALSE(contains(out, "code 9 switch]"));
         EXPECT_FALSE(contains(out, "code A switch]"));
@@ -287,8 +287,8 @@ TEST(Analysis, TouchdownMachineTriesTouchdownButChoosesThe386Switch)
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
     EXPECT_EQ(pmconf::state().touchdown_possible, 1);
     EXPECT_EQ(pmconf::state().trial_touchdown, 1);
-    EXPECT_TRUE(contains(run.output(), attempt("Touchdown") + "  [about to check safety]"));
-    EXPECT_TRUE(contains(run.output(), "  [timing code touchdown]\r\n" + dots));
+    EXPECT_TRUE(contains(run.console(), attempt("Touchdown") + "  [about to check safety]"));
+    EXPECT_TRUE(contains(run.console(), "  [timing code touchdown]\r\n" + dots));
     EXPECT_EQ(o.entry.shutdown_method, 4);
 }
 
@@ -301,11 +301,11 @@ struct HangThenRerun {
         pmconf::verbose = 1;
         pmconf::db_name = "PMCONF";
         hang_status = analyse(first).status;
-        rerun = std::make_unique<SimRun>(profile(machine), std::string(64, ' '), 0, first.directory());
+        rerun = std::make_unique<SimRun>(profile(machine), std::string(64, ' '), 0, first.dir());
         pmconf::verbose = 1;
         pmconf::db_name = "PMCONF";
         outcome = analyse(*rerun);
-        output = rerun->output();
+        output = rerun->console();
     }
     SimRun first;
     int hang_status;
@@ -368,10 +368,10 @@ TEST(Restart, AKeptCheckpointResumesAtTheVerdictWithoutTestingAgain)
     ASSERT_EQ(first.status, -1);
     uint16_t count = pmconf::state().checkpoint_count;
 
-    SimRun again(pmconf_test::at286(), " ", 0, run.directory());
+    SimRun again(pmconf_test::at286(), " ", 0, run.dir());
     Outcome o = analyse(again);
     ASSERT_EQ(o.status, -1);
-    EXPECT_EQ(again.output(), "Restarting after checkpoint " + std::to_string(count) + " \r\n" + ask_now);
+    EXPECT_EQ(again.console(), "Restarting after checkpoint " + std::to_string(count) + " \r\n" + ask_now);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(0, std::memcmp(&o.entry, &first.entry, sizeof o.entry));
     EXPECT_EQ(again.pc().counters().resets, 0u);
@@ -383,10 +383,10 @@ TEST(Restart, ACheckpointFromAnotherMachineIsDiscarded)
     SimRun other(profile("at286-9p"), std::string(64, ' '), 7);  // hangs in its code-9 trial
     ASSERT_EQ(analyse(other).status, simpc::exit_status_hang);
 
-    SimRun run(pmconf_test::at286(), std::string(64, ' '), 0, other.directory());
+    SimRun run(pmconf_test::at286(), std::string(64, ' '), 0, other.dir());
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
-    EXPECT_EQ(run.output().rfind(notice, 0), 0u) << "no restart message, the notice first";
+    EXPECT_EQ(run.console().rfind(notice, 0), 0u) << "no restart message, the notice first";
     EXPECT_EQ(pmconf::state().trial_code9, 1) << "the other machine's failed trial is forgotten";
     EXPECT_EQ(pmconf::state().checkpoint_count, 17);
     EXPECT_EQ(o.result, 0);
@@ -405,7 +405,7 @@ TEST(Restart, ARecordThisProgramNeverWritesIsUnreadable)
     run.put_file("__CFGCK.DAT", record);
     Outcome o = analyse(run);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(run.output(),
+    EXPECT_EQ(run.console(),
               "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n");
     EXPECT_EQ(run.file("__CFGCK.DAT"), record) << "the file is left for the user to look at";
 }
@@ -428,7 +428,7 @@ TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
     run.put_file("__CFGCK.DAT", std::string(reinterpret_cast<const char*>(&s), sizeof s));
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
-    EXPECT_EQ(run.output(), "Restarting after checkpoint 4 \r\n" + ask_now +
+    EXPECT_EQ(run.console(), "Restarting after checkpoint 4 \r\n" + ask_now +
                                 " \r\nCan't analyze machine with VCPI present (use -v flag).\r\n");
     EXPECT_EQ(o.result, -1);
     EXPECT_EQ(o.entry.shutdown_method, 0xFF);
@@ -486,7 +486,7 @@ TEST(SafetyChecks, DisableCheckWaits2048MoreSwitchesBeforeAnsweringNo)
         s.switch_method = 2;
         s.switch_flags = 0x0006;
         uint8_t answer = 0xEE;
-        ASSERT_EQ(run.run([&] { answer = pmconf::check_disable_8259(); }), -1);
+        ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_disable_8259(); }), -1);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(run.pc().counters().resets, c.switches);
         EXPECT_EQ(s.switch_flags, 0) << "the checks leave the 8259 alone";
@@ -520,7 +520,7 @@ TEST(SafetyChecks, SaveCheckFindsAnyMaskTheRestartChanges)
         s.switch_method = 1;
         uint8_t master = run.pc().port_in(0x21), slave = run.pc().port_in(0xA1);
         uint8_t answer = 0xEE;
-        ASSERT_EQ(run.run([&] { answer = pmconf::check_save_8259(); }), -1);
+        ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_save_8259(); }), -1);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(run.pc().port_in(0x21), master) << "the masks are written back";
         EXPECT_EQ(run.pc().port_in(0xA1), slave);

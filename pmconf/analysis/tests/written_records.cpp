@@ -2,7 +2,7 @@
 // and its own reader would refuse.
 #include <gtest/gtest.h>
 
-#include "sim_fixture.h"
+#include "analysis_run.h"
 
 namespace {
 

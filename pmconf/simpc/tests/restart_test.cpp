@@ -155,7 +155,7 @@ TEST(Restart, Code9UnwindsToTheStackOfTheProtectedModeEntry)
     uint16_t entry_sp = f.pc().stack_pointer();
     reset_through_code9(f, Frame::standard);
     EXPECT_EQ(f.pc().stack_pointer(), entry_sp);
-    EXPECT_EQ(f.pc().processor().ss.value, SimulatedPC::stack_segment);
+    EXPECT_EQ(f.pc().processor().ss().value, SimulatedPC::stack_segment);
     EXPECT_FALSE(f.pc().interrupts_enabled());  // the frame's flags had IF clear
     EXPECT_EQ(f.pc().cmos().shutdown_code(), 0) << "the BIOS clears the shutdown code it has read";
 }
@@ -178,6 +178,27 @@ TEST(Restart, AnInterruptTableOfEmptyGatesAlsoShutsTheProcessorDown)
     m.write_word({0x0469, SimFixture::sel_low}, cont.segment);
     write_shutdown_code(m, 0x0A);
     EXPECT_EQ(f.ends_with([&] { m.breakpoint_and_resume(Continuation::codeA); }), -1) << m.hang_reason();
+}
+
+// The BIOS works the CMOS through its ports: the restart reads and clears the
+// shutdown code with the non-maskable interrupt off and leaves it so; the
+// clock service leaves it on.
+TEST(Restart, BiosReachesTheCmosThroughItsPorts)
+{
+    SimFixture f("at286");
+    f.enter_protected_mode();
+    SimulatedPC& m = f.pc();
+    FarPointer cont = m.continuation_address(Continuation::codeA);
+    m.write_word({0x0467, SimFixture::sel_low}, cont.offset);
+    m.write_word({0x0469, SimFixture::sel_low}, cont.segment);
+    write_shutdown_code(m, 0x0A);
+    m.port_out(0x70, 0x0F);  // the same register, the non-maskable interrupt on
+    f.load_zero_idt();
+    ASSERT_EQ(f.ends_with([&] { m.breakpoint_and_resume(Continuation::codeA); }), -1) << m.hang_reason();
+    EXPECT_EQ(m.cmos().shutdown_code(), 0);
+    EXPECT_TRUE(m.cmos().nmi_disabled());
+    m.bios_read_clock();
+    EXPECT_FALSE(m.cmos().nmi_disabled());
 }
 
 TEST(Restart, TouchdownSwitchIsUndoneByTheReset)

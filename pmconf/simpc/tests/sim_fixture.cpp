@@ -4,8 +4,10 @@
 #include "checkpoint_hang.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <stdlib.h>
 
 namespace simpc::testing {
 
@@ -23,42 +25,59 @@ std::string test_name(std::string machine)
     return machine;
 }
 
-SimFixture::SimFixture(const std::string& machine, const std::function<void(MachineProfile&)>& change,
-                       const std::string& keys, uint16_t hang_after_checkpoint)
+namespace {
+MachineProfile changed(const std::string& machine, const std::function<void(MachineProfile&)>& change)
 {
-    char tmpl[] = "/tmp/simpc-test.XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-    console_ = std::tmpfile();
-    notices_ = std::tmpfile();
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    if (!keys.empty() && write(fds[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-        throw std::runtime_error("key pipe");
-    close(fds[1]);  // the keys end where the string ends
-    key_pipe_ = fds[0];
-
     MachineProfile p = catalogue_profile(machine);
     if (change) change(p);
+    return p;
+}
+}  // namespace
+
+SimFixture::SimFixture(const std::string& machine, const std::function<void(MachineProfile&)>& change,
+                       const std::string& keys, uint16_t hang_after_checkpoint)
+    : SimFixture(changed(machine, change), keys, hang_after_checkpoint)
+{
+}
+
+SimFixture::SimFixture(const MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint,
+                       const std::string& directory)
+    : directory_(directory), own_directory_(directory.empty())
+{
+    if (own_directory_) {
+        char tmpl[] = "/tmp/simpc-test.XXXXXX";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+        directory_ = tmpl;
+    }
+    console_ = std::tmpfile();
+    notices_ = std::tmpfile();
+    keys_ = std::tmpfile();  // the keys end where the string ends
+    if (!console_ || !notices_ || !keys_) throw std::runtime_error("tmpfile");
+    if (std::fwrite(keys.data(), 1, keys.size(), keys_) != keys.size() || std::fflush(keys_) != 0)
+        throw std::runtime_error("key file");
+    std::rewind(keys_);
+
     MachineOptions o;
     o.console = console_;
     o.notices = notices_;
-    o.key_input = key_pipe_;
-    o.directory = dir_.string();
-    if (hang_after_checkpoint != 0) file_observer = simpc::hang_after_checkpoint(hang_after_checkpoint, dir_.string());
-    o.file_observer = [this](const DosFileEvent& e) { return file_observer ? file_observer(e) : std::string(); };
+    o.key_input = fileno(keys_);
+    o.directory = directory_.string();
+    if (hang_after_checkpoint != 0)
+        file_observer = simpc::hang_after_checkpoint(hang_after_checkpoint, directory_.string());
+    o.file_observer = [this](const DosFileEvent& e) { return on_file_call(e); };
     o.on_end = [](int status) { throw RunEnded{status}; };
-    pc_ = std::make_unique<SimulatedPC>(p, o);
+    pc_ = std::make_unique<SimulatedPC>(profile, o);
 }
 
 SimFixture::~SimFixture()
 {
     pc_.reset();
-    if (console_) std::fclose(console_);
-    if (notices_) std::fclose(notices_);
-    if (key_pipe_ >= 0) close(key_pipe_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    for (FILE* f : {console_, notices_, keys_})
+        if (f) std::fclose(f);
+    if (own_directory_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
 }
 
 namespace {
@@ -77,6 +96,18 @@ std::string contents(FILE* f)
 
 std::string SimFixture::console() { return contents(console_); }
 std::string SimFixture::notices() { return contents(notices_); }
+
+std::string SimFixture::file(const std::string& name) const
+{
+    std::ifstream in(directory_ / name, std::ios::binary);
+    if (!in) return "";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void SimFixture::put_file(const std::string& name, const std::string& bytes) const
+{
+    std::ofstream(directory_ / name, std::ios::binary) << bytes;
+}
 
 int SimFixture::ends_with(const std::function<void()>& step)
 {

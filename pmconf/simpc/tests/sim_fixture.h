@@ -1,7 +1,9 @@
-// The smallest simulated PC a test needs: a profile from the catalogue with the
-// test's changes, keys from a string, console output into a buffer, files in a
-// scratch folder, and an end of the run (exit, hang, break) that throws instead
-// of ending the test process.
+// The simulated PC of one test: a profile (a catalogue machine with the test's
+// changes, or a whole profile), keys from a string, the console and the hang
+// notices captured, a scratch folder as DOS's current directory (or a given
+// one, for a rerun after a hang), and an end of the run (exit, hang, break)
+// that throws instead of ending the test process. The analysis's tests build
+// on it (pmconf/analysis/tests/analysis_run.h).
 #pragma once
 
 #include <cstdio>
@@ -26,14 +28,21 @@ public:
     explicit SimFixture(const std::string& machine = "at286",
                         const std::function<void(MachineProfile&)>& change = {}, const std::string& keys = "",
                         uint16_t hang_after_checkpoint = 0);
-    ~SimFixture();
+    // A scratch folder of its own unless `directory` is given.
+    SimFixture(const MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint = 0,
+               const std::string& directory = "");
+    virtual ~SimFixture();
+    SimFixture(const SimFixture&) = delete;
+    SimFixture& operator=(const SimFixture&) = delete;
 
     SimulatedPC& pc() { return *pc_; }
     // Sees the machine's file calls (set by hang_after_checkpoint, or by the test).
     DosFileObserver file_observer;
     std::string console();            // everything printed so far
     std::string notices();            // the hang notices so far
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& dir() const { return directory_; }
+    std::string file(const std::string& name) const;  // "" when missing
+    void put_file(const std::string& name, const std::string& bytes) const;
 
     // Runs `step` and returns the status the run ended with, or -1 when it did not end.
     int ends_with(const std::function<void()>& step);
@@ -47,11 +56,16 @@ public:
     static constexpr uint16_t gdt_offset = 0x1000, idt_offset = 0x1100;
     void load_zero_idt();
 
+protected:
+    // Every file call of the machine; what it returns, if anything, hangs the machine.
+    virtual std::string on_file_call(const DosFileEvent& e) { return file_observer ? file_observer(e) : std::string(); }
+
 private:
-    std::filesystem::path dir_;
+    std::filesystem::path directory_;
+    bool own_directory_;
     FILE* console_ = nullptr;
     FILE* notices_ = nullptr;
-    int key_pipe_ = -1;
+    FILE* keys_ = nullptr;
     std::unique_ptr<SimulatedPC> pc_;
 };
 

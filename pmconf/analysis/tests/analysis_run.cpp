@@ -1,0 +1,56 @@
+// The analysis test's machine.
+#include "analysis_run.h"
+
+#include <cstring>
+
+#include "analysis.h"
+#include "checkpoint_check.h"
+#include "checkpoint_file.h"
+#include "probes.h"
+#include "state.h"
+#include "switch_engine.h"
+
+namespace pmconf_test {
+
+std::function<void(const std::string&)> SimRun::report_unreadable_record;
+
+simpc::MachineProfile at286() { return simpc::MachineProfile{}; }
+
+SimRun::SimRun(const simpc::MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint,
+               const std::string& directory)
+    : SimFixture(profile, keys, hang_after_checkpoint, directory)
+{
+    simpc::use_machine(&pc());
+    pmconf::forget_bios_checksum();
+    pmconf::verbose = 0;
+    pmconf::report_time = 0;
+    pmconf::db_name = nullptr;
+}
+
+SimRun::~SimRun() { simpc::use_machine(nullptr); }
+
+std::string SimRun::on_file_call(const simpc::DosFileEvent& e)
+{
+    // Every record the analysis writes must be one its reader takes.
+    if (check_written_records && e.call == simpc::DosFileEvent::Call::write &&
+        e.name == pmconf::checkpoint_new_file_name && e.count == sizeof(pmconf::AnalysisState)) {
+        pmconf::AnalysisState written;
+        std::memcpy(&written, e.data, sizeof written);
+        pmconf::RecordCheck check = pmconf::check_record(written);
+        if (check != pmconf::RecordCheck::readable && report_unreadable_record)
+            report_unreadable_record("checkpoint " + std::to_string(written.checkpoint_count) + " breaks rule " +
+                                     std::to_string(static_cast<int>(check)));
+    }
+    return SimFixture::on_file_call(e);
+}
+
+void SimRun::prepare_analysis()
+{
+    pmconf::MachineServices& m = pmconf::machine();
+    m.load_segment(pmconf::SegmentRegister::ss, m.program_segments().stack);
+    m.set_stack_pointer(pmconf::analysis_stack_top);
+    pmconf::reset_state();
+    pmconf::build_descriptor_tables();
+}
+
+}  // namespace pmconf_test

@@ -1,0 +1,65 @@
+// The DOS of the simulated PC: console output, keys, files in one directory,
+// the interrupt vectors, the program's exit and DOS's break. Every file call is
+// shown to the machine's file observer, which may hang the machine (the fault
+// injection, tests). Every call is an INT 21h from the processor's point of
+// view; vectors are in the table in memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "analysis/machine_services.h"
+#include "board.h"
+#include "dos_files.h"
+#include "key_input.h"
+#include "memory.h"
+#include "processor.h"
+
+namespace simpc {
+
+struct DosSettings {
+    FILE* console = stdout;              // console output, in order with the program's stdio
+    int key_input = 0;                   // file descriptor the keys come from
+    std::string directory = ".";         // the current directory
+    bool emm_device = false;             // EMMXXXX0 is a device (a memory manager is loaded)
+    uint32_t key_ms = 400;               // simulated time the user takes for a key
+    DosFileObserver file_observer;       // sees every file call; what it returns, if anything, hangs the machine
+};
+
+class Dos {
+public:
+    Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Board& board, const Keyboard& keyboard);
+
+    void print(const char* text);
+    void print_char(char c);
+    uint8_t flush_and_read_key();
+    void read_line(uint8_t* buffer);
+    pmconf::DosHandle open_read(const char* name);
+    pmconf::DosHandle create(const char* name);
+    int read(pmconf::DosHandle h, void* buffer, uint16_t count);
+    int write(pmconf::DosHandle h, const void* buffer, uint16_t count);
+    bool close(pmconf::DosHandle h);
+    int remove(const char* name);                // AH = 41h: 0 or a negated DOS error
+    int rename(const char* from, const char* to);  // AH = 56h
+    bool device_info(pmconf::DosHandle h, uint16_t& info);
+    pmconf::FarPointer get_vector(uint8_t vector);
+    void set_vector(uint8_t vector, pmconf::FarPointer handler);
+    [[noreturn]] void exit(uint8_t return_code);
+
+private:
+    // DOS's break: "^C" (unless the terminal has shown it already), a line end, the end.
+    [[noreturn]] void dos_break(bool terminal_showed_it = false);
+    void observe(DosFileEvent::Call call, std::string name, int result, const void* data = nullptr,
+                 uint16_t count = 0, std::string new_name = {});
+
+    DosSettings settings_;
+    Processor& cpu_;
+    PhysicalMemory& memory_;
+    Board& board_;
+    const Keyboard& keyboard_;
+    DosFiles files_;
+    KeyInput keys_;
+};
+
+}  // namespace simpc
