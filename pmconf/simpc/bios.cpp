@@ -66,7 +66,7 @@ void Bios::hardware_interrupt(uint8_t vector)
     const FarPointer bios_timer{BiosRom::timer_handler, bios_segment};
     const FarPointer bios_iret{BiosRom::dummy_iret, bios_segment};
     for (unsigned hop = 0;; ++hop) {
-        board_.elapse(cost_.cycles(cycles_interrupt));
+        clock_.elapse(cost_.interrupt);
         if (hop == max_handler_hops)
             board_.hang(format("the handlers of interrupt %02Xh chain to each other without end", vector));
         if (ProgramLayout::same(handler, bios_timer) && vector == vector_timer) {
@@ -123,19 +123,19 @@ FarPointer Bios::restart(const uint8_t reset_code[5])
 FarPointer Bios::power_on_self_test()
 {
     const RestartProfile& r = profile_.restart;
-    board_.advance(microseconds(r.reset_us));
+    clock_.advance(microseconds(r.reset_us));
     uint8_t code = cmos_read(CMOS_NMI_DISABLE | CMOS_RESET_CODE);
     cmos_write(CMOS_NMI_DISABLE | CMOS_RESET_CODE, 0);
     cpu_.set_real_stack(bios_stack_segment, bios_stack_top);
     if (r.enables_interrupts) {
         cpu_.set_interrupt_flag(true);
-        board_.advance(microseconds(10));
+        clock_.advance(microseconds(10));
     }
     if (r.sets_master_mask) bus_.write(PIC1_DATA, *r.sets_master_mask);
     if (r.sets_slave_mask) bus_.write(PIC2_DATA, *r.sets_slave_mask);
 
     if (code == shutdown_code9 && r.honours_code9) {
-        board_.advance(microseconds(r.code9_us));
+        clock_.advance(microseconds(r.code9_us));
         cpu_.set_real_stack(memory_.read_word(bda_restart_pointer + 2), memory_.read_word(bda_restart_pointer));
         unsigned before = r.code9_unwind == Code9Unwind::standard ? 2 : 1;
         unsigned after = r.code9_unwind == Code9Unwind::standard ? 0 : 2;
@@ -149,7 +149,7 @@ FarPointer Bios::power_on_self_test()
         return target;
     }
     if (code == shutdown_codeA && r.honours_codeA) {
-        board_.advance(microseconds(r.codeA_us));
+        clock_.advance(microseconds(r.codeA_us));
         return FarPointer{memory_.read_word(bda_restart_pointer), memory_.read_word(bda_restart_pointer + 2)};
     }
     board_.hang(format("the BIOS found shutdown code %02Xh in CMOS register 0Fh%s and booted the machine afresh (a "
@@ -162,14 +162,14 @@ FarPointer Bios::power_on_self_test()
 bool Bios::watchdog_disable()
 {
     cpu_.software_interrupt(0x15, "the BIOS system services");
-    board_.advance(cost_.cycles(cycles_bios_call));
+    clock_.advance(cost_.bios_call);
     return profile_.ps2;  // an AT BIOS answers AH = 86h with carry set
 }
 
 pmconf::ClockTime Bios::read_clock()
 {
     cpu_.software_interrupt(0x1A, "the BIOS clock services");
-    board_.advance(cost_.cycles(cycles_bios_call));
+    clock_.advance(cost_.bios_call);
     return {cmos_read(CMOS_HOURS), cmos_read(CMOS_MINUTES), cmos_read(CMOS_SECONDS)};
 }
 

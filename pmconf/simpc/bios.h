@@ -19,10 +19,10 @@ namespace simpc {
 
 class Bios {
 public:
-    Bios(const MachineProfile& profile, Processor& cpu, PhysicalMemory& memory, PortBus& bus, Board& board,
-         ProgramTickHandler& program_ticks, CycleCost cost)
-        : profile_(profile), cpu_(cpu), memory_(memory), bus_(bus), board_(board), program_ticks_(program_ticks),
-          cost_(cost)
+    Bios(const MachineProfile& profile, Processor& cpu, PhysicalMemory& memory, PortBus& bus, Clock& clock,
+         Board& board, ProgramTickHandler& program_ticks, const OperationCosts& cost)
+        : profile_(profile), cpu_(cpu), memory_(memory), bus_(bus), clock_(clock), board_(board),
+          program_ticks_(program_ticks), cost_(cost)
     {
     }
 
@@ -54,9 +54,10 @@ private:
     Processor& cpu_;
     PhysicalMemory& memory_;
     PortBus& bus_;
+    Clock& clock_;
     Board& board_;
     ProgramTickHandler& program_ticks_;
-    CycleCost cost_;
+    const OperationCosts& cost_;
     unsigned long interrupts_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // What the processor, the BIOS and the DOS ask of the board they sit on, beyond
-// what any device may (device_effects.h): simulated time passing, and the end
-// of the simulated program.
+// what any device may (device_effects.h): the end of the simulated program.
+// Time passes on the board's clock (sim_time.h).
 #pragma once
 
 #include "analysis/key_reader.h"
@@ -23,12 +23,6 @@ struct Keyboard {
 
 class Board : public DeviceEffects {
 public:
-    // Time passes: timer ticks that fall due are raised, and an interrupt that
-    // the processor would take now is delivered.
-    virtual void advance(Nanoseconds t) = 0;
-    // Time passes inside an interrupt handler: nothing is delivered meanwhile,
-    // the timer catches up at the next advance.
-    virtual void elapse(Nanoseconds t) = 0;
     // The process ends with this status (DOS exit, a hang, a break).
     [[noreturn]] void end(int status)
     {

@@ -24,10 +24,12 @@ std::string name_of(const DosFiles& files, int handle)
 
 }  // namespace
 
-Dos::Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Board& board, const Keyboard& keyboard)
+Dos::Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Clock& clock, Board& board,
+         const Keyboard& keyboard)
     : settings_(settings),
       cpu_(cpu),
       memory_(memory),
+      clock_(clock),
       board_(board),
       keyboard_(keyboard),
       files_(settings_.directory, settings_.emm_device),
@@ -48,21 +50,21 @@ void Dos::print(const char* text)
     cpu_.software_interrupt(dos_vector, "DOS print");
     size_t n = std::strlen(text);
     std::fwrite(text, 1, n, settings_.console);
-    board_.advance(console_character * n);
+    clock_.advance(console_character * n);
 }
 
 void Dos::print_char(char c)
 {
     cpu_.software_interrupt(dos_vector, "DOS print character");
     std::fputc(c, settings_.console);
-    board_.advance(console_character);
+    clock_.advance(console_character);
 }
 
 uint8_t Dos::flush_and_read_key()
 {
     cpu_.software_interrupt(dos_vector, "DOS key input");
     std::fflush(settings_.console);
-    board_.advance(milliseconds(settings_.key_ms));
+    clock_.advance(milliseconds(settings_.key_ms));
     if (keyboard_.dead) board_.hang("the keyboard is dead: the key you press never reaches the program");
     uint8_t key = 0;
     if (keys_.read_key(true, key) != pmconf::KeyRead::taken) dos_break();
@@ -74,7 +76,7 @@ void Dos::read_line(uint8_t* buffer)
 {
     cpu_.software_interrupt(dos_vector, "DOS line input");
     std::fflush(settings_.console);
-    board_.advance(milliseconds(settings_.key_ms) * 4);
+    clock_.advance(milliseconds(settings_.key_ms) * 4);
     if (buffer[0] != 0 && keyboard_.dead) board_.hang("the keyboard is dead: the line you type never reaches the program");
     pmconf::KeyRead end = keys_.read_line(buffer);
     if (!keys_.from_terminal())  // a terminal has echoed the line itself
@@ -97,7 +99,7 @@ void Dos::observe(DosFileEvent::Call call, std::string name, int result, const v
 pmconf::DosHandle Dos::open_read(const char* name)
 {
     cpu_.software_interrupt(dos_vector, "DOS open");
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     int h = files_.open_read(name);
     observe(DosFileEvent::Call::open_read, name, h);
     return h;
@@ -106,7 +108,7 @@ pmconf::DosHandle Dos::open_read(const char* name)
 pmconf::DosHandle Dos::create(const char* name)
 {
     cpu_.software_interrupt(dos_vector, "DOS create");
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     int h = files_.create(name);
     observe(DosFileEvent::Call::create, name, h);
     return h;
@@ -115,7 +117,7 @@ pmconf::DosHandle Dos::create(const char* name)
 int Dos::read(pmconf::DosHandle h, void* buffer, uint16_t count)
 {
     cpu_.software_interrupt(dos_vector, "DOS read");
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     int n = files_.read(h, buffer, count);
     observe(DosFileEvent::Call::read, name_of(files_, h), n, nullptr, count);
     return n;
@@ -126,10 +128,10 @@ int Dos::write(pmconf::DosHandle h, const void* buffer, uint16_t count)
     cpu_.software_interrupt(dos_vector, "DOS write");
     if (h == 1 || h == 2) {
         std::fwrite(buffer, 1, count, settings_.console);
-        board_.advance(console_character * count);
+        clock_.advance(console_character * count);
         return count;
     }
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     int n = files_.write(h, buffer, count);
     observe(DosFileEvent::Call::write, name_of(files_, h), n, buffer, count);
     return n;
@@ -138,7 +140,7 @@ int Dos::write(pmconf::DosHandle h, const void* buffer, uint16_t count)
 bool Dos::close(pmconf::DosHandle h)
 {
     cpu_.software_interrupt(dos_vector, "DOS close");
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     std::string name = name_of(files_, h);
     bool closed = files_.close(h);
     observe(DosFileEvent::Call::close, std::move(name), closed ? 0 : -DOS_INVALID_HANDLE);
@@ -148,7 +150,7 @@ bool Dos::close(pmconf::DosHandle h)
 int Dos::remove(const char* name)
 {
     cpu_.software_interrupt(dos_vector, "DOS delete");
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     int result = files_.remove(name);
     observe(DosFileEvent::Call::remove, name, result);
     return result;
@@ -157,7 +159,7 @@ int Dos::remove(const char* name)
 int Dos::rename(const char* from, const char* to)
 {
     cpu_.software_interrupt(dos_vector, "DOS rename");
-    board_.advance(disk_call);
+    clock_.advance(disk_call);
     int result = files_.rename(from, to);
     observe(DosFileEvent::Call::rename, from, result, nullptr, 0, to);
     return result;

@@ -29,7 +29,8 @@ struct DosSettings {
 
 class Dos {
 public:
-    Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Board& board, const Keyboard& keyboard);
+    Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Clock& clock, Board& board,
+        const Keyboard& keyboard);
 
     void print(const char* text);
     void print_char(char c);
@@ -56,6 +57,7 @@ private:
     DosSettings settings_;
     Processor& cpu_;
     PhysicalMemory& memory_;
+    Clock& clock_;
     Board& board_;
     const Keyboard& keyboard_;
     DosFiles files_;

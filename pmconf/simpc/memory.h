@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "a20_gate.h"
 #include "bios_rom.h"
@@ -16,9 +18,14 @@ public:
     static constexpr uint32_t one_megabyte = 0x100000;
     static constexpr uint32_t a20_bit = 0x100000;
 
+    // The RAM starts zeroed; pages the machine never writes are never touched.
     PhysicalMemory(uint32_t extended_kb, const A20Gate& gate, BiosRom& rom)
-        : ram_(one_megabyte + extended_kb * 1024u), gate_(gate), rom_(rom)
+        : size_(one_megabyte + extended_kb * 1024u),
+          ram_(static_cast<uint8_t*>(std::calloc(size_, 1))),
+          gate_(gate),
+          rom_(rom)
     {
+        if (!ram_) throw std::bad_alloc();
     }
 
     // The address that reaches the memory chips: bit 20 only while A20 is on,
@@ -31,22 +38,27 @@ public:
 
     uint8_t read(uint32_t address)
     {
+        if (address < BiosRom::base) return ram_[address];  // conventional memory: A20 plays no part
         uint32_t a = decode(address);
         if (a >= BiosRom::base && a < one_megabyte) return rom_.read(static_cast<uint16_t>(a));
-        return a < ram_.size() ? ram_[a] : 0xFF;
+        return a < size_ ? ram_[a] : 0xFF;
     }
     // What a read would return, without the ROM's side effects.
     uint8_t peek(uint32_t address) const
     {
         uint32_t a = decode(address);
         if (a >= BiosRom::base && a < one_megabyte) return rom_.peek(static_cast<uint16_t>(a));
-        return a < ram_.size() ? ram_[a] : 0xFF;
+        return a < size_ ? ram_[a] : 0xFF;
     }
     void write(uint32_t address, uint8_t value)
     {
+        if (address < BiosRom::base) {
+            ram_[address] = value;
+            return;
+        }
         uint32_t a = decode(address);
         if (a >= BiosRom::base && a < one_megabyte) return;
-        if (a < ram_.size()) ram_[a] = value;
+        if (a < size_) ram_[a] = value;
     }
     uint16_t read_word(uint32_t address)
     {
@@ -65,9 +77,28 @@ public:
         if (address + length > BiosRom::base) return nullptr;
         return &ram_[address];
     }
+    // The host's view of [address, address + length) when it lies in
+    // conventional memory below the ROM, where A20 plays no part; else null.
+    uint8_t* conventional(uint32_t address, uint32_t length)
+    {
+        return address < BiosRom::base && address + length <= BiosRom::base ? &ram_[address] : nullptr;
+    }
+    // The `length` bytes from `address` as the processor reads them, when they
+    // are plain RAM in a row (reading them has no side effect); else null.
+    const uint8_t* plain_ram(uint32_t address, uint32_t length) const
+    {
+        if ((address & 0xFFFFF) + length > one_megabyte) return nullptr;  // A20 or the top of the address space between them
+        uint32_t a = decode(address);
+        if (a + length > size_ || (a + length > BiosRom::base && a < one_megabyte)) return nullptr;
+        return &ram_[a];
+    }
 
 private:
-    std::vector<uint8_t> ram_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    uint32_t size_;
+    std::unique_ptr<uint8_t[], Free> ram_;
     const A20Gate& gate_;
     BiosRom& rom_;
 };

@@ -1,8 +1,9 @@
 // The I/O port bus: each device registers the ports it answers.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <vector>
+#include <stdexcept>
 
 namespace simpc {
 
@@ -17,7 +18,14 @@ protected:
 
 class PortBus {
 public:
-    void attach(uint16_t port, PortDevice& device) { ports_.push_back({port, &device}); }
+    // The devices of this board sit below port 100h (the system board's own range).
+    static constexpr uint16_t port_count = 0x100;
+
+    void attach(uint16_t port, PortDevice& device)
+    {
+        if (port >= port_count || devices_[port]) throw std::logic_error("a device attached to a taken or unknown port");
+        devices_[port] = &device;
+    }
 
     // A port that no device answers floats high and ignores writes.
     uint8_t read(uint16_t port)
@@ -31,17 +39,8 @@ public:
     }
 
 private:
-    struct Entry {
-        uint16_t port;
-        PortDevice* device;
-    };
-    PortDevice* find(uint16_t port)
-    {
-        for (const Entry& e : ports_)
-            if (e.port == port) return e.device;
-        return nullptr;
-    }
-    std::vector<Entry> ports_;
+    PortDevice* find(uint16_t port) const { return port < port_count ? devices_[port] : nullptr; }
+    std::array<PortDevice*, port_count> devices_{};
 };
 
 }  // namespace simpc

@@ -30,12 +30,14 @@ const char* segment_name(pmconf::SegmentRegister r)
 
 }  // namespace
 
-Processor::Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Board& board, CycleCost cost)
-    : type_(type), memory_(memory), board_(board), cost_(cost)
+Processor::Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Clock& clock, Board& board,
+                     const OperationCosts& cost)
+    : type_(type), memory_(memory), clock_(clock), board_(board), cost_(cost)
 {
     reset();
     v86_ = virtual_8086;
     if (v86_) cr0_ |= MSW_PE;
+    update_mode();
 }
 
 void Processor::reset()
@@ -48,6 +50,7 @@ void Processor::reset()
     gdtr_ = TableRegister{0, 0};
     for (SegmentCache* s : {&cs_, &ds_, &es_, &ss_}) *s = real_segment(0);
     cs_ = real_segment(0xF000);
+    update_mode();
 }
 
 void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint16_t sp)
@@ -57,6 +60,7 @@ void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint
     ss_ = real_segment(stack);
     sp_ = sp;
     interrupt_flag_ = true;
+    clock_.look_now();
 }
 
 // ---- instructions ------------------------------------------------------------------
@@ -64,7 +68,7 @@ void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint
 // The 8086 has no protected-mode instructions, the 80286 no control registers,
 // and a memory manager in virtual-8086 mode stops a program that uses
 // privileged ones.
-void Processor::require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
+void Processor::refuse_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
 {
     if (needs_286 && type_ == CpuType::i8086) board_.hang(std::string("the 8086 has no ") + instruction + " instruction");
     if (needs_386 && type_ != CpuType::i80386)
@@ -72,29 +76,12 @@ void Processor::require_instruction(const char* instruction, bool needs_286, boo
     if (privileged && v86_)
         board_.hang(std::string(instruction) +
                     " is privileged in virtual-8086 mode: the memory manager stopped the program");
-}
-
-void Processor::disable_interrupts()
-{
-    advance(cycles_flag);
-    interrupt_flag_ = false;
-}
-
-void Processor::enable_interrupts()
-{
-    set_interrupt_flag(true);
-    advance(cycles_flag);
-}
-
-void Processor::set_interrupt_flag(bool on)
-{
-    interrupt_flag_ = on;
-    if (on) board_.interrupts_changed();
+    board_.hang(std::string("the processor refused ") + instruction);  // not reached: require_instruction asks first
 }
 
 uint16_t Processor::store_msw()
 {
-    advance(cycles_msw);
+    clock_.advance(cost_.msw);
     switch (type_) {
     case CpuType::i8086: return 0x0000;  // see README: the 8086 profile answers as a real-mode machine
     case CpuType::i80286: return static_cast<uint16_t>(0xFFF0 | (cr0_ & 0x000F));
@@ -108,19 +95,20 @@ void Processor::set_cr0(uint32_t value)
 {
     if (!(cr0_ & MSW_PE) && (value & MSW_PE)) protected_entry_ = StackMark{ss_.value, sp_};
     cr0_ = value;
+    update_mode();
 }
 
 void Processor::load_msw(uint16_t value)
 {
     require_instruction("LMSW", true, false, true);
-    advance(cycles_msw);
+    clock_.advance(cost_.msw);
     // LMSW sets the protection-enable bit but cannot clear it.
     set_cr0((cr0_ & ~uint32_t{0x000F}) | (value & 0x000F) | (cr0_ & MSW_PE));
 }
 
 void Processor::store_idtr(uint8_t image[6])
 {
-    advance(cycles_table_register);
+    clock_.advance(cost_.table_register);
     image[0] = static_cast<uint8_t>(idtr_.limit);
     image[1] = static_cast<uint8_t>(idtr_.limit >> 8);
     image[2] = static_cast<uint8_t>(idtr_.base);
@@ -142,41 +130,41 @@ TableRegister table_register(const uint8_t image[6])
 void Processor::load_gdtr(const uint8_t image[6])
 {
     require_instruction("LGDT", true, false, true);
-    advance(cycles_table_register);
+    clock_.advance(cost_.table_register);
     gdtr_ = table_register(image);
 }
 
 void Processor::load_idtr(const uint8_t image[6])
 {
     require_instruction("LIDT", true, false, true);
-    advance(cycles_table_register);
+    clock_.advance(cost_.table_register);
     idtr_ = table_register(image);
 }
 
 uint32_t Processor::read_cr0()
 {
     require_instruction("MOV from CR0", false, true, true);
-    advance(cycles_msw);
+    clock_.advance(cost_.msw);
     return cr0_ | 0x10;
 }
 
 void Processor::write_cr0(uint32_t value)
 {
     require_instruction("MOV to CR0", false, true, true);
-    advance(cycles_msw * 3);
+    clock_.advance(cost_.cr0_write);
     set_cr0(value & ~uint32_t{0x10});
 }
 
 void Processor::far_jump(uint16_t segment)
 {
-    advance(cycles_far_jump);
+    clock_.advance(cost_.far_jump);
     if (!protected_mode()) {
         cs_ = real_segment(segment);
         return;
     }
-    std::string why;
-    SegmentCache c = descriptor(segment, Access::read, true, false, why);
-    if (!why.empty()) fault("a far jump to " + why);
+    SegmentCache c;
+    SegmentFault f = descriptor(segment, Use::code, c);
+    if (f != SegmentFault::none) fault("a far jump to " + fault_text(f, segment, c, 0));
     cs_ = c;
 }
 
@@ -192,7 +180,7 @@ SegmentCache& Processor::segment_register(pmconf::SegmentRegister reg)
 
 void Processor::load_segment(pmconf::SegmentRegister reg, uint16_t value)
 {
-    advance(protected_mode() ? uint32_t{cycles_segment_load} : 2u);
+    clock_.advance(protected_mode() ? cost_.segment_load : cost_.real_segment_load);
     SegmentCache& target = segment_register(reg);
     if (!protected_mode()) {
         target = real_segment(value);
@@ -203,22 +191,10 @@ void Processor::load_segment(pmconf::SegmentRegister reg, uint16_t value)
         target = SegmentCache{value, 0, 0, 0};
         return;
     }
-    std::string why;
-    SegmentCache c = descriptor(value, Access::read, false, stack, why);
-    if (!why.empty()) fault(std::string("loading ") + segment_name(reg) + " with " + why);
+    SegmentCache c;
+    SegmentFault f = descriptor(value, stack ? Use::stack : Use::data_read, c);
+    if (f != SegmentFault::none) fault(std::string("loading ") + segment_name(reg) + " with " + fault_text(f, value, c, 0));
     target = c;
-}
-
-void Processor::clear_direction_flag()
-{
-    advance(cycles_flag);
-    direction_flag_ = false;
-}
-
-void Processor::set_stack_pointer(uint16_t sp)
-{
-    advance(cycles_flag);
-    sp_ = sp;
 }
 
 uint16_t Processor::flags_word() const
@@ -232,31 +208,10 @@ uint16_t Processor::flags_word() const
 
 // ---- the stack -------------------------------------------------------------------
 
-void Processor::push(uint16_t value)
-{
-    sp_ = static_cast<uint16_t>(sp_ - 2);
-    memory_.write(stack_address(sp_), static_cast<uint8_t>(value));
-    memory_.write(stack_address(static_cast<uint16_t>(sp_ + 1)), static_cast<uint8_t>(value >> 8));
-}
-
-uint16_t Processor::pop_word()
-{
-    uint16_t v = static_cast<uint16_t>(memory_.read(stack_address(sp_)) |
-                                       memory_.read(stack_address(static_cast<uint16_t>(sp_ + 1))) << 8);
-    sp_ = static_cast<uint16_t>(sp_ + 2);
-    return v;
-}
-
-void Processor::push_word(uint16_t value)
-{
-    advance(cycles_push);
-    push(value);
-}
-
 void Processor::push_all()
 {
     require_instruction("PUSHA", true, false, false);
-    advance(cycles_push_all);
+    clock_.advance(cost_.push_all);
     uint16_t original_sp = sp_;
     for (int i = 0; i < 8; ++i) push(i == 4 ? original_sp : regs_[i]);
 }
@@ -273,6 +228,7 @@ void Processor::restore_flags(uint16_t flags)
 {
     interrupt_flag_ = (flags & FLAGS_IF) != 0;
     direction_flag_ = (flags & FLAGS_DF) != 0;
+    if (interrupt_flag_) clock_.look_now();  // an interrupt waiting for IF may be due
 }
 
 void Processor::set_real_stack(uint16_t ss, uint16_t sp)
@@ -285,44 +241,37 @@ void Processor::set_real_code_segment(uint16_t cs) { cs_ = real_segment(cs); }
 
 // ---- memory through the segments ----------------------------------------------------
 
-uint8_t Processor::read_byte(FarPointer at)
+Processor::SegmentFault Processor::look_up_descriptor(uint16_t selector, Use use, SegmentCache& c)
 {
-    advance(cycles_memory);
-    std::string why;
-    uint32_t a = linear(at.segment, at.offset, Access::read, why);
-    if (!why.empty()) fault("a read through " + why);
-    return memory_.read(a);
-}
-
-void Processor::write_byte(FarPointer at, uint8_t value)
-{
-    advance(cycles_memory);
-    std::string why;
-    uint32_t a = linear(at.segment, at.offset, Access::write, why);
-    if (!why.empty()) fault("a write through " + why);
-    memory_.write(a, value);
-}
-
-SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault) const
-{
-    // Built only for a fault message: descriptor loads are on every switch's path.
-    auto sel = [selector] { return "selector " + hex(selector, 4); };
-    if ((selector & 0xFFF8) == 0) {
-        fault = "a null selector was used";
-        return {};
-    }
-    if (selector & 0x0004) {
-        fault = sel() + " names the local descriptor table, and there is none";
-        return {};
-    }
+    if ((selector & 0xFFF8) == 0) return SegmentFault::null_selector;
+    if (selector & 0x0004) return SegmentFault::local_table;
     uint32_t index = selector & 0xFFF8u;
-    if (index + 7 > gdtr_.limit) {
-        fault = sel() + " lies beyond the global descriptor table's limit " + hex(gdtr_.limit, 4);
-        return {};
+    if (index + 7 > gdtr_.limit) return SegmentFault::beyond_table;
+    const uint8_t* bytes = memory_.conventional(gdtr_.base + index, 8);
+    if (!bytes) {
+        c.value = selector;
+        read_descriptor(gdtr_.base + index, c);
+        return check(c, use);
     }
-    uint32_t at = gdtr_.base + index;
-    SegmentCache c;
-    c.value = selector;
+    DecodedDescriptor& d = decoded_[(index >> 3) % decoded_count];
+    d.selector = selector;
+    std::memcpy(&d.raw, bytes, sizeof d.raw);
+    d.c.value = selector;
+    decode_descriptor(bytes, d.c);
+    for (unsigned u = 0; u < use_count; ++u) d.fault[u] = check(d.c, static_cast<Use>(u));
+    bool expand_down = !(d.c.access & DESC_CODE) && (d.c.access & DESC_EXPAND_DOWN);
+    d.first = !expand_down ? 0 : d.c.limit >= 0xFFFF ? 0x10000 : d.c.limit + 1;
+    d.last = !expand_down ? d.c.limit : 0xFFFF;
+    c = d.c;
+    return d.fault[static_cast<unsigned>(use)];
+}
+
+void Processor::read_descriptor(uint32_t at, SegmentCache& c) const
+{
+    if (const uint8_t* d = memory_.plain_ram(at, 8)) {  // no side effects: the bytes at once
+        decode_descriptor(d, c);
+        return;
+    }
     c.limit = memory_.read_word(at);
     c.base = memory_.read_word(at + 2) | uint32_t{memory_.read(at + 4)} << 16;
     c.access = memory_.read(at + 5);
@@ -331,36 +280,42 @@ SegmentCache Processor::descriptor(uint16_t selector, Access use, bool code, boo
         c.base |= uint32_t{memory_.read(at + 7)} << 24;
         if (memory_.read(at + 6) & 0x80) c.limit = c.limit << 12 | 0xFFF;
     }
-    if (!(c.access & DESC_SEGMENT)) {
-        fault = sel() + " is a system descriptor (access " + hex(c.access, 2) + "), not a segment";
-        return {};
-    }
-    bool is_code = (c.access & DESC_CODE) != 0;
-    if (code && !is_code) fault = sel() + " is not a code segment (access " + hex(c.access, 2) + ")";
-    if (stack && (is_code || !(c.access & DESC_WRITABLE)))
-        fault = sel() + " is not a writable data segment for the stack (access " + hex(c.access, 2) + ")";
-    if (!code && !stack) {
-        if (use == Access::write && (is_code || !(c.access & DESC_WRITABLE)))
-            fault = sel() + " is not writable (access " + hex(c.access, 2) + ")";
-        if (use == Access::read && is_code && !(c.access & DESC_WRITABLE))
-            fault = sel() + " is a code segment that cannot be read (access " + hex(c.access, 2) + ")";
-    }
-    if (fault.empty() && !(c.access & DESC_PRESENT)) fault = sel() + " is not present (access " + hex(c.access, 2) + ")";
-    return c;
 }
 
-uint32_t Processor::linear(uint16_t segment, uint16_t offset, Access use, std::string& fault) const
+uint32_t Processor::protected_linear(FarPointer at, Access use, const char* what)
 {
-    if (!protected_mode()) return (uint32_t{segment} << 4) + offset;
-    SegmentCache c = descriptor(segment, use, false, false, fault);
-    if (!fault.empty()) return 0;
-    bool inside = (c.access & DESC_CODE) || !(c.access & DESC_EXPAND_DOWN) ? offset <= c.limit : offset > c.limit;
-    if (!inside) {
-        fault = "offset " + hex(offset, 4) + " lies outside the limit " + hex(c.limit, 4) + " of selector " +
-                hex(segment, 4);
-        return 0;
+    uint32_t address;
+    SegmentCache c;
+    SegmentFault f = protected_address(at.segment, at.offset, use, address, c);
+    if (f != SegmentFault::none) access_fault(what, f, at, c);
+    return address;
+}
+
+void Processor::access_fault(const char* what, SegmentFault f, FarPointer at, const SegmentCache& c)
+{
+    fault(what + fault_text(f, at.segment, c, at.offset));
+}
+
+std::string Processor::fault_text(SegmentFault fault, uint16_t selector, const SegmentCache& c, uint16_t offset) const
+{
+    const std::string sel = "selector " + hex(selector, 4);
+    const std::string access = "(access " + hex(c.access, 2) + ")";
+    switch (fault) {
+    case SegmentFault::none: break;
+    case SegmentFault::null_selector: return "a null selector was used";
+    case SegmentFault::local_table: return sel + " names the local descriptor table, and there is none";
+    case SegmentFault::beyond_table: return sel + " lies beyond the global descriptor table's limit " + hex(gdtr_.limit, 4);
+    case SegmentFault::system_descriptor: return sel + " is a system descriptor " + access + ", not a segment";
+    case SegmentFault::not_code: return sel + " is not a code segment " + access;
+    case SegmentFault::not_stack: return sel + " is not a writable data segment for the stack " + access;
+    case SegmentFault::not_writable: return sel + " is not writable " + access;
+    case SegmentFault::not_readable: return sel + " is a code segment that cannot be read " + access;
+    case SegmentFault::not_present: return sel + " is not present " + access;
+    case SegmentFault::beyond_limit:
+        return "offset " + hex(offset, 4) + " lies outside the limit " + hex(c.limit, 4) + " of selector " +
+               hex(selector, 4);
     }
-    return c.base + offset;
+    return "";
 }
 
 // ---- interrupts and exceptions --------------------------------------------------------
@@ -412,7 +367,7 @@ void Processor::fault(const std::string& what)
 
 void Processor::software_interrupt(uint8_t vector, const char* service)
 {
-    advance(cycles_software_interrupt);
+    clock_.advance(cost_.software_interrupt);
     std::string why;
     if (protected_mode()) {
         if (exception_shuts_down(vector, why))
@@ -426,7 +381,7 @@ void Processor::software_interrupt(uint8_t vector, const char* service)
 
 void Processor::breakpoint_shutdown()
 {
-    advance(cycles_software_interrupt);
+    clock_.advance(cost_.software_interrupt);
     std::string why;
     if (!exception_shuts_down(vector_breakpoint, why)) board_.hang("the breakpoint did not reset the processor: " + why);
 }
@@ -462,6 +417,7 @@ void Processor::return_from_interrupt()
 {
     sp_ = interrupted_sp_;
     interrupt_flag_ = (interrupted_flags_ & FLAGS_IF) != 0;
+    if (interrupt_flag_) clock_.look_now();
 }
 
 void Processor::fetch_reset_instruction(uint8_t code[5]) const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "analysis/machine_services.h"
@@ -56,19 +57,28 @@ class Processor {
 public:
     // A memory manager running DOS in virtual-8086 mode has set the
     // protection-enable bit before the program starts.
-    Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Board& board, CycleCost cost);
+    Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Clock& clock, Board& board,
+              const OperationCosts& cost);
 
     CpuType type() const { return type_; }
     // Protected-mode addressing and protection checks (not in virtual-8086 mode).
-    bool protected_mode() const { return (cr0_ & MSW_PE) && !v86_; }
+    bool protected_mode() const { return protected_; }
     bool virtual_8086() const { return v86_; }
     const SegmentCache& cs() const { return cs_; }
     const SegmentCache& ss() const { return ss_; }
     const TableRegister& idtr() const { return idtr_; }
 
     // ---- the instructions the analysis executes ---------------------------------
-    void disable_interrupts();                // CLI
-    void enable_interrupts();                 // STI
+    void disable_interrupts()  // CLI
+    {
+        clock_.advance(cost_.flag);
+        interrupt_flag_ = false;
+    }
+    void enable_interrupts()  // STI
+    {
+        set_interrupt_flag(true);
+        clock_.advance(cost_.flag);
+    }
     bool interrupts_enabled() const { return interrupt_flag_; }
     uint16_t store_msw();                     // SMSW
     void load_msw(uint16_t value);            // LMSW: sets PE but cannot clear it
@@ -79,17 +89,37 @@ public:
     void write_cr0(uint32_t value);           // MOV to CR0 (80386)
     void far_jump(uint16_t segment);          // JMP FAR to the next instruction
     void load_segment(pmconf::SegmentRegister reg, uint16_t value);
-    void clear_direction_flag();              // CLD
+    void clear_direction_flag()  // CLD
+    {
+        clock_.advance(cost_.flag);
+        direction_flag_ = false;
+    }
     uint16_t stack_pointer() const { return sp_; }
-    void set_stack_pointer(uint16_t sp);      // MOV SP
-    void push_word(uint16_t value);           // PUSH
+    void set_stack_pointer(uint16_t sp)  // MOV SP
+    {
+        clock_.advance(cost_.flag);
+        sp_ = sp;
+    }
+    void push_word(uint16_t value)  // PUSH
+    {
+        clock_.advance(cost_.push);
+        push(value);
+    }
     void push_all();                          // PUSHA
     uint16_t flags_word() const;              // PUSHF
     bool push_sp_stores_decremented() const { return type_ == CpuType::i8086; }
     // A byte through segment:offset (real, virtual-8086 mode) or selector:offset
     // (protected mode); a protection fault stops the machine.
-    uint8_t read_byte(pmconf::FarPointer at);
-    void write_byte(pmconf::FarPointer at, uint8_t value);
+    uint8_t read_byte(pmconf::FarPointer at)
+    {
+        clock_.advance(cost_.memory);
+        return memory_.read(linear(at, Access::read, "a read through "));
+    }
+    void write_byte(pmconf::FarPointer at, uint8_t value)
+    {
+        clock_.advance(cost_.memory);
+        memory_.write(linear(at, Access::write, "a write through "), value);
+    }
     // INT n to a real-mode service (DOS, the BIOS, the memory manager): in
     // protected mode the analysis's interrupt table shuts the processor down,
     // and in real mode a table whose limit does not cover the vector does the same.
@@ -121,10 +151,24 @@ public:
     // Real-mode register loads of the BIOS's restart code.
     void set_real_stack(uint16_t ss, uint16_t sp);
     void set_real_code_segment(uint16_t cs);
-    uint16_t pop_word();  // POP, without the instruction's time (the BIOS's own code)
+    uint16_t pop_word()  // POP, without the instruction's time (the BIOS's own code)
+    {
+        uint16_t v;
+        if (const uint8_t* p = sp_ != 0xFFFF ? memory_.conventional(stack_address(sp_), 2) : nullptr)
+            v = static_cast<uint16_t>(p[0] | p[1] << 8);
+        else
+            v = static_cast<uint16_t>(memory_.read(stack_address(sp_)) |
+                                      memory_.read(stack_address(static_cast<uint16_t>(sp_ + 1))) << 8);
+        sp_ = static_cast<uint16_t>(sp_ + 2);
+        return v;
+    }
     void pop_all();       // POPA: DI first, the stored SP discarded
     void restore_flags(uint16_t flags);  // IF and DF from a flags word
-    void set_interrupt_flag(bool on);    // the BIOS's own STI, without the instruction's time
+    void set_interrupt_flag(bool on)  // the BIOS's own STI, without the instruction's time
+    {
+        interrupt_flag_ = on;
+        if (on) board_.interrupts_changed();
+    }
 
     // The stack when protected mode was last entered.
     StackMark protected_entry() const { return protected_entry_; }
@@ -137,29 +181,160 @@ public:
     bool exception_shuts_down(uint8_t vector, std::string& why) const;
 
 private:
-    void advance(uint32_t cycles) { board_.advance(cost_.cycles(cycles)); }
+    // Why a protected-mode segment load or access fails.
+    enum class SegmentFault : uint8_t {
+        none,
+        null_selector,
+        local_table,
+        beyond_table,
+        system_descriptor,
+        not_code,
+        not_stack,
+        not_writable,
+        not_readable,
+        not_present,
+        beyond_limit,
+    };
+    // What a fault says: the selector, what the descriptor held, the offset.
+    std::string fault_text(SegmentFault fault, uint16_t selector, const SegmentCache& c, uint16_t offset) const;
+
     // An instruction this processor or this mode lacks stops the machine.
-    void require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged);
+    void require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
+    {
+        if ((needs_286 && type_ == CpuType::i8086) || (needs_386 && type_ != CpuType::i80386) || (privileged && v86_))
+            refuse_instruction(instruction, needs_286, needs_386, privileged);
+    }
+    [[noreturn]] void refuse_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged);
     // Whether the real-mode vector table's limit covers `vector` (the 8086 has no limit).
     bool vector_in_table(uint8_t vector) const { return type_ == CpuType::i8086 || vector * 4u + 3 <= idtr_.limit; }
     void set_cr0(uint32_t value);
-    void push(uint16_t value);
+    void push(uint16_t value)
+    {
+        sp_ = static_cast<uint16_t>(sp_ - 2);
+        if (uint8_t* p = sp_ != 0xFFFF ? memory_.conventional(stack_address(sp_), 2) : nullptr) {
+            p[0] = static_cast<uint8_t>(value);
+            p[1] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
+        memory_.write(stack_address(sp_), static_cast<uint8_t>(value));
+        memory_.write(stack_address(static_cast<uint16_t>(sp_ + 1)), static_cast<uint8_t>(value >> 8));
+    }
+    void update_mode() { protected_ = (cr0_ & MSW_PE) && !v86_; }
     SegmentCache& segment_register(pmconf::SegmentRegister reg);
     static SegmentCache real_segment(uint16_t value) { return SegmentCache{value, uint32_t{value} << 4, 0xFFFF, 0x93}; }
     // A protected-mode selector's descriptor for a segment register or an
-    // access; on a fault, `fault` says why and the cache is unusable.
-    SegmentCache descriptor(uint16_t selector, Access use, bool code, bool stack, std::string& fault) const;
+    // access, into `c`; on a fault `c` is unusable.
+    // What a segment is loaded or used as; each has its own descriptor checks.
+    enum class Use : uint8_t { data_read, data_write, code, stack };
+    static constexpr unsigned use_count = 4;
+    // A descriptor decoded from the global table, with the bytes it came from.
+    struct DecodedDescriptor {
+        uint16_t selector = 0;  // 0: empty (a null selector is never looked up)
+        uint64_t raw = 0;
+        SegmentCache c;
+        SegmentFault fault[use_count] = {};
+        uint32_t first = 0, last = 0;  // the offsets inside the segment's limit
+    };
+    static SegmentFault check(const SegmentCache& c, Use use)
+    {
+        if (!(c.access & DESC_SEGMENT)) return SegmentFault::system_descriptor;
+        bool is_code = (c.access & DESC_CODE) != 0;
+        bool writable = (c.access & DESC_WRITABLE) != 0;
+        switch (use) {
+        case Use::code:
+            if (!is_code) return SegmentFault::not_code;
+            break;
+        case Use::stack:
+            if (is_code || !writable) return SegmentFault::not_stack;
+            break;
+        case Use::data_write:
+            if (is_code || !writable) return SegmentFault::not_writable;
+            break;
+        case Use::data_read:
+            if (is_code && !writable) return SegmentFault::not_readable;
+            break;
+        }
+        if (!(c.access & DESC_PRESENT)) return SegmentFault::not_present;
+        return SegmentFault::none;
+    }
+    // A protected-mode selector's descriptor for a segment register or an
+    // access, into `c`; on a fault `c` is unusable. The table in memory is read
+    // at every use, as the analysis reloads its segment registers from it; a
+    // descriptor's bytes are decoded and checked again only when they changed.
+    SegmentFault descriptor(uint16_t selector, Use use, SegmentCache& c)
+    {
+        if (const DecodedDescriptor* d = decoded(selector)) {
+            c = d->c;
+            return d->fault[static_cast<unsigned>(use)];
+        }
+        return look_up_descriptor(selector, use, c);
+    }
+    // The full lookup: the faults of the selector and the table, a table
+    // outside conventional memory, a descriptor not decoded yet.
+    SegmentFault look_up_descriptor(uint16_t selector, Use use, SegmentCache& c);
+    // The decoded descriptor of `selector` while the table holds the bytes it
+    // was decoded from; null where the full lookup must run.
+    const DecodedDescriptor* decoded(uint16_t selector) const
+    {
+        uint32_t index = selector & 0xFFF8u;
+        if (index == 0 || (selector & 0x0004) || index + 7 > gdtr_.limit) return nullptr;
+        const uint8_t* bytes = memory_.conventional(gdtr_.base + index, 8);
+        if (!bytes) return nullptr;
+        uint64_t raw;
+        std::memcpy(&raw, bytes, sizeof raw);
+        const DecodedDescriptor& d = decoded_[(index >> 3) % decoded_count];
+        return d.selector == selector && d.raw == raw ? &d : nullptr;
+    }
+    // A descriptor's eight bytes (the 80286 uses six).
+    void decode_descriptor(const uint8_t d[8], SegmentCache& c) const
+    {
+        c.limit = d[0] | d[1] << 8;
+        c.base = d[2] | d[3] << 8 | uint32_t{d[4]} << 16;
+        c.access = d[5];
+        if (type_ == CpuType::i80386) {
+            c.limit |= uint32_t{d[6] & 0x0Fu} << 16;
+            c.base |= uint32_t{d[7]} << 24;
+            if (d[6] & 0x80) c.limit = c.limit << 12 | 0xFFF;
+        }
+    }
+    // The descriptor read byte by byte through memory, where the table is not
+    // plain conventional memory.
+    void read_descriptor(uint32_t at, SegmentCache& c) const;
+    // Physical address of selector:offset in protected mode, into `address`.
+    SegmentFault protected_address(uint16_t selector, uint16_t offset, Access use, uint32_t& address,
+                                   SegmentCache& c)
+    {
+        SegmentFault f = descriptor(selector, use == Access::write ? Use::data_write : Use::data_read, c);
+        if (f != SegmentFault::none) return f;
+        bool inside = (c.access & DESC_CODE) || !(c.access & DESC_EXPAND_DOWN) ? offset <= c.limit : offset > c.limit;
+        if (!inside) return SegmentFault::beyond_limit;
+        address = c.base + offset;
+        return SegmentFault::none;
+    }
     // Physical address of seg:offset (real mode, virtual-8086 mode) or of
-    // selector:offset (protected mode); empty `fault` on success.
-    uint32_t linear(uint16_t segment, uint16_t offset, Access use, std::string& fault) const;
+    // selector:offset (protected mode); a fault stops the machine.
+    uint32_t linear(pmconf::FarPointer at, Access use, const char* what)
+    {
+        if (!protected_) return (uint32_t{at.segment} << 4) + at.offset;
+        const DecodedDescriptor* d = decoded(at.segment);
+        Use u = use == Access::write ? Use::data_write : Use::data_read;
+        if (d && d->fault[static_cast<unsigned>(u)] == SegmentFault::none && at.offset >= d->first &&
+            at.offset <= d->last)
+            return d->c.base + at.offset;
+        return protected_linear(at, use, what);
+    }
+    uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
+    [[noreturn]] void access_fault(const char* what, SegmentFault f, pmconf::FarPointer at, const SegmentCache& c);
     uint32_t stack_address(uint16_t offset) const { return ss_.base + offset; }
 
     CpuType type_;
     bool v86_ = false;
     PhysicalMemory& memory_;
+    Clock& clock_;
     Board& board_;
-    CycleCost cost_;
+    const OperationCosts& cost_;
     uint32_t cr0_ = 0;
+    bool protected_ = false;  // protection enabled, not virtual-8086 mode
     bool interrupt_flag_ = false;
     bool direction_flag_ = false;
     TableRegister gdtr_, idtr_;
@@ -168,6 +343,8 @@ private:
     // AX, CX, DX, BX, SP (unused: sp_ above), BP, SI, DI, in push-all order.
     uint16_t regs_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     StackMark protected_entry_;
+    static constexpr unsigned decoded_count = 16;
+    DecodedDescriptor decoded_[decoded_count];
     // The interrupted stack and flags while a hardware interrupt's handler runs.
     uint16_t interrupted_sp_ = 0;
     uint16_t interrupted_flags_ = 0;

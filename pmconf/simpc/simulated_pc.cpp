@@ -11,8 +11,6 @@ using pmconf::FarPointer;
 
 namespace {
 
-constexpr Nanoseconds isa_bus_cycle = 800;  // every port access waits for the bus
-
 DosSettings dos_settings(const MachineProfile& profile, const MachineOptions& options)
 {
     DosSettings s;
@@ -30,15 +28,16 @@ DosSettings dos_settings(const MachineProfile& profile, const MachineOptions& op
 SimulatedPC::SimulatedPC(const MachineProfile& profile, MachineOptions options)
     : profile_(profile),
       options_(std::move(options)),
-      cost_{profile_.mhz},
+      costs_(profile_.mhz),
+      clock_(*this),
       rom_(profile_.rom, profile_.restart),
       memory_(profile_.extended_kb, gate_, rom_),
-      cpu_(profile_.cpu, profile_.virtual_8086, memory_, *this, cost_),
+      cpu_(profile_.cpu, profile_.virtual_8086, memory_, clock_, *this, costs_),
       kbc_(profile_.kbc, gate_, *this),
       pic_(*this, profile_.master_mask, profile_.slave_mask),
       cmos_(*this, BcdTime{profile_.clock_hours, profile_.clock_minutes, profile_.clock_seconds}),
-      bios_(profile_, cpu_, memory_, bus_, *this, program_ticks_, cost_),
-      dos_(dos_settings(profile_, options_), cpu_, memory_, *this, keyboard_),
+      bios_(profile_, cpu_, memory_, bus_, clock_, *this, program_ticks_, costs_),
+      dos_(dos_settings(profile_, options_), cpu_, memory_, clock_, *this, keyboard_),
       ems_(profile_.ems, cpu_, memory_, *this)
 {
     kbc_.attach(bus_);
@@ -93,21 +92,33 @@ void SimulatedPC::on_unexpected_reset(const std::string& what)
 
 uint8_t SimulatedPC::port_in(uint16_t port)
 {
-    advance(isa_bus_cycle + cost_.cycles(cycles_port));
+    clock_.advance(costs_.port);
     return bus_.read(port);
 }
 
 void SimulatedPC::port_out(uint16_t port, uint8_t value)
 {
-    advance(isa_bus_cycle + cost_.cycles(cycles_port));
+    clock_.advance(costs_.port);
     bus_.write(port, value);
 }
 
 // ---- time and interrupts -------------------------------------------------------------
 
+// Called at every advance that reaches the moment the board asked for: the
+// next timer tick, or at once while an interrupt may be waiting.
+void SimulatedPC::time_reached()
+{
+    if (clock_.now() >= timer_.next()) timer_ticks();
+    if (irq_check_ && cpu_.interrupts_enabled()) deliver_interrupts();
+    if (irq_check_ && cpu_.interrupts_enabled())
+        clock_.look_now();
+    else
+        clock_.look_at(timer_.next());
+}
+
 void SimulatedPC::timer_ticks()
 {
-    if (timer_.take_ticks(now_) > 0) pic_.raise(0);
+    if (timer_.take_ticks(clock_.now()) > 0) pic_.raise(0);
 }
 
 void SimulatedPC::deliver_interrupts()
@@ -152,7 +163,7 @@ void SimulatedPC::breakpoint_and_resume(pmconf::Continuation expected)
 FarPointer SimulatedPC::reset_and_restart()
 {
     ++resets_;
-    advance(cost_.cycles(cycles_interrupt));
+    clock_.advance(costs_.interrupt);
     cpu_.reset();
     uint8_t code[5];
     cpu_.fetch_reset_instruction(code);

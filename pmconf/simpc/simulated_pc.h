@@ -42,7 +42,7 @@ struct MachineOptions {
     std::function<void(int status)> on_end;
 };
 
-class SimulatedPC final : public pmconf::MachineServices, public Board {
+class SimulatedPC final : public pmconf::MachineServices, public Board, private ClockWatcher {
 public:
     // Layout of the analysis program in memory.
     static constexpr uint16_t code_segment = ProgramLayout::code_segment;
@@ -56,7 +56,7 @@ public:
     // ---- MachineServices: the ports and the program's memory (the board) ----
     uint8_t port_in(uint16_t port) override;
     void port_out(uint16_t port, uint8_t value) override;
-    void io_delay(unsigned jumps) override { advance(cost_.cycles(cycles_jump_short * jumps)); }
+    void io_delay(unsigned jumps) override { clock_.advance(costs_.short_jumps(jumps)); }
     pmconf::ProgramSegments program_segments() override { return {code_segment, data_segment, stack_segment}; }
     uint8_t* data_area() override { return memory_.host(uint32_t{data_segment} << 4, ProgramLayout::data_size); }
     size_t data_area_size() override { return ProgramLayout::data_size; }
@@ -122,7 +122,7 @@ public:
 
     // ---- for tests and tools: the machine's parts, read-only where possible ----
     const MachineProfile& profile() const { return profile_; }
-    Nanoseconds now() const override { return now_; }
+    Nanoseconds now() const override { return clock_.now(); }
     bool a20_enabled() const { return gate_.enabled(); }
     const Processor& processor() const { return cpu_; }
     PhysicalMemory& memory() { return memory_; }
@@ -142,19 +142,20 @@ public:
     const std::string& hang_reason() const { return hang_reason_; }
 
 private:
-    // ---- Board ----
-    void advance(Nanoseconds t) override
+    // ---- the clock: timer ticks that fell due are raised, and an interrupt
+    // that the processor would take now is delivered ----
+    void time_reached() override;
+    void interrupts_changed() override
     {
-        now_ += t;
-        if (now_ >= timer_.next()) timer_ticks();
-        if (irq_check_ && cpu_.interrupts_enabled()) deliver_interrupts();
+        irq_check_ = true;
+        clock_.look_now();
     }
-    void elapse(Nanoseconds t) override { now_ += t; }
+
+    // ---- Board ----
     void on_end(int status) override;
     void on_hang(const std::string& what) override;
     void set_keyboard_dead(bool dead) override { keyboard_.dead = dead; }
     void on_unexpected_reset(const std::string& what) override;
-    void interrupts_changed() override { irq_check_ = true; }
 
     void timer_ticks();
     void deliver_interrupts();
@@ -164,8 +165,8 @@ private:
 
     MachineProfile profile_;
     MachineOptions options_;
-    CycleCost cost_;
-    Nanoseconds now_ = 0;
+    OperationCosts costs_;
+    Clock clock_;
     A20Gate gate_;
     BiosRom rom_;
     PhysicalMemory memory_;
