@@ -39,26 +39,24 @@ public:
     uint8_t read(uint32_t address)
     {
         if (address < BiosRom::base) return ram_[address];  // conventional memory: A20 plays no part
-        uint32_t a = decode(address);
-        if (a >= BiosRom::base && a < one_megabyte) return rom_.read(static_cast<uint16_t>(a));
-        return a < size_ ? ram_[a] : 0xFF;
+        return read_above(address);
     }
+    void write(uint32_t address, uint8_t value)
+    {
+        if (address < BiosRom::base)
+            ram_[address] = value;
+        else
+            write_above(address, value);
+    }
+    // Above conventional memory: the ROM, the A20 gate, the end of the installed memory.
+    uint8_t read_above(uint32_t address);
+    void write_above(uint32_t address, uint8_t value);
     // What a read would return, without the ROM's side effects.
     uint8_t peek(uint32_t address) const
     {
         uint32_t a = decode(address);
         if (a >= BiosRom::base && a < one_megabyte) return rom_.peek(static_cast<uint16_t>(a));
         return a < size_ ? ram_[a] : 0xFF;
-    }
-    void write(uint32_t address, uint8_t value)
-    {
-        if (address < BiosRom::base) {
-            ram_[address] = value;
-            return;
-        }
-        uint32_t a = decode(address);
-        if (a >= BiosRom::base && a < one_megabyte) return;
-        if (a < size_) ram_[a] = value;
     }
     uint16_t read_word(uint32_t address)
     {

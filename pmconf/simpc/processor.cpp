@@ -48,7 +48,7 @@ void Processor::reset()
     direction_flag_ = false;
     idtr_ = TableRegister{};
     gdtr_ = TableRegister{0, 0};
-    for (SegmentCache* s : {&cs_, &ds_, &es_, &ss_}) *s = real_segment(0);
+    ds_ = es_ = ss_ = real_segment(0);
     cs_ = real_segment(0xF000);
     update_mode();
 }
@@ -155,37 +155,17 @@ void Processor::write_cr0(uint32_t value)
     set_cr0(value & ~uint32_t{0x10});
 }
 
-void Processor::far_jump(uint16_t segment)
+void Processor::protected_far_jump(uint16_t segment)
 {
-    clock_.advance(cost_.far_jump);
-    if (!protected_mode()) {
-        cs_ = real_segment(segment);
-        return;
-    }
     SegmentCache c;
     SegmentFault f = descriptor(segment, Use::code, c);
     if (f != SegmentFault::none) fault("a far jump to " + fault_text(f, segment, c, 0));
     cs_ = c;
 }
 
-SegmentCache& Processor::segment_register(pmconf::SegmentRegister reg)
+void Processor::protected_load_segment(pmconf::SegmentRegister reg, uint16_t value)
 {
-    switch (reg) {
-    case pmconf::SegmentRegister::ds: return ds_;
-    case pmconf::SegmentRegister::es: return es_;
-    case pmconf::SegmentRegister::ss: break;
-    }
-    return ss_;
-}
-
-void Processor::load_segment(pmconf::SegmentRegister reg, uint16_t value)
-{
-    clock_.advance(protected_mode() ? cost_.segment_load : cost_.real_segment_load);
     SegmentCache& target = segment_register(reg);
-    if (!protected_mode()) {
-        target = real_segment(value);
-        return;
-    }
     bool stack = reg == pmconf::SegmentRegister::ss;
     if (!stack && (value & 0xFFFC) == 0) {  // a null selector may stand in DS and ES
         target = SegmentCache{value, 0, 0, 0};
@@ -213,6 +193,15 @@ void Processor::push_all()
     require_instruction("PUSHA", true, false, false);
     clock_.advance(cost_.push_all);
     uint16_t original_sp = sp_;
+    if (uint8_t* p = sp_ >= 16 ? memory_.conventional(stack_address(static_cast<uint16_t>(sp_ - 16)), 16) : nullptr) {
+        for (int i = 0; i < 8; ++i) {  // AX at the top, DI lowest
+            uint16_t v = i == 4 ? original_sp : regs_[i];
+            p[14 - 2 * i] = static_cast<uint8_t>(v);
+            p[15 - 2 * i] = static_cast<uint8_t>(v >> 8);
+        }
+        sp_ = static_cast<uint16_t>(sp_ - 16);
+        return;
+    }
     for (int i = 0; i < 8; ++i) push(i == 4 ? original_sp : regs_[i]);
 }
 
@@ -282,6 +271,13 @@ void Processor::read_descriptor(uint32_t at, SegmentCache& c) const
     }
 }
 
+uint8_t Processor::read_protected(FarPointer at) { return memory_.read(linear(at, Access::read, "a read through ")); }
+
+void Processor::write_protected(FarPointer at, uint8_t value)
+{
+    memory_.write(linear(at, Access::write, "a write through "), value);
+}
+
 uint32_t Processor::protected_linear(FarPointer at, Access use, const char* what)
 {
     uint32_t address;
@@ -331,6 +327,16 @@ FarPointer Processor::real_mode_vector(uint8_t vector) const
 // within the interrupt table's limit; in real mode when the table's limit does
 // not cover the vector. When a handler would run instead, `why` says so: the
 // simulated PC runs no handler code.
+bool Processor::shuts_down(uint8_t vector) const
+{
+    if (type_ == CpuType::i8086) return false;
+    if (!protected_) return !vector_in_table(vector);
+    const uint8_t tried[3] = {vector, vector_general_protection, vector_double_fault};
+    for (uint8_t v : tried)
+        if (v * 8u + 7 <= idtr_.limit && (memory_.read(idtr_.base + v * 8u + 5) & DESC_PRESENT)) return false;
+    return true;
+}
+
 bool Processor::exception_shuts_down(uint8_t vector, std::string& why) const
 {
     if (type_ == CpuType::i8086) {
@@ -368,6 +374,7 @@ void Processor::fault(const std::string& what)
 void Processor::software_interrupt(uint8_t vector, const char* service)
 {
     clock_.advance(cost_.software_interrupt);
+    if (!protected_ && vector_in_table(vector)) return;
     std::string why;
     if (protected_mode()) {
         if (exception_shuts_down(vector, why))
@@ -382,8 +389,10 @@ void Processor::software_interrupt(uint8_t vector, const char* service)
 void Processor::breakpoint_shutdown()
 {
     clock_.advance(cost_.software_interrupt);
+    if (shuts_down(vector_breakpoint)) return;
     std::string why;
-    if (!exception_shuts_down(vector_breakpoint, why)) board_.hang("the breakpoint did not reset the processor: " + why);
+    exception_shuts_down(vector_breakpoint, why);
+    board_.hang("the breakpoint did not reset the processor: " + why);
 }
 
 void Processor::check_hardware_interrupt(uint8_t vector)

@@ -87,8 +87,34 @@ public:
     void load_idtr(const uint8_t image[6]);   // LIDT
     uint32_t read_cr0();                      // MOV from CR0 (80386)
     void write_cr0(uint32_t value);           // MOV to CR0 (80386)
-    void far_jump(uint16_t segment);          // JMP FAR to the next instruction
-    void load_segment(pmconf::SegmentRegister reg, uint16_t value);
+    void far_jump(uint16_t segment)  // JMP FAR to the next instruction
+    {
+        clock_.advance(cost_.far_jump);
+        if (!protected_) {
+            cs_ = real_segment(segment);
+            return;
+        }
+        const DecodedDescriptor* d = decoded(segment);
+        if (d && d->fault[static_cast<unsigned>(Use::code)] == SegmentFault::none)
+            cs_ = d->c;
+        else
+            protected_far_jump(segment);
+    }
+    void load_segment(pmconf::SegmentRegister reg, uint16_t value)
+    {
+        clock_.advance(protected_ ? cost_.segment_load : cost_.real_segment_load);
+        SegmentCache& target = segment_register(reg);
+        if (!protected_) {
+            target = real_segment(value);
+            return;
+        }
+        Use use = reg == pmconf::SegmentRegister::ss ? Use::stack : Use::data_read;
+        const DecodedDescriptor* d = decoded(value);
+        if (d && d->fault[static_cast<unsigned>(use)] == SegmentFault::none)
+            target = d->c;
+        else
+            protected_load_segment(reg, value);
+    }
     void clear_direction_flag()  // CLD
     {
         clock_.advance(cost_.flag);
@@ -113,12 +139,16 @@ public:
     uint8_t read_byte(pmconf::FarPointer at)
     {
         clock_.advance(cost_.memory);
-        return memory_.read(linear(at, Access::read, "a read through "));
+        if (!protected_) return memory_.read((uint32_t{at.segment} << 4) + at.offset);
+        return read_protected(at);
     }
     void write_byte(pmconf::FarPointer at, uint8_t value)
     {
         clock_.advance(cost_.memory);
-        memory_.write(linear(at, Access::write, "a write through "), value);
+        if (!protected_)
+            memory_.write((uint32_t{at.segment} << 4) + at.offset, value);
+        else
+            write_protected(at, value);
     }
     // INT n to a real-mode service (DOS, the BIOS, the memory manager): in
     // protected mode the analysis's interrupt table shuts the processor down,
@@ -179,6 +209,8 @@ public:
     // Whether an exception with this vector shuts the processor down; when a
     // handler would run instead, `why` says where.
     bool exception_shuts_down(uint8_t vector, std::string& why) const;
+    // The same without the reason.
+    bool shuts_down(uint8_t vector) const;
 
 private:
     // Why a protected-mode segment load or access fails.
@@ -220,7 +252,18 @@ private:
         memory_.write(stack_address(static_cast<uint16_t>(sp_ + 1)), static_cast<uint8_t>(value >> 8));
     }
     void update_mode() { protected_ = (cr0_ & MSW_PE) && !v86_; }
-    SegmentCache& segment_register(pmconf::SegmentRegister reg);
+    SegmentCache& segment_register(pmconf::SegmentRegister reg)
+    {
+        switch (reg) {
+        case pmconf::SegmentRegister::ds: return ds_;
+        case pmconf::SegmentRegister::es: return es_;
+        case pmconf::SegmentRegister::ss: break;
+        }
+        return ss_;
+    }
+    // The protected-mode loads whose descriptor is not decoded yet, or faults.
+    void protected_far_jump(uint16_t segment);
+    void protected_load_segment(pmconf::SegmentRegister reg, uint16_t value);
     static SegmentCache real_segment(uint16_t value) { return SegmentCache{value, uint32_t{value} << 4, 0xFFFF, 0x93}; }
     // A protected-mode selector's descriptor for a segment register or an
     // access, into `c`; on a fault `c` is unusable.
@@ -324,6 +367,8 @@ private:
         return protected_linear(at, use, what);
     }
     uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
+    uint8_t read_protected(pmconf::FarPointer at);
+    void write_protected(pmconf::FarPointer at, uint8_t value);
     [[noreturn]] void access_fault(const char* what, SegmentFault f, pmconf::FarPointer at, const SegmentCache& c);
     uint32_t stack_address(uint16_t offset) const { return ss_.base + offset; }
 
@@ -332,7 +377,7 @@ private:
     PhysicalMemory& memory_;
     Clock& clock_;
     Board& board_;
-    const OperationCosts& cost_;
+    const OperationCosts cost_;
     uint32_t cr0_ = 0;
     bool protected_ = false;  // protection enabled, not virtual-8086 mode
     bool interrupt_flag_ = false;
