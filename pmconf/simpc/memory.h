@@ -54,6 +54,7 @@ public:
     // What a read would return, without the ROM's side effects.
     uint8_t peek(uint32_t address) const
     {
+        if (address >= BiosRom::base && address < one_megabyte) return rom_.peek(static_cast<uint16_t>(address));
         uint32_t a = decode(address);
         if (a >= BiosRom::base && a < one_megabyte) return rom_.peek(static_cast<uint16_t>(a));
         return a < size_ ? ram_[a] : 0xFF;
