@@ -11,6 +11,7 @@ packages=(
   xvfb xauth libxtst-dev
   nasm dosbox seabios
   bochs bochs-term bochsbios vgabios
+  linux-perf valgrind time
 )
 
 missing=()

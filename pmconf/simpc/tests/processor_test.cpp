@@ -131,6 +131,39 @@ TEST(ProtectedMode, NotPresentDescriptorFaults)
     EXPECT_NE(f.pc().hang_reason().find("not present"), std::string::npos);
 }
 
+// A descriptor already used is read from the table again at every use: what
+// the table holds now decides, not what it held at the last use.
+TEST(ProtectedMode, ADescriptorRewrittenInTheTableTakesEffectAtItsNextUse)
+{
+    auto descriptor_of = [](SimFixture& f, uint16_t selector) {
+        return f.pc().data_area() + SimFixture::gdt_offset + selector;
+    };
+    SimFixture moved("at286");
+    moved.enter_protected_mode();
+    SimulatedPC& m = moved.pc();
+    m.write_byte({0x0010, SimFixture::sel_low}, 0x11);
+    descriptor_of(moved, SimFixture::sel_low)[3] = 0x10;  // base 001000h
+    m.write_byte({0x0010, SimFixture::sel_low}, 0x22);
+    EXPECT_EQ(m.memory().read(0x00010), 0x11);
+    EXPECT_EQ(m.memory().read(0x01010), 0x22);
+
+    SimFixture absent("at286");
+    absent.enter_protected_mode();
+    absent.pc().read_byte({0, SimFixture::sel_low});
+    descriptor_of(absent, SimFixture::sel_low)[5] = 0x12;  // present bit clear
+    EXPECT_EQ(absent.ends_with([&] { absent.pc().read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
+    EXPECT_NE(absent.pc().hang_reason().find("not present"), std::string::npos);
+
+    SimFixture down("at286");
+    down.enter_protected_mode();
+    down.pc().read_byte({0x0010, SimFixture::sel_readonly});
+    descriptor_of(down, SimFixture::sel_readonly)[5] = 0x96;  // writable, expand-down above limit 00FFh
+    down.pc().write_byte({0x0100, SimFixture::sel_readonly}, 0x33);
+    EXPECT_EQ(down.pc().memory().read(0x0100), 0x33);
+    EXPECT_EQ(down.ends_with([&] { down.pc().read_byte({0x00FF, SimFixture::sel_readonly}); }), exit_status_hang);
+    EXPECT_NE(down.pc().hang_reason().find("outside the limit"), std::string::npos);
+}
+
 TEST(Stack, PushesLandAtStackSegmentAndPushAllStoresTheOldStackPointer)
 {
     SimFixture f("at286");
