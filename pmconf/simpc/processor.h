@@ -3,7 +3,8 @@
 // the descriptor table registers, the segment registers with their descriptor
 // caches, the stack at SS:SP in memory, and the rules of the instructions the
 // analysis executes. In protected mode every far access, segment load and far
-// jump is checked against the global descriptor table in memory. Each
+// jump is checked against the global descriptor table in memory
+// (descriptor_table.*). Each
 // instruction costs its cycles on the board's clock; what stops the machine
 // goes to the board's hang.
 #pragma once
@@ -14,38 +15,18 @@
 
 #include "analysis/machine_services.h"
 #include "board.h"
+#include "descriptor_table.h"
 #include "memory.h"
 #include "profile.h"
 
 namespace simpc {
 
-enum : uint8_t {
-    DESC_PRESENT = 0x80,
-    DESC_SEGMENT = 0x10,     // code or data, not a system descriptor
-    DESC_CODE = 0x08,
-    DESC_EXPAND_DOWN = 0x04,  // data
-    DESC_WRITABLE = 0x02,     // data: writable; code: readable
-};
 enum : uint32_t {
     MSW_PE = 0x0001,  // protection enable
     MSW_MP = 0x0002,
     MSW_TS = 0x0008,
 };
 enum : uint16_t { FLAGS_RESERVED = 0x0002, FLAGS_IF = 0x0200, FLAGS_DF = 0x0400, FLAGS_8086_HIGH = 0xF000 };
-
-struct SegmentCache {
-    uint16_t value = 0;
-    uint32_t base = 0;
-    uint32_t limit = 0xFFFF;
-    uint8_t access = 0x93;
-};
-
-struct TableRegister {
-    uint32_t base = 0;
-    uint16_t limit = 0x3FF;
-};
-
-enum class Access : uint8_t { read, write };
 
 // The stack as it was at a moment the processor remembers.
 struct StackMark {
@@ -94,7 +75,7 @@ public:
             cs_ = real_segment(segment);
             return;
         }
-        const DecodedDescriptor* d = decoded(segment);
+        const DecodedDescriptor* d = descriptors_.decoded(segment);
         if (d && d->fault[static_cast<unsigned>(Use::code)] == SegmentFault::none)
             cs_ = d->c;
         else
@@ -109,7 +90,7 @@ public:
             return;
         }
         Use use = reg == pmconf::SegmentRegister::ss ? Use::stack : Use::data_read;
-        const DecodedDescriptor* d = decoded(value);
+        const DecodedDescriptor* d = descriptors_.decoded(value);
         if (d && d->fault[static_cast<unsigned>(use)] == SegmentFault::none)
             target = d->c;
         else
@@ -213,22 +194,9 @@ public:
     bool shuts_down(uint8_t vector) const;
 
 private:
-    // Why a protected-mode segment load or access fails.
-    enum class SegmentFault : uint8_t {
-        none,
-        null_selector,
-        local_table,
-        beyond_table,
-        system_descriptor,
-        not_code,
-        not_stack,
-        not_writable,
-        not_readable,
-        not_present,
-        beyond_limit,
-    };
-    // What a fault says: the selector, what the descriptor held, the offset.
-    std::string fault_text(SegmentFault fault, uint16_t selector, const SegmentCache& c, uint16_t offset) const;
+    using SegmentFault = DescriptorTable::SegmentFault;
+    using Use = DescriptorTable::Use;
+    using DecodedDescriptor = DescriptorTable::DecodedDescriptor;
 
     // An instruction this processor or this mode lacks stops the machine.
     void require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
@@ -267,87 +235,11 @@ private:
     static SegmentCache real_segment(uint16_t value) { return SegmentCache{value, uint32_t{value} << 4, 0xFFFF, 0x93}; }
     // A protected-mode selector's descriptor for a segment register or an
     // access, into `c`; on a fault `c` is unusable.
-    // What a segment is loaded or used as; each has its own descriptor checks.
-    enum class Use : uint8_t { data_read, data_write, code, stack };
-    static constexpr unsigned use_count = 4;
-    // A descriptor decoded from the global table, with the bytes it came from.
-    struct DecodedDescriptor {
-        uint16_t selector = 0;  // 0: empty (a null selector is never looked up)
-        uint64_t raw = 0;
-        SegmentCache c;
-        SegmentFault fault[use_count] = {};
-        uint32_t first = 0, last = 0;  // the offsets inside the segment's limit
-    };
-    static SegmentFault check(const SegmentCache& c, Use use)
-    {
-        if (!(c.access & DESC_SEGMENT)) return SegmentFault::system_descriptor;
-        bool is_code = (c.access & DESC_CODE) != 0;
-        bool writable = (c.access & DESC_WRITABLE) != 0;
-        switch (use) {
-        case Use::code:
-            if (!is_code) return SegmentFault::not_code;
-            break;
-        case Use::stack:
-            if (is_code || !writable) return SegmentFault::not_stack;
-            break;
-        case Use::data_write:
-            if (is_code || !writable) return SegmentFault::not_writable;
-            break;
-        case Use::data_read:
-            if (is_code && !writable) return SegmentFault::not_readable;
-            break;
-        }
-        if (!(c.access & DESC_PRESENT)) return SegmentFault::not_present;
-        return SegmentFault::none;
-    }
-    // A protected-mode selector's descriptor for a segment register or an
-    // access, into `c`; on a fault `c` is unusable. The table in memory is read
-    // at every use, as the analysis reloads its segment registers from it; a
-    // descriptor's bytes are decoded and checked again only when they changed.
-    SegmentFault descriptor(uint16_t selector, Use use, SegmentCache& c)
-    {
-        if (const DecodedDescriptor* d = decoded(selector)) {
-            c = d->c;
-            return d->fault[static_cast<unsigned>(use)];
-        }
-        return look_up_descriptor(selector, use, c);
-    }
-    // The full lookup: the faults of the selector and the table, a table
-    // outside conventional memory, a descriptor not decoded yet.
-    SegmentFault look_up_descriptor(uint16_t selector, Use use, SegmentCache& c);
-    // The decoded descriptor of `selector` while the table holds the bytes it
-    // was decoded from; null where the full lookup must run.
-    const DecodedDescriptor* decoded(uint16_t selector) const
-    {
-        uint32_t index = selector & 0xFFF8u;
-        if (index == 0 || (selector & 0x0004) || index + 7 > gdtr_.limit) return nullptr;
-        const uint8_t* bytes = memory_.conventional(gdtr_.base + index, 8);
-        if (!bytes) return nullptr;
-        uint64_t raw;
-        std::memcpy(&raw, bytes, sizeof raw);
-        const DecodedDescriptor& d = decoded_[(index >> 3) % decoded_count];
-        return d.selector == selector && d.raw == raw ? &d : nullptr;
-    }
-    // A descriptor's eight bytes (the 80286 uses six).
-    void decode_descriptor(const uint8_t d[8], SegmentCache& c) const
-    {
-        c.limit = d[0] | d[1] << 8;
-        c.base = d[2] | d[3] << 8 | uint32_t{d[4]} << 16;
-        c.access = d[5];
-        if (type_ == CpuType::i80386) {
-            c.limit |= uint32_t{d[6] & 0x0Fu} << 16;
-            c.base |= uint32_t{d[7]} << 24;
-            if (d[6] & 0x80) c.limit = c.limit << 12 | 0xFFF;
-        }
-    }
-    // The descriptor read byte by byte through memory, where the table is not
-    // plain conventional memory.
-    void read_descriptor(uint32_t at, SegmentCache& c) const;
     // Physical address of selector:offset in protected mode, into `address`.
     SegmentFault protected_address(uint16_t selector, uint16_t offset, Access use, uint32_t& address,
                                    SegmentCache& c)
     {
-        SegmentFault f = descriptor(selector, use == Access::write ? Use::data_write : Use::data_read, c);
+        SegmentFault f = descriptors_.look_up(selector, use == Access::write ? Use::data_write : Use::data_read, c);
         if (f != SegmentFault::none) return f;
         bool inside = (c.access & DESC_CODE) || !(c.access & DESC_EXPAND_DOWN) ? offset <= c.limit : offset > c.limit;
         if (!inside) return SegmentFault::beyond_limit;
@@ -359,7 +251,7 @@ private:
     uint32_t linear(pmconf::FarPointer at, Access use, const char* what)
     {
         if (!protected_) return (uint32_t{at.segment} << 4) + at.offset;
-        const DecodedDescriptor* d = decoded(at.segment);
+        const DecodedDescriptor* d = descriptors_.decoded(at.segment);
         Use u = use == Access::write ? Use::data_write : Use::data_read;
         if (d && d->fault[static_cast<unsigned>(u)] == SegmentFault::none && at.offset >= d->first &&
             at.offset <= d->last)
@@ -388,8 +280,7 @@ private:
     // AX, CX, DX, BX, SP (unused: sp_ above), BP, SI, DI, in push-all order.
     uint16_t regs_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     StackMark protected_entry_;
-    static constexpr unsigned decoded_count = 16;
-    DecodedDescriptor decoded_[decoded_count];
+    DescriptorTable descriptors_{memory_, type_, gdtr_};
     // The interrupted stack and flags while a hardware interrupt's handler runs.
     uint16_t interrupted_sp_ = 0;
     uint16_t interrupted_flags_ = 0;
