@@ -123,6 +123,11 @@ public:
         if (!protected_) return memory_.read((uint32_t{at.segment} << 4) + at.offset);
         return read_protected(at);
     }
+    // Bytes in a row, each read (and timed) as read_byte reads it.
+    void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count)
+    {
+        for (uint16_t i = 0; i < count; ++i) out[i] = read_byte({static_cast<uint16_t>(at.offset + i), at.segment});
+    }
     void write_byte(pmconf::FarPointer at, uint8_t value)
     {
         clock_.advance(cost_.memory);

@@ -64,6 +64,7 @@ public:
     // ---- MachineServices: the processor ----
     uint8_t read_byte(pmconf::FarPointer at) override { return cpu_.read_byte(at); }
     void write_byte(pmconf::FarPointer at, uint8_t value) override { cpu_.write_byte(at, value); }
+    void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count) override { cpu_.read_bytes(at, out, count); }
     void disable_interrupts() override { cpu_.disable_interrupts(); }
     void enable_interrupts() override { cpu_.enable_interrupts(); }
     bool interrupts_enabled() override { return cpu_.interrupts_enabled(); }
