@@ -1,6 +1,7 @@
 // The programs with a window on a desktop: a private X server (Xvfb) is started
 // for each test, the picture is read back from the window, and keys are typed
 // into the window through the XTest extension, as a user would.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -81,6 +83,13 @@ private:
     std::string name_;
 };
 
+// A point of the program's 640 x 480 screen and the colour it must show.
+struct ScreenPoint {
+    int x, y;
+    std::uint32_t rgb;
+    const char* what;
+};
+
 class Desktop {
 public:
     explicit Desktop(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
@@ -114,15 +123,27 @@ public:
         return pixel;
     }
 
-    // Waits until the window shows `rgb` at a point of the screen.
-    bool wait_for_pixel(Window w, int x, int y, std::uint32_t rgb)
+    // Waits until the window shows every point in its colour. The program brings
+    // the window up to date while it draws, so one part of the picture may be
+    // on the screen well before the rest (a slow machine shows that).
+    bool wait_for_picture(Window w, const std::vector<ScreenPoint>& points)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (screen_pixel(w, x, y) == rgb) return true;
+            if (std::all_of(points.begin(), points.end(),
+                            [&](const ScreenPoint& p) { return screen_pixel(w, p.x, p.y) == p.rgb; }))
+                return true;
             std::this_thread::sleep_for(20ms);
         }
         return false;
+    }
+
+    // The picture as it stands at the points, against their colours, named.
+    void expect_picture(Window w, const std::vector<ScreenPoint>& points)
+    {
+        EXPECT_TRUE(wait_for_picture(w, points)) << "the picture did not become complete";
+        for (const ScreenPoint& p : points)
+            EXPECT_EQ(screen_pixel(w, p.x, p.y), p.rgb) << p.what;
     }
 
     void press_key_in(Window w, KeySym key)
@@ -216,10 +237,10 @@ TEST_F(GraphicsWindow, PieChartIsShownAndAKeyInTheWindowEndsIt)
 {
     auto window = start("piechart", "3\n1\n1\n1\n");
     ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
-    EXPECT_TRUE(desktop_->wait_for_pixel(*window, 319 + 50, 239 - 87, graphics_test::kRgbBlue)) << "60 degrees";
-    EXPECT_EQ(desktop_->screen_pixel(*window, 319 - 100, 239), graphics_test::kRgbGreen) << "180 degrees";
-    EXPECT_EQ(desktop_->screen_pixel(*window, 319 + 50, 239 + 87), graphics_test::kRgbCyan) << "300 degrees";
-    EXPECT_EQ(desktop_->screen_pixel(*window, 5, 5), graphics_test::kRgbBlack) << "outside the circle";
+    desktop_->expect_picture(*window, {{319 + 50, 239 - 87, graphics_test::kRgbBlue, "60 degrees"},
+                                       {319 - 100, 239, graphics_test::kRgbGreen, "180 degrees"},
+                                       {319 + 50, 239 + 87, graphics_test::kRgbCyan, "300 degrees"},
+                                       {5, 5, graphics_test::kRgbBlack, "outside the circle"}});
 
     desktop_->press_key_in(*window, XK_q);
     EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
@@ -232,8 +253,8 @@ TEST_F(GraphicsWindow, ModifierAloneIsNoKeyAndTheTerminalKeyStillCounts)
 {
     auto window = start("throwplot", "10\n45\n");
     ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
-    EXPECT_TRUE(desktop_->wait_for_pixel(*window, 320, 100, graphics_test::kRgbYellow)) << "the background";
-    EXPECT_EQ(desktop_->screen_pixel(*window, 0, 479), graphics_test::kRgbRed) << "the launch point";
+    desktop_->expect_picture(*window, {{320, 100, graphics_test::kRgbYellow, "the background"},
+                                       {0, 479, graphics_test::kRgbRed, "the launch point"}});
     ASSERT_TRUE(session_->wait_for("BEL'U'L!!! ")) << "text still reaches the terminal in graphics mode";
 
     desktop_->press_key_in(*window, XK_Shift_L);
@@ -260,9 +281,9 @@ TEST_F(GraphicsWindow, DestroyingTheWindowCountsAsAKey)
         std::filesystem::remove(dir_.file("screen.png"));
         auto window = start(program, std::string(program) == "piechart" ? "2\n1\n1\n" : "10\n45\n");
         ASSERT_TRUE(window) << program << ": no window appeared; program output: " << session_->output();
-        EXPECT_TRUE(desktop_->wait_for_pixel(*window, 5, 5, std::string(program) == "piechart"
-                                                                ? graphics_test::kRgbBlack
-                                                                : graphics_test::kRgbYellow))
+        EXPECT_TRUE(desktop_->wait_for_picture(
+            *window, {{5, 5, std::string(program) == "piechart" ? graphics_test::kRgbBlack : graphics_test::kRgbYellow,
+                       "the background"}}))
             << program;
         desktop_->destroy(*window);
         EXPECT_EQ(session_->wait_exit(), 0) << program << ": " << session_->output();
