@@ -28,21 +28,32 @@ uint16_t current_ds()
     return ds;
 }
 
-// BIOS data area 40:6Ch, the timer ticks since midnight.
+// BIOS data area 40:6Ch, the timer ticks since midnight. read_word takes the
+// two bytes one at a time, so the read is made with interrupts off: a tick
+// between them, from xxFFh to yy00h, would give a count 255 too high.
 uint16_t bios_ticks(MachineServices& m)
 {
-    return m.read_word(FarPointer{0x006C, 0x0040});
+    m.disable_interrupts();
+    uint16_t ticks = m.read_word(FarPointer{0x006C, 0x0040});
+    m.enable_interrupts();
+    return ticks;
 }
 
-// Waits with interrupts on until the BIOS tick count moved by n, within a bound.
+// Waits with interrupts on until the BIOS tick count has changed n times, within
+// a bound. Each change is at least one tick through vector 08h; the distance
+// from the start is not (the count starts again from 0 at midnight).
 bool wait_ticks(MachineServices& m, uint16_t n)
 {
-    uint16_t start = bios_ticks(m);
-    for (uint32_t spin = 0; spin < 200000000u; ++spin) {
-        if (static_cast<uint16_t>(bios_ticks(m) - start) >= n)
-            return true;
+    uint16_t last = bios_ticks(m);
+    uint16_t changes = 0;
+    for (uint32_t spin = 0; spin < 200000000u && changes < n; ++spin) {
+        uint16_t now = bios_ticks(m);
+        if (now != last) {
+            ++changes;
+            last = now;
+        }
     }
-    return false;
+    return changes >= n;
 }
 
 bool is_bcd(uint8_t v, uint8_t limit)
