@@ -16,6 +16,7 @@
 #include "kernel_db.h"
 #include "kernel_db_report.h"
 #include "options.h"
+#include "platform/user_files.h"
 
 namespace pmconf {
 
@@ -26,6 +27,8 @@ namespace {
 constexpr uint32_t version = 0x02000000;
 
 const char default_kernel[] = "PMCORE.EXE";
+// pmconf's own checkpoint files: the record and the second file a write fills.
+constexpr const char* checkpoint_names[] = {checkpoint_file_name, checkpoint_new_file_name};
 const char default_db_name[] = "PMCONF";
 
 // The BIOS ROM as the machine shows it at segment F000h.
@@ -46,6 +49,26 @@ void print_banner()
 void print_inconclusive()
 {
     printf("\nPMCONF is unable to make a conclusive analysis of this machine\n");
+}
+
+// Whether a checkpoint file is there: an earlier run did not finish (or kept it
+// with -c).
+bool checkpoint_present()
+{
+    for (const char* name : checkpoint_names) {
+        FILE* file = nullptr;
+        if (open_for_reading(name, false, file) == OpenStatus::opened) {
+            fclose(file);
+            return true;
+        }
+    }
+    return false;
+}
+
+void remove_checkpoint(const RunSettings& settings)
+{
+    if (settings.delete_checkpoint)
+        delete_checkpoint_files();
 }
 
 // The analysis prints through the machine's DOS services; what the driver has
@@ -77,14 +100,72 @@ int analyze_only(const RunSettings& settings)
         return 1;
     if (report_time)
         print_switch_time(switch_time_count());
-    if (settings.delete_checkpoint)
-        delete_checkpoint_files();
+    remove_checkpoint(settings);
     return 0;
 }
 
-int configure(const RunSettings& settings, KernelDatabase& db, int found, MachineEntry& slot, uint32_t sum,
+// The copy file's base name in the configure mode: the checksum in lower-case
+// hexadecimal without leading zeros.
+const char* checksum_name(uint32_t sum)
+{
+    static char name[12];
+    snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(sum));
+    return name;
+}
+
+// Puts entry into the database as the kernel file holds it now: under an
+// exclusive lock, the marker, the count and the table are read again, the entry
+// goes into the machine's own slot or else the first free one, and the whole
+// table is written back. The lock is held until the file is closed; false (the
+// message printed, nothing written, the file closed) when the file has become
+// read-only, or holds no usable database or no slot for the machine now.
+bool write_back(KernelDatabase& db, const MachineEntry& entry, EntryPart part, uint32_t sum, const char* kernel_name)
+{
+    lock_exclusive(db.file);
+    KernelDatabase now{db.file, 0, 0, MachineTable{}};
+    const bool loaded = load_database(stdout, db.file, now);
+    int found = loaded ? lookup_entry(now.table, now.count, sum) : -1;
+    if (loaded && found < 0)
+        printf("PMCONF: no free entries in database\n");
+    table_release(db.table);
+    db = now;
+    if (found < 0) {
+        close_kernel(db);
+        printf("PMCONF: PMCORE file %s was not updated\n", kernel_name);
+        return false;
+    }
+    place_entry(db.table, found, entry, part);
+    if (write_table(db) != WriteStatus::written) {  // its message says what failed
+        close_kernel(db);
+        return false;
+    }
+    return true;
+}
+
+void print_copy_file_note(const char* name)
+{
+    printf("        The file %s.db contains a copy of this machine's\n", name);
+    printf("        information that is stored in PMCORE.EXE.  Please send\n");
+    printf("        this file to Ardenvale International so that we can include\n");
+    printf("        this machine's information in later versions of PMCORE.\n");
+}
+
+bool write_configured_copy(const char* name, const MachineEntry& entry)
+{
+    char bios_id[bios_id_max + 1];
+    MachineRom rom;
+    find_bios_id(rom, bios_id);
+    return write_db_copy(name, bios_id, entry, true);
+}
+
+// The steps after a configuring analysis are ordered so that a run that ends at
+// any point leaves what a rerun completes: the table first (a rerun with the
+// checkpoint left resumes at the verdict and writes the same slot again), then
+// the copy file (replaced whole), the checkpoint last.
+int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
               const char* kernel_name)
 {
+    const bool unfinished = checkpoint_present();
     // Of the table the analysis takes only the first slot with this machine's
     // checksum (its answer "already in the database"): it is handed that slot
     // alone, a copy in the data segment, wherever the table itself is held.
@@ -93,49 +174,68 @@ int configure(const RunSettings& settings, KernelDatabase& db, int found, Machin
     if (at >= 0)
         own = table_get(db.table, at);
     int16_t result = run_analysis(&slot, at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
-    if (settings.delete_checkpoint)
-        delete_checkpoint_files();
+    db_name = checksum_name(sum);
 
     switch (result) {
     case 0:
         break;
     case 1:
+        // An earlier run that stopped after its table write left its checkpoint:
+        // the copy record it did not write is written now.
         printf("PMCONF: machine already in PMCORE's database\n");
+        if (unfinished && !db_copy_holds(db_name, slot)) {
+            if (!write_configured_copy(db_name, slot))
+                return 1;
+            print_copy_file_note(db_name);
+        }
+        remove_checkpoint(settings);
         return 0;
     case 2:
+        remove_checkpoint(settings);
         return 0;
     default:
+        remove_checkpoint(settings);
         print_inconclusive();
         return 0;
     }
 
-    table_put(db.table, found, slot);
-    if (write_database(db) != WriteStatus::written)
+    // A failure keeps the checkpoint, so that a rerun ends at the verdict.
+    const MachineEntry analysed = slot;
+    if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name))
         return 1;
-
-    static char checksum_name[12];
-    snprintf(checksum_name, sizeof checksum_name, "%lx", static_cast<unsigned long>(sum));
-    db_name = checksum_name;
-
-    char bios_id[bios_id_max + 1];
-    MachineRom rom;
-    find_bios_id(rom, bios_id);
-    if (!write_db_copy(db_name, bios_id, slot, true))
+    bool copied = write_configured_copy(db_name, analysed);
+    if (close_kernel(db) != WriteStatus::written || !copied)
         return 1;
+    remove_checkpoint(settings);
 
     if (report_time)
         print_switch_time(switch_time_count());
-    print_settings(slot, verbose != 0);
+    print_settings(analysed, verbose != 0);
     printf("PMCONF: PMCORE file %s updated\n\n", kernel_name);
-    printf("        The file %s.db contains a copy of this machine's\n", db_name);
-    printf("        information that is stored in PMCORE.EXE.  Please send\n");
-    printf("        this file to Ardenvale International so that we can include\n");
-    printf("        this machine's information in later versions of PMCORE.\n");
+    print_copy_file_note(db_name);
     return 0;
 }
 
+// The modes that write refuse a kernel file that is one of pmconf's own files.
+bool is_own_file(FILE* file, const char* kernel_name, uint32_t sum)
+{
+    for (const char* name : checkpoint_names) {
+        if (is_same_file(file, kernel_name, name)) {
+            printf("PMCONF: %s is pmconf's checkpoint file, not a PMCORE file\n", kernel_name);
+            return true;
+        }
+    }
+    char copy_name[16];
+    snprintf(copy_name, sizeof copy_name, "%s.DB", checksum_name(sum));
+    if (is_same_file(file, kernel_name, copy_name)) {
+        printf("PMCONF: %s is this machine's database copy file, not a PMCORE file\n", kernel_name);
+        return true;
+    }
+    return false;
+}
+
 // Steps 6 to 10: the lookup and the modes that work on the database. db.file is
-// null afterwards when the table was written back (and the file closed).
+// null afterwards when the file was closed after a write-back.
 int run_with_database(const RunSettings& settings, KernelDatabase& db, const char* kernel_name)
 {
     uint32_t sum = bios_checksum();
@@ -144,7 +244,8 @@ int run_with_database(const RunSettings& settings, KernelDatabase& db, const cha
         printf("PMCONF: no free entries in database\n");
         return 1;
     }
-    // The slot is worked on as a copy, put back into the table before a write-back.
+    // The slot is worked on as a copy; the write-back places it in the table as
+    // the file holds it then.
     MachineEntry slot = table_get(db.table, found);
     bool in_database = slot.rom_checksum == sum;
 
@@ -169,19 +270,24 @@ int run_with_database(const RunSettings& settings, KernelDatabase& db, const cha
     }
 
     if (settings.force_string != nullptr) {
-        if (!parse_characteristic(settings.force_string, slot)) {
+        MachineEntry forced = slot;
+        if (!parse_characteristic(settings.force_string, forced)) {
             printf("  PMCONF: invalid characteristic string\n");
             return 1;
         }
-        slot.rom_checksum = sum;
-        table_put(db.table, found, slot);
-        if (write_database(db) != WriteStatus::written)
+        forced.rom_checksum = sum;
+        if (is_own_file(db.file, kernel_name, sum))
+            return 1;
+        if (!write_back(db, forced, EntryPart::characteristic_and_checksum, sum, kernel_name) ||
+            close_kernel(db) != WriteStatus::written)
             return 1;
         printf("\nPMCONF: PMCORE file %s updated\n", kernel_name);
         return 0;
     }
 
-    return configure(settings, db, found, slot, sum, kernel_name);
+    if (is_own_file(db.file, kernel_name, sum))
+        return 1;
+    return configure(settings, db, slot, sum, kernel_name);
 }
 
 }  // namespace

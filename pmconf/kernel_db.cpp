@@ -3,6 +3,7 @@
 #include "kernel_db.h"
 
 #include <errno.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -19,33 +20,7 @@ constexpr char database_marker[] = "!!MACHINE_DB!!";
 
 OpenStatus open_kernel(const char* name, FILE*& file)
 {
-    errno = 0;
-    file = fopen(name, "r+b");
-    if (file != nullptr)
-        return OpenStatus::opened;
-    switch (errno) {
-    case ENOENT:
-#ifdef ENOTDIR
-    case ENOTDIR:  // a part of the path is no directory: the path does not exist
-#endif
-        return OpenStatus::not_found;
-    case EACCES:
-#ifdef EPERM
-    case EPERM:
-#endif
-#ifdef EROFS
-    case EROFS:    // read-only medium, as a file marked read-only
-#endif
-#ifdef ETXTBSY
-    case ETXTBSY:  // a program being run cannot be written
-#endif
-#ifdef EISDIR
-    case EISDIR:   // a directory cannot be opened as a file
-#endif
-        return OpenStatus::access_denied;
-    default:
-        return OpenStatus::other;
-    }
+    return open_for_update(name, file);
 }
 
 namespace {
@@ -373,27 +348,47 @@ int find_checksum(MachineTable table, int16_t count, uint32_t checksum)
     return -1;
 }
 
-WriteStatus write_database(KernelDatabase& db)
+void place_entry(MachineTable table, int index, const MachineEntry& entry, EntryPart part)
 {
-    WriteStatus status = WriteStatus::written;
+    MachineEntry slot = table_get(table, index);
+    size_t bytes = part == EntryPart::whole ? sizeof slot : offsetof(MachineEntry, reserved_byte);
+    memcpy(&slot, &entry, bytes);
+    table_put(table, index, slot);
+}
+
+WriteStatus write_table(KernelDatabase& db)
+{
     if (fseek(db.file, db.table_offset, SEEK_SET) != 0) {
         printf("\nPMCONF: seek error %d\n", errno);
-        status = WriteStatus::seek_failed;
-    } else {
-        size_t count = static_cast<size_t>(db.count);
-        errno = 0;
-        if (table_write(db.table, db.count, db.file) != count) {
-            printf("\nPMCONF: write error %d\n", errno);
-            status = WriteStatus::write_failed;
-        }
+        return WriteStatus::seek_failed;
     }
+    // The table must be in the file before the copy file is written: a run that
+    // ends after that finds its entry there.
+    size_t count = static_cast<size_t>(db.count);
+    errno = 0;
+    if (table_write(db.table, db.count, db.file) != count || !flush_to_medium(db.file)) {
+        printf("\nPMCONF: write error %d\n", errno);
+        return WriteStatus::write_failed;
+    }
+    return WriteStatus::written;
+}
+
+WriteStatus close_kernel(KernelDatabase& db)
+{
     FILE* file = db.file;
     db.file = nullptr;
     if (fclose(file) != 0) {
         printf("\nPMCONF: error closing PMCORE: %d\n", errno);
         return WriteStatus::close_failed;
     }
-    return status;
+    return WriteStatus::written;
+}
+
+WriteStatus write_database(KernelDatabase& db)
+{
+    WriteStatus status = write_table(db);
+    WriteStatus closed = close_kernel(db);
+    return closed != WriteStatus::written ? closed : status;
 }
 
 }  // namespace pmconf

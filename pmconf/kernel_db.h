@@ -8,6 +8,7 @@
 
 #include "machine_entry.h"
 #include "machine_table.h"
+#include "platform/user_files.h"
 
 namespace pmconf {
 
@@ -18,9 +19,8 @@ constexpr int database_marker_length = 14;
 // The block of N x 16 bytes is sized in 16 bits.
 constexpr int16_t database_max_count = 4095;
 
-enum class OpenStatus : uint8_t { opened, not_found, access_denied, other };
-
-// Opens the kernel file for reading and writing, in binary mode.
+// Opens the kernel file for reading and writing, in binary mode: only a regular
+// file that may be written (open_for_update).
 OpenStatus open_kernel(const char* name, FILE*& file);
 
 // Searches the just opened file for the first marker; true with the offset of the
@@ -56,10 +56,24 @@ int lookup_entry(MachineTable table, int16_t count, uint32_t checksum);
 // The first slot that carries checksum, free or not; -1 for none.
 int find_checksum(MachineTable table, int16_t count, uint32_t checksum);
 
+// Which bytes of an entry go into its slot: all 16 (an analysed entry), or the
+// characteristic and the checksum, the slot keeping its last five bytes (-f).
+enum class EntryPart : uint8_t { whole, characteristic_and_checksum };
+
+void place_entry(MachineTable table, int index, const MachineEntry& entry, EntryPart part);
+
 enum class WriteStatus : uint8_t { written, seek_failed, write_failed, close_failed };
 
-// Writes the whole table back where it was read and closes the file, printing
-// the message of any failure. After a failed seek nothing is written.
+// Writes the whole table back where it was read, through to the medium,
+// printing the message of a failure; the file stays open. After a failed seek
+// nothing is written.
+WriteStatus write_table(KernelDatabase& db);
+
+// Closes the kernel file (which also releases its lock), printing the message
+// of a failure.
+WriteStatus close_kernel(KernelDatabase& db);
+
+// write_table, then close_kernel.
 WriteStatus write_database(KernelDatabase& db);
 
 }  // namespace pmconf

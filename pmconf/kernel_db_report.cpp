@@ -10,7 +10,11 @@ void report_open_failure(FILE* out, OpenStatus status, const char* name)
         fprintf(out, "PMCONF: cannot find PMCORE file: %s\n", name);
         break;
     case OpenStatus::access_denied:
+    case OpenStatus::read_only:  // as DOS refuses a file with the read-only attribute
         fprintf(out, "PMCONF: can't access PMCORE file: %s\n", name);
+        break;
+    case OpenStatus::not_regular:
+        fprintf(out, "PMCONF: PMCORE file is not a regular file: %s\n", name);
         break;
     default:
         break;

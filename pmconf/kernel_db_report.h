@@ -9,8 +9,9 @@
 
 namespace pmconf {
 
-// "cannot find PMCORE file" or "can't access PMCORE file" with the name; nothing
-// for any other cause.
+// "cannot find PMCORE file", "can't access PMCORE file" (also for a read-only
+// file) or "PMCORE file is not a regular file" with the name; nothing for any
+// other cause.
 void report_open_failure(FILE* out, OpenStatus status, const char* name);
 
 // Finds and reads the database of the just opened file into db; false, with the

@@ -12,6 +12,7 @@ packages=(
   nasm dosbox seabios
   bochs bochs-term bochsbios vgabios
   linux-perf valgrind time
+  strace
 )
 
 missing=()

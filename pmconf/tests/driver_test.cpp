@@ -150,7 +150,7 @@ TEST_F(DriverRun, DatabasesThatCannotBeUsed)
     };
     const std::vector<Case> cases = {
         {"no marker", std::string(3000, 'z'), {"-g"}, "PMCONF: cannot find machine database in PMCORE\n"},
-        {"an endless device", "", {"-k/dev/zero", "-g"}, "PMCONF: cannot find machine database in PMCORE\n"},
+        {"a device", "", {"-k/dev/zero", "-g"}, "PMCONF: PMCORE file is not a regular file: /dev/zero\n"},
         {"marker after a third '!'", "abc!!!MACHINE_DB!!\x01\x00" + std::string(16, '\0'), {"-s"},
          "PMCONF: cannot find machine database in PMCORE\n"},
         {"count 0", kernel_image(100, 0, "", 64), {"-g"}, "PMCONF: couldn't allocate memory\n"},

@@ -1,0 +1,59 @@
+// The file-system services that the driver needs beyond the C library, with one
+// implementation per platform: posix_files.cpp on Linux, dos_files.cpp on DOS.
+// They guard the files a user owns: nothing blocks on a FIFO or a device, a
+// read-only file is never written, and a file is replaced whole or not at all.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+namespace pmconf {
+
+enum class OpenStatus : uint8_t {
+    opened,
+    not_found,      // the file or a directory of its path does not exist
+    access_denied,  // a directory, no right to it (on DOS also the read-only attribute)
+    read_only,      // no write permission bit: read-only for every user
+    not_regular,    // a FIFO, a socket or a device: not a file that can hold data
+    other,
+};
+
+// Opens an existing regular file for reading and writing (binary) without
+// waiting on a FIFO or a device. A file that no one may write is read-only for
+// every user, root included.
+OpenStatus open_for_update(const char* name, FILE*& file);
+
+// Opens an existing regular file for reading only (binary), without waiting.
+// With writable, a file that no one may write counts as access_denied.
+OpenStatus open_for_reading(const char* name, bool writable, FILE*& file);
+
+// Creates name empty for writing (binary); a leftover file of that name (a
+// replacement an interrupted run did not finish) is removed first.
+OpenStatus create_replacement(const char* name, FILE*& file);
+
+// Writes what the stream holds through to the medium; the file stays open.
+bool flush_to_medium(FILE* file);
+
+// flush_to_medium, then closes the file.
+bool close_durably(FILE* file);
+
+// Puts the complete file replacement in the place of target, so that target
+// holds either its old or its new contents at every moment that a reader can
+// see (on DOS, where a rename cannot overwrite, through a backup name that
+// recover_replaced restores).
+bool replace_file(const char* replacement, const char* target);
+
+// Finishes what an interrupted replace_file left: on DOS a target that is
+// missing while its backup exists gets the backup back. Nothing on Linux.
+void recover_replaced(const char* target);
+
+// An exclusive advisory lock on the open file, waited for; nothing on DOS.
+bool lock_exclusive(FILE* file);
+void unlock(FILE* file);
+
+// Whether the open file, opened under open_name, is the file that name stands
+// for in the current directory: the same device and inode, or the same name
+// there compared without regard to case, as DOS compares names.
+bool is_same_file(FILE* file, const char* open_name, const char* name);
+
+}  // namespace pmconf
