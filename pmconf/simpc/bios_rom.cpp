@@ -2,7 +2,8 @@
 #include "bios_rom.h"
 
 #include <cstring>
-#include <fstream>
+
+#include "regular_file.h"
 
 namespace simpc {
 
@@ -69,17 +70,19 @@ void BiosRom::build(const RomProfile& rom)
 // The last 64 KB of the image stand at F0000h; a shorter image stands at the top.
 void BiosRom::load_image(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
     const std::string field = "field 'rom.image' (" + path + "): ";
-    if (!in) throw ProfileError(field + "cannot open the ROM image");
-    std::streamoff length = in.tellg();
-    if (length <= 0) throw ProfileError(field + "the ROM image is empty");
-    if (static_cast<uint64_t>(length) > max_image_bytes) throw ProfileError(field + "larger than 16 MB, not a ROM image");
-    std::streamoff take = length < static_cast<std::streamoff>(size) ? length : static_cast<std::streamoff>(size);
+    std::string image;
+    switch (read_regular_file(path, max_image_bytes, image)) {
+    case FileRead::read: break;
+    case FileRead::cannot_open: throw ProfileError(field + "cannot open the ROM image");
+    case FileRead::not_regular: throw ProfileError(field + "not a regular file, not a ROM image");
+    case FileRead::too_large: throw ProfileError(field + "larger than 16 MB, not a ROM image");
+    case FileRead::cannot_read: throw ProfileError(field + "cannot read the ROM image");
+    }
+    if (image.empty()) throw ProfileError(field + "the ROM image is empty");
+    size_t take = image.size() < size ? image.size() : size;
     bytes_.fill(0xFF);
-    in.seekg(length - take);
-    in.read(reinterpret_cast<char*>(&bytes_[size - static_cast<size_t>(take)]), take);
-    if (in.gcount() != take) throw ProfileError(field + "cannot read the ROM image");
+    std::memcpy(&bytes_[size - take], image.data() + image.size() - take, take);
 }
 
 void BiosRom::watch(uint16_t offset)

@@ -1,7 +1,6 @@
 // Machine profiles from TOML: every field checked, every error naming its field.
 #include "profile.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include <toml++/toml.h>
 
 #include "catalogue.h"
+#include "regular_file.h"
 
 namespace simpc {
 
@@ -280,15 +280,14 @@ MachineProfile parse_profile(std::string_view toml_text, const std::string& sour
 
 MachineProfile load_profile_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ProfileError(path + ": cannot open the machine profile file");
     std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > max_profile_bytes) throw ProfileError(path + ": larger than 1 MB, not a machine profile");
+    switch (read_regular_file(path, max_profile_bytes, text)) {
+    case FileRead::read: break;
+    case FileRead::cannot_open: throw ProfileError(path + ": cannot open the machine profile file");
+    case FileRead::not_regular: throw ProfileError(path + ": not a regular file, not a machine profile");
+    case FileRead::too_large: throw ProfileError(path + ": larger than 1 MB, not a machine profile");
+    case FileRead::cannot_read: throw ProfileError(path + ": cannot read the machine profile file");
     }
-    if (in.bad()) throw ProfileError(path + ": cannot read the machine profile file");
     std::string::size_type slash = path.rfind('/');
     std::string base = slash == std::string::npos ? "" : path.substr(0, slash);
     return parse_with_base(text, path, base);
