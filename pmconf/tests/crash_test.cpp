@@ -1,0 +1,271 @@
+// Kills at every file-system call of a configure run: the run is killed (by
+// strace's syscall injection) right before its k-th file-system call, for every
+// k, and pmconf is then run again to its end. Each kill point must end as the
+// undisturbed run ends: the same kernel file, the copy file with the machine's
+// record (once more after a resume from the checkpoint), the verdict, and no
+// file left behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pmconf_run.h"
+#include "pty_session.h"
+#include "scratch_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace pmconf_test;
+
+const char strace_path[] = "/usr/bin/strace";
+const std::string traced_calls =
+    "openat,open,creat,read,write,pread64,pwrite64,lseek,close,newfstatat,fstat,fcntl,flock,fsync,fdatasync,"
+    "unlink,unlinkat,rename,renameat,renameat2,ftruncate";
+const std::string keys(120, ' ');  // more than a run and its restart ask for
+constexpr int max_reruns = 4;
+constexpr int exit_status_hang = 3;
+
+// A run's folder: the kernel file in work/, the keys and the output beside it.
+struct RunFolder {
+    ScratchDir root;
+    std::string work() const { return root.file("work"); }
+};
+
+// Runs argv in the folder's work/ with its keys on standard input and standard
+// output into its file; the wait status. posix_spawn: the kill points run in
+// threads.
+int spawn_in(const RunFolder& folder, const std::vector<std::string>& argv, const std::string& machine)
+{
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "PMCONF_", 7) != 0)
+            env_text.emplace_back(*e);
+    env_text.push_back("PMCONF_MACHINE=" + machine);
+    std::vector<std::string> arg_text = argv;
+    std::vector<char*> env, args;
+    for (auto& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    for (auto& a : arg_text)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    const std::string keys_path = folder.root.file("keys"), out_path = folder.root.file("out");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, keys_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.work().c_str());
+    pid_t pid;
+    int status = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+struct KillPoint {
+    std::string call;
+    unsigned index;        // the index-th call of that name: strace counts each name apart
+    bool after_analysis;   // at or after the write-back's lock
+};
+
+std::vector<KillPoint> kill_points_of(const std::string& trace)
+{
+    std::set<std::string> names;
+    std::stringstream list(traced_calls);
+    for (std::string n; std::getline(list, n, ',');)
+        names.insert(n);
+    std::map<std::string, unsigned> seen;
+    std::vector<KillPoint> points;
+    bool after_analysis = false;
+    std::stringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find_first_not_of("0123456789 ");
+        size_t paren = at == std::string::npos ? at : line.find('(', at);
+        if (paren == std::string::npos)
+            continue;
+        std::string name = line.substr(at, paren - at);
+        after_analysis |= name == "flock";
+        if (names.count(name) != 0)
+            points.push_back({name, ++seen[name], after_analysis});
+    }
+    return points;
+}
+
+struct Outcome {
+    std::string kernel, copy, output;
+    std::set<std::string> files;  // in work/
+    int status = -1;
+};
+
+Outcome outcome_of(const RunFolder& folder, int status)
+{
+    Outcome o;
+    o.status = status;
+    o.output = read_file(folder.root.file("out"));
+    o.kernel = read_file(folder.work() + "/PMCORE.EXE");
+    for (const auto& e : std::filesystem::directory_iterator(folder.work())) {
+        std::string name = e.path().filename().string();
+        o.files.insert(name);
+        if (e.path().extension() == ".DB")
+            o.copy = read_file(e.path().string());
+    }
+    return o;
+}
+
+bool strace_can_trace()
+{
+    if (access(strace_path, X_OK) != 0)
+        return false;
+    std::string command = std::string(strace_path) + " -qq -o /dev/null /bin/true >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool ends_with_verdict(const std::string& output)
+{
+    return output.find("PMCONF: PMCORE file PMCORE.EXE updated\n") != std::string::npos ||
+           output.find("PMCONF: machine already in PMCORE's database\n") != std::string::npos;
+}
+
+class KillAtEveryFileCall : public testing::TestWithParam<std::string> {};
+
+TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
+{
+    if (!strace_can_trace())
+        GTEST_SKIP() << "strace cannot trace processes here (not installed, or ptrace refused in this sandbox); "
+                        "the crash test did not run";
+    const std::string machine = GetParam();
+    const std::string pmconf = testsupport::program_path("pmconf");
+    const std::string kernel_before =
+        kernel_image(3000, 8, slot_bytes(1, 1, 2, 0x11111111) + std::string(7 * 16, '\0'), 1000);
+    const auto prepare = [&](RunFolder& folder) {
+        std::filesystem::create_directory(folder.work());
+        write_file(folder.root.file("keys"), keys);
+        write_file(folder.work() + "/PMCORE.EXE", kernel_before);
+    };
+
+    // The undisturbed run, traced: its file-system calls are the kill points.
+    RunFolder clean_folder;
+    prepare(clean_folder);
+    const std::string trace_path = clean_folder.root.file("trace");
+    int traced = spawn_in(clean_folder, {strace_path, "-f", "-qq", "-o", trace_path, "-e", "trace=" + traced_calls, pmconf},
+                          machine);
+    const Outcome clean = outcome_of(clean_folder, traced);
+    ASSERT_TRUE(WIFEXITED(traced) && WEXITSTATUS(traced) == 0) << clean.output;
+    ASSERT_TRUE(ends_with_verdict(clean.output)) << clean.output;
+    ASSERT_FALSE(clean.copy.empty());
+    ASSERT_NE(clean.kernel, kernel_before);
+    const std::vector<KillPoint> points = kill_points_of(read_file(trace_path));
+    ASSERT_GT(points.size(), 20u);
+    const size_t slot_at = 3000 + 14 + 2 + 16;
+    const std::string clean_slot = clean.kernel.substr(slot_at, 16);
+    const auto db_entry_line = [](const std::string& slot) {
+        char line[128];
+        const auto b = [&](size_t i) { return static_cast<unsigned char>(slot[i]); };
+        std::snprintf(line, sizeof line, "db_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 0%02Xh 0%04Xh 0%04Xh\r\n",
+                      b(0), b(1), b(2), b(3) | b(4) << 8, b(5) | b(6) << 8,
+                      static_cast<unsigned long>(b(7) | b(8) << 8 | b(9) << 16 | static_cast<unsigned long>(b(10)) << 24),
+                      b(11), b(12) | b(13) << 8, b(14) | b(15) << 8);
+        return std::string(line);
+    };
+    const std::string clean_record_line = db_entry_line(clean_slot);
+    ASSERT_EQ(clean.copy.substr(clean.copy.size() - clean_record_line.size()), clean_record_line);
+    std::atomic<size_t> other_entries{0};
+
+    // One kill point: killed before that call, then run again to a verdict.
+    const auto try_point = [&](const KillPoint& p, std::string& failure) {
+        RunFolder folder;
+        prepare(folder);
+        const std::string inject = p.call + ":signal=SIGKILL:when=" + std::to_string(p.index);
+        int killed = spawn_in(folder, {strace_path, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
+                                       "inject=" + inject, pmconf},
+                              machine);
+        bool was_killed = WIFSIGNALED(killed) || (WIFEXITED(killed) && WEXITSTATUS(killed) == 128 + SIGKILL);
+        if (!was_killed) {
+            failure = "not killed (wait status " + std::to_string(killed) + ")";
+            return;
+        }
+        Outcome o;
+        for (int run = 0; run < max_reruns; ++run) {
+            o = outcome_of(folder, spawn_in(folder, {pmconf}, machine));
+            if (!(WIFEXITED(o.status) && WEXITSTATUS(o.status) == exit_status_hang))
+                break;
+        }
+        std::string last_line = o.output.substr(o.output.rfind('\n', o.output.size() - 2) + 1);
+        // A kill while a risky step is under way is a hang to the analysis: that
+        // trial counts as failed, and another method may be chosen. The slot
+        // then differs from the undisturbed one; everything else must not.
+        const std::string slot = o.kernel.size() == clean.kernel.size() ? o.kernel.substr(slot_at, 16) : "";
+        std::string kernel_with_clean_slot = o.kernel;
+        if (!slot.empty())
+            kernel_with_clean_slot.replace(slot_at, 16, clean_slot);
+        std::string record = clean.copy.substr(0, clean.copy.size() - clean_record_line.size()) +
+                             (slot.empty() ? "" : db_entry_line(slot));
+        if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0 || !ends_with_verdict(o.output))
+            failure = "the rerun ends with status " + std::to_string(WEXITSTATUS(o.status)) + ": " + last_line;
+        else if (kernel_with_clean_slot != clean.kernel)
+            failure = "the kernel file differs from the undisturbed run's outside the slot";
+        else if (slot != clean_slot && (p.after_analysis || slot[0] == 0 || slot[0] == '\xff' || slot[2] == '\xff'))
+            failure = "the slot differs from the undisturbed run's: " + db_entry_line(slot);
+        else if (o.copy != record && o.copy != record + record)
+            failure = "the copy file holds " + std::to_string(o.copy.size()) + " bytes, not the record of the slot";
+        else if (o.files != clean.files)
+            failure = "other files are left: " + std::to_string(o.files.size()) + " in the folder";
+        if (failure.empty() && slot != clean_slot)
+            ++other_entries;
+    };
+
+    std::vector<std::string> failures(points.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned threads = std::max(2u, std::min(6u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < points.size();)
+                try_point(points[i], failures[i]);
+        });
+    for (auto& w : workers)
+        w.join();
+
+    size_t converged = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (failures[i].empty())
+            ++converged;
+        else
+            ADD_FAILURE() << machine << ": killed before call " << i + 1 << " (" << points[i].call << " #"
+                          << points[i].index << "): " << failures[i];
+    }
+    std::printf("%s: %zu kill points tried, %zu converged (%zu of them with a trial counted as failed)\n",
+                machine.c_str(), points.size(), converged, other_entries.load());
+}
+
+// The default AT goes through the whole dialogue; the PS/2 is a known machine,
+// configured without one.
+INSTANTIATE_TEST_SUITE_P(Machines, KillAtEveryFileCall, testing::Values("at286", "ps2-386"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
