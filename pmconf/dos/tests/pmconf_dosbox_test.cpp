@@ -637,6 +637,38 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
     EXPECT_EQ(comparable(dos.result(analyse).output, checksum_), comparable(sim_analyse, checksum_));
     EXPECT_EQ(record, sim_record);
     EXPECT_EQ(sim_kernel, before);
+
+// The copy file is replaced whole on DOS through a backup name: a second record
+// lands behind the first, a backup that an interrupted replacement left (the
+// file itself missing) is put back first, and no helper file stays. A kernel
+// file that is the checkpoint file is refused before anything is written.
+TEST_F(PmconfDos, CopyFileReplacedWholeAndOwnFilesRefused)
+{
+    const std::string entry = "db_entry 002h 002h 004h 00000h 00000h 0" + hex(checksum_, "%08X") + "h 000h 00000h 00000h\r\n";
+    const std::string kernel_bytes = kernel(2, {free_slot, free_slot});
+    DosboxSession dos;
+    with_pmconf(dos);
+    dos.write_file("LEFT.DB~", "; before\r\n");
+    dos.write_file("__CFGCK.DAT", kernel_bytes);
+    size_t own = dos.add_command("PMCONF.EXE -k__cfgck.dat -f1/1/1/0/0");
+    dos.add_batch_line("copy __CFGCK.DAT OWN.EXE >NUL");
+    dos.add_batch_line("del __CFGCK.DAT");
+    size_t first = dos.add_command("PMCONF.EXE -a -dTWICE", " one\r\n          ");
+    size_t second = dos.add_command("PMCONF.EXE -a -dTWICE", " two\r\n          ");
+    size_t recovered = dos.add_command("PMCONF.EXE -a -dLEFT", " three\r\n          ");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    EXPECT_EQ(dos.result(first).errorlevel, 0);
+    EXPECT_EQ(dos.result(second).errorlevel, 0);
+    EXPECT_EQ(dos.read_file("TWICE.DB"), "; one\r\r\n" + entry + "; two\r\r\n" + entry);
+    EXPECT_EQ(dos.result(recovered).errorlevel, 0);
+    EXPECT_EQ(dos.read_file("LEFT.DB"), "; before\r\n; three\r\r\n" + entry);
+    for (const char* helper : {"TWICE.DB~", "TWICE.DB$", "LEFT.DB~", "LEFT.DB$"})
+        EXPECT_FALSE(dos.has_file(helper)) << helper;
+
+    EXPECT_EQ(dos.result(own).output, banner + "PMCONF: __cfgck.dat is pmconf's checkpoint file, not a PMCORE file\r\n");
+    EXPECT_EQ(dos.result(own).errorlevel, 1);
+    EXPECT_EQ(dos.read_file("OWN.EXE"), kernel_bytes);
 }
 
 // A checkpoint record as the first write of an analysis leaves it: the fresh
