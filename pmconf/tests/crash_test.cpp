@@ -54,9 +54,11 @@ int spawn_in(const RunFolder& folder, const std::vector<std::string>& argv, cons
 {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "PMCONF_", 7) != 0)
+        if (std::strncmp(*e, "PMCONF_", 7) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
             env_text.emplace_back(*e);
     env_text.push_back("PMCONF_MACHINE=" + machine);
+    // The leak check of a sanitized build cannot run under ptrace.
+    env_text.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<std::string> arg_text = argv;
     std::vector<char*> env, args;
     for (auto& e : env_text)
