@@ -1,9 +1,15 @@
 // The database copy file: its lines, their order over runs, and the db_entry line.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "db_copy.h"
 #include "scratch_dir.h"
@@ -62,6 +68,78 @@ TEST(DbCopy, UnopenableFileIsReported)
     EXPECT_FALSE(pmconf::write_db_copy(base.c_str(), "", example_entry(), true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't open .db file\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+TEST(DbCopy, ReplacedWholeWithItsPermissionsAndNoLeftover)
+{
+    pmconf_test::ScratchDir dir;
+    const std::string base = dir.file("NOTE");
+    pmconf_test::write_file(base + ".DB", "; old\r\n");
+    chmod((base + ".DB").c_str(), 0640);
+    pmconf_test::write_file(base + ".DB$", "half of a record an interrupted run left");
+    struct stat st;
+    ASSERT_EQ(stat((base + ".DB").c_str(), &st), 0);
+    const ino_t old_inode = st.st_ino;
+
+    ASSERT_TRUE(pmconf::write_db_copy(base.c_str(), "new", example_entry(), false));
+    EXPECT_EQ(pmconf_test::read_file(base + ".DB"),
+              "; old\r\n; new\r\ndb_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n");
+    ASSERT_EQ(stat((base + ".DB").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(st.st_ino, old_inode) << "a new file took the old one's place";
+    EXPECT_FALSE(std::filesystem::exists(base + ".DB$"));
+}
+
+TEST(DbCopy, FailedWriteLeavesTheFileAsItWas)
+{
+    // A child whose files may not grow beyond the old copy file's size: the
+    // replacement cannot be completed.
+    pmconf_test::ScratchDir dir;
+    const std::string base = dir.file("FULL");
+    const std::string old = "; first\r\n" + std::string(100, 'x') + "\r\n";
+    pmconf_test::write_file(base + ".DB", old);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {old.size() + 20, old.size() + 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool written = pmconf::write_db_copy(base.c_str(), "more", example_entry(), true);
+        fflush(stdout);
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the failure is reported";
+    EXPECT_EQ(pmconf_test::read_file(base + ".DB"), old);
+    EXPECT_FALSE(std::filesystem::exists(base + ".DB$"));
+}
+
+TEST(DbCopy, HoldsTheRecordOfAnEntry)
+{
+    char line[96];
+    pmconf::format_db_entry(example_entry(), line, sizeof line);
+    const std::string record = std::string(line) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"the record", "; x\r\n" + record, true},
+        {"across a 512-byte block", std::string(500, 'a') + record, true},
+        {"after a broken start", "db_entry 003h 00" + record, true},
+        {"another entry only", "; x\r\ndb_entry 003h 003h 004h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n", false},
+        {"without its line end", "; x\r\n" + std::string(line), false},
+        {"empty", "", false},
+    };
+    pmconf_test::ScratchDir dir;
+    const std::string base = dir.file("HOLD");
+    EXPECT_FALSE(pmconf::db_copy_holds(base.c_str(), example_entry())) << "no file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pmconf_test::write_file(base + ".DB", c.bytes);
+        EXPECT_EQ(pmconf::db_copy_holds(base.c_str(), example_entry()), c.holds);
+    }
 }
 
 }  // namespace

@@ -232,4 +232,45 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
     }
 }
 
+// A known machine's run leaves no verdict checkpoint: a rerun after a stop
+// between the table write and the copy file finds the machine in the table and
+// completes the copy record, once.
+TEST(UserFiles, RerunCompletesAMissingCopyRecord)
+{
+    ScratchDir dir;
+    write_file(dir.file("PMCORE.EXE"), kernel_image(200, 3, std::string(3 * 16, '\0'), 100));
+    Result first = run_pmconf(dir, "ps2-386", {"-c"}, keys);
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::string copy;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".DB")
+            copy = e.path().filename().string();
+    ASSERT_FALSE(copy.empty());
+    const std::string record = read_file(dir.file(copy));
+    const std::string kernel = read_file(dir.file("PMCORE.EXE"));
+    const std::string already = "PMCONF: machine already in PMCORE's database\n";
+    const std::string note = "        The file " + copy.substr(0, copy.size() - 3) + ".db contains a copy of this machine's\n";
+
+    // The checkpoint kept, the copy file there: nothing more to do.
+    Result kept = run_pmconf(dir, "ps2-386", {"-c"}, keys);
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(kept.output.substr(kept.output.size() - already.size()), already) << kept.output;
+    EXPECT_EQ(read_file(dir.file(copy)), record);
+
+    // The copy file missing: written again, the checkpoint removed.
+    std::filesystem::remove(dir.file(copy));
+    Result completed = run_pmconf(dir, "ps2-386", {}, keys);
+    EXPECT_EQ(completed.status, 0);
+    EXPECT_NE(completed.output.find(already + note), std::string::npos) << completed.output;
+    EXPECT_EQ(read_file(dir.file(copy)), record);
+    EXPECT_EQ(read_file(dir.file("PMCORE.EXE")), kernel);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("__CFGCK.DAT")));
+
+    // Without a checkpoint a machine in the table is only reported.
+    std::filesystem::remove(dir.file(copy));
+    Result plain = run_pmconf(dir, "ps2-386", {}, keys);
+    EXPECT_EQ(plain.output, banner + already);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(copy)));
+}
+
 }  // namespace
