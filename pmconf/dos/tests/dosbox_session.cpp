@@ -146,9 +146,22 @@ bool DosboxSession::run(std::chrono::seconds limit)
          << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\nRUN.BAT\nexit\n";
     spill(fs::path(folder_) / "dosbox.conf", conf.str());
 
+    std::string as_user;
+    if (settings_.unprivileged && geteuid() == 0) {
+        for (const std::string& dir : {folder_, drive_})
+            fs::permissions(dir, fs::perms::all);
+        for (const auto& e : fs::recursive_directory_iterator(drive_)) {
+            if (e.is_directory())
+                fs::permissions(e.path(), fs::perms::all);
+            else if ((e.status().permissions() & fs::perms::owner_write) != fs::perms::none)
+                fs::permissions(e.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_write |
+                                              fs::perms::others_read | fs::perms::others_write);
+        }
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
     // A hung guest ignores SIGTERM; timeout's -k follows up with SIGKILL.
     std::string command = "cd '" + folder_ + "' && HOME='" + folder_ +
-                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 " +
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
                           std::to_string(limit.count()) + " '" + dosbox_path() +
                           "' -conf dosbox.conf -exit >dosbox.log 2>&1";
     int status = std::system(command.c_str());

@@ -22,6 +22,11 @@ struct MachineSettings {
     bool xms = true;
     bool ems = false;
     std::string cputype = "386";  // DOSBox's [cpu] cputype
+    // Run DOSBox as the unprivileged user 65534 when the tests run as root, so
+    // that a host file without write permission is read-only to DOS, as a file
+    // with the read-only attribute is (root's DOSBox writes it). Files of the
+    // folder that have their owner's write bit become writable for that user.
+    bool unprivileged = false;
 };
 
 struct CommandResult {

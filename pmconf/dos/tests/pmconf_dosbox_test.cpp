@@ -747,4 +747,45 @@ TEST_F(PmconfDos, CheckpointIsReplacedRecoveredAndValidated)
     EXPECT_FALSE(dos.has_file("__CFGCK.NEW")) << "the refused write removed its second file";
 }
 
+// Files with the read-only attribute (a host file without write permission, as
+// DOSBox shows it to an unprivileged user) are never written: the kernel file
+// in every mode that writes, and the copy file.
+TEST_F(PmconfDos, ReadOnlyFilesAreRefused)
+{
+    if (geteuid() == 0 && std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "setpriv is missing: DOSBox would run as root, which writes read-only files";
+    dostest::MachineSettings settings;
+    settings.unprivileged = true;
+    DosboxSession dos(settings);
+    with_pmconf(dos);
+    const std::string kernel_bytes = kernel(2, {free_slot, free_slot});
+    dos.write_file("RO.EXE", kernel_bytes);
+    dos.write_file("RW.EXE", kernel_bytes);
+    dos.write_file("RO.DB", "; kept\r\n");
+    for (const char* name : {"RO.EXE", "RO.DB"})
+        chmod((dos.folder() + "/c/" + name).c_str(), 0444);
+    size_t forced = dos.add_command("PMCONF.EXE -kRO.EXE -f1/1/1/0/0");
+    size_t configured = dos.add_command("PMCONF.EXE -kRO.EXE", "          ");
+    size_t writable = dos.add_command("PMCONF.EXE -kRW.EXE -f1/1/1/0/0");
+    size_t copy = dos.add_command("PMCONF.EXE -a -dRO", " note\r\n          ");
+    ASSERT_TRUE(dos.run(std::chrono::seconds(120))) << dos.log();
+
+    const std::string refused = banner + "PMCONF: can't access PMCORE file: RO.EXE\r\n";
+    EXPECT_EQ(dos.result(forced).output, refused);
+    EXPECT_EQ(dos.result(forced).errorlevel, 1);
+    EXPECT_EQ(dos.result(configured).output, refused);
+    EXPECT_EQ(dos.result(configured).errorlevel, 1);
+    EXPECT_EQ(dos.read_file("RO.EXE"), kernel_bytes);
+
+    EXPECT_EQ(dos.result(writable).output, banner + "\r\nPMCONF: PMCORE file RW.EXE updated\r\n");
+    EXPECT_EQ(slot_in(dos.read_file("RW.EXE"), 0), slot(1, 1, 1, 0, 0, checksum_));
+
+    const std::string& out = dos.result(copy).output;
+    ASSERT_GE(out.size(), 21u);
+    EXPECT_EQ(out.substr(out.size() - 21), "can't open .db file\r\n") << out;
+    EXPECT_EQ(dos.result(copy).errorlevel, 1);
+    EXPECT_EQ(dos.read_file("RO.DB"), "; kept\r\n");
+    EXPECT_FALSE(dos.has_file("RO.DB$"));
+}
+
 }  // namespace
