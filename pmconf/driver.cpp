@@ -123,7 +123,10 @@ bool write_back(KernelDatabase& db, const MachineEntry& entry, EntryPart part, u
 {
     lock_exclusive(db.file);
     KernelDatabase now{db.file, 0, 0, MachineTable{}};
-    const bool loaded = load_database(stdout, db.file, now);
+    const bool writable = still_writable(db.file);
+    if (!writable)
+        printf("PMCONF: can't access PMCORE file: %s\n", kernel_name);
+    const bool loaded = writable && load_database(stdout, db.file, now);
     int found = loaded ? lookup_entry(now.table, now.count, sum) : -1;
     if (loaded && found < 0)
         printf("PMCONF: no free entries in database\n");

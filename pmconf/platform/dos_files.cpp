@@ -144,6 +144,11 @@ void recover_replaced(const char* target)
         rename_file(backup, target);
 }
 
+bool still_writable(FILE*)
+{
+    return true;
+}
+
 bool lock_exclusive(FILE*)
 {
     return true;

@@ -119,6 +119,12 @@ bool replace_file(const char* replacement, const char* target)
 
 void recover_replaced(const char*) {}
 
+bool still_writable(FILE* file)
+{
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && (st.st_mode & any_write_bit) != 0;
+}
+
 bool lock_exclusive(FILE* file)
 {
     int result;

@@ -47,6 +47,11 @@ bool replace_file(const char* replacement, const char* target);
 // missing while its backup exists gets the backup back. Nothing on Linux.
 void recover_replaced(const char* target);
 
+// Whether the open file may still be written: on Linux it has a write
+// permission bit now (a file made read-only during the run is not written); on
+// DOS the open for writing has decided.
+bool still_writable(FILE* file);
+
 // An exclusive advisory lock on the open file, waited for; nothing on DOS.
 bool lock_exclusive(FILE* file);
 void unlock(FILE* file);

@@ -98,6 +98,9 @@ std::vector<KillPoint> kill_points_of(const std::string& trace)
     std::map<std::string, unsigned> seen;
     std::vector<KillPoint> points;
     bool after_analysis = false;
+    // The calls before the kernel file is opened are the loader's and the
+    // runtime's (more in a sanitized build): a kill there touches nothing.
+    bool started = false;
     std::stringstream in(trace);
     for (std::string line; std::getline(in, line);) {
         size_t at = line.find_first_not_of("0123456789 ");
@@ -106,8 +109,12 @@ std::vector<KillPoint> kill_points_of(const std::string& trace)
             continue;
         std::string name = line.substr(at, paren - at);
         after_analysis |= name == "flock";
-        if (names.count(name) != 0)
-            points.push_back({name, ++seen[name], after_analysis});
+        started |= line.find("\"PMCORE.EXE\"") != std::string::npos;
+        if (names.count(name) == 0)
+            continue;
+        ++seen[name];
+        if (started)
+            points.push_back({name, seen[name], after_analysis});
     }
     return points;
 }

@@ -185,11 +185,14 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
         std::string output_tail;
         int status;
         size_t slot_at;           // where the entry lands; 0: the file stays as put
+        bool read_only = false;   // its permission bits cleared then too
     };
     const std::vector<Case> cases = {
         {"cut to 0 bytes", "", "PMCONF: cannot find machine database in PMCORE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0},
         {"table full of other machines", kernel_image(500, 2, other + other, 300),
          "PMCONF: no free entries in database\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0},
+        {"made read-only", before, "PMCONF: can't access PMCORE file: PMCORE.EXE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0,
+         true},
         {"marker moved, another machine in the first slot", moved, "this machine's information in later versions of PMCORE.\n", 0,
          900 + 14 + 2 + 16},
     };
@@ -206,8 +209,11 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
                                    "A20 disabled now, please press the space bar..",
                                    "Back in real mode, please press the space bar.."}) {
             ASSERT_TRUE(run.wait_for(prompt)) << prompt << "\n" << run.output();
-            if (std::string(prompt) == "A20 enabled, please press the space bar..")
+            if (std::string(prompt) == "A20 enabled, please press the space bar..") {
                 write_file(dir.file("PMCORE.EXE"), c.during);
+                if (c.read_only)
+                    chmod(dir.file("PMCORE.EXE").c_str(), 0444);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             run.type(" ");
         }
