@@ -637,6 +637,7 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
     EXPECT_EQ(comparable(dos.result(analyse).output, checksum_), comparable(sim_analyse, checksum_));
     EXPECT_EQ(record, sim_record);
     EXPECT_EQ(sim_kernel, before);
+}
 
 // The copy file is replaced whole on DOS through a backup name: a second record
 // lands behind the first, a backup that an interrupted replacement left (the
