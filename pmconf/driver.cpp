@@ -121,6 +121,9 @@ const char* checksum_name(uint32_t sum)
 // read-only, or holds no usable database or no slot for the machine now.
 bool write_back(KernelDatabase& db, const MachineEntry& entry, EntryPart part, uint32_t sum, const char* kernel_name)
 {
+    // The table read at the start has served its purpose (the slot is a copy):
+    // released first, so that the DOS build needs room for only one.
+    table_release(db.table);
     lock_exclusive(db.file);
     KernelDatabase now{db.file, 0, 0, MachineTable{}};
     const bool writable = still_writable(db.file);
@@ -130,7 +133,6 @@ bool write_back(KernelDatabase& db, const MachineEntry& entry, EntryPart part, u
     int found = loaded ? lookup_entry(now.table, now.count, sum) : -1;
     if (loaded && found < 0)
         printf("PMCONF: no free entries in database\n");
-    table_release(db.table);
     db = now;
     if (found < 0) {
         close_kernel(db);
