@@ -37,7 +37,21 @@ const char strace_path[] = "/usr/bin/strace";
 const std::string traced_calls =
     "openat,open,creat,read,write,pread64,pwrite64,lseek,close,newfstatat,fstat,fcntl,flock,fsync,fdatasync,"
     "unlink,unlinkat,rename,renameat,renameat2,ftruncate";
-const std::string keys(120, ' ');  // more than a run and its restart ask for
+const std::string keys(120, ' ');
+
+// A sanitized build runs about three times slower: it tries the kill points from
+// the write-back's lock on (the driver's last steps), and the normal build all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+#else
+constexpr bool sanitized_build = false;
+#endif  // more than a run and its restart ask for
 constexpr int max_reruns = 4;
 constexpr int exit_status_hang = 3;
 
@@ -119,8 +133,6 @@ std::vector<KillPoint> kill_points_of(const std::string& trace)
     return points;
 }
 
-const std::string torn_checkpoint = "torn checkpoint";
-
 struct Outcome {
     std::string kernel, copy, output;
     std::set<std::string> files;  // in work/
@@ -184,8 +196,10 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     ASSERT_TRUE(ends_with_verdict(clean.output)) << clean.output;
     ASSERT_FALSE(clean.copy.empty());
     ASSERT_NE(clean.kernel, kernel_before);
-    const std::vector<KillPoint> points = kill_points_of(read_file(trace_path));
+    std::vector<KillPoint> points = kill_points_of(read_file(trace_path));
     ASSERT_GT(points.size(), 20u);
+    if (sanitized_build)
+        std::erase_if(points, [](const KillPoint& p) { return !p.after_analysis; });
     const size_t slot_at = 3000 + 14 + 2 + 16;
     const std::string clean_slot = clean.kernel.substr(slot_at, 16);
     const auto db_entry_line = [](const std::string& slot) {
@@ -230,13 +244,7 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
             kernel_with_clean_slot.replace(slot_at, 16, clean_slot);
         std::string record = clean.copy.substr(0, clean.copy.size() - clean_record_line.size()) +
                              (slot.empty() ? "" : db_entry_line(slot));
-        // A kill between the checkpoint file's creation and its write leaves it
-        // torn; the checkpoint reader refuses it for good until checkpoints are
-        // written crash-safely. Counted apart until then, and reported.
-        if (o.output.find("Error reading checkpoint file") != std::string::npos &&
-            read_file(folder.work() + "/__CFGCK.DAT").size() < 201)
-            failure = torn_checkpoint;
-        else if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0 || !ends_with_verdict(o.output))
+        if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0 || !ends_with_verdict(o.output))
             failure = "the rerun ends with status " + std::to_string(WEXITSTATUS(o.status)) + ": " + last_line;
         else if (kernel_with_clean_slot != clean.kernel)
             failure = "the kernel file differs from the undisturbed run's outside the slot";
@@ -253,7 +261,9 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     std::vector<std::string> failures(points.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    const unsigned threads = std::max(2u, std::min(6u, std::thread::hardware_concurrency()));
+    // Six at a time, whatever the number of processors: the runs wait on the
+    // disk (every checkpoint and copy file is synced) more than they compute.
+    const unsigned threads = 6;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < points.size();)
@@ -262,19 +272,17 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     for (auto& w : workers)
         w.join();
 
-    size_t converged = 0, torn = 0;
+    size_t converged = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         if (failures[i].empty())
             ++converged;
-        else if (failures[i] == torn_checkpoint)
-            ++torn;
         else
             ADD_FAILURE() << machine << ": killed before call " << i + 1 << " (" << points[i].call << " #"
                           << points[i].index << "): " << failures[i];
     }
-    std::printf("%s: %zu kill points tried, %zu converged (%zu of them with a trial counted as failed), "
-                "%zu left a torn checkpoint file\n",
-                machine.c_str(), points.size(), converged, other_entries.load(), torn);
+    std::printf("%s: %zu kill points tried, %zu converged (%zu of them with a trial counted as failed)%s\n",
+                machine.c_str(), points.size(), converged, other_entries.load(),
+                sanitized_build ? "; sanitized build: from the write-back's lock on" : "");
 }
 
 // The default AT goes through the whole dialogue; the PS/2 is a known machine,
