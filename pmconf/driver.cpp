@@ -9,6 +9,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/checkpoint_file.h"
+#include "analysis/hw_rom.h"
 #include "analysis/machine_services.h"
 #include "bios_id.h"
 #include "db_copy.h"
@@ -36,7 +37,7 @@ class MachineRom final : public RomBytes {
 public:
     void read(uint16_t offset, uint8_t* out, uint16_t count) override
     {
-        machine().read_bytes(FarPointer{offset, 0xF000}, out, count);
+        machine().memory->read_bytes(FarPointer{offset, bios_rom_segment}, out, count);
     }
 };
 
@@ -68,48 +69,64 @@ bool checkpoint_present()
 void remove_checkpoint(const RunSettings& settings)
 {
     if (settings.delete_checkpoint)
-        delete_checkpoint_files();
+        delete_checkpoint_files(*machine().files);
 }
 
 // The analysis prints through the machine's DOS services; what the driver has
-// printed so far must reach the screen before it does.
-int16_t run_analysis(MachineEntry* entry, MachineEntry* table, int16_t count)
+// printed so far must reach the screen before it does. `entry` is handed back
+// as it is when there is nothing to configure.
+AnalysisResult run_analysis(const RunSettings& settings, BiosChecksum& checksum, bool ask_comment,
+                            const MachineEntry& entry, const MachineEntry* table, int16_t count)
 {
+    AnalysisRequest request;
+    request.machine = machine();
+    request.settings = AnalysisSettings{settings.verbose != 0, settings.report_time != 0, ask_comment};
+    request.checksum = &checksum;
+    request.entry = entry;
+    request.table = table;
+    request.count = count;
     fflush(stdout);
-    int16_t result = analyze_machine(entry, table, count);
+    AnalysisResult result = analyze_machine(request);
     fflush(stdout);
     return result;
 }
 
-int analyze_only(const RunSettings& settings)
+int analyze_only(const RunSettings& settings, BiosChecksum& checksum)
 {
-    if (settings.db_name == nullptr && !settings.no_update)
-        db_name = default_db_name;
+    const char* copy_name = settings.db_name;
+    if (copy_name == nullptr && !settings.no_update)
+        copy_name = default_db_name;
 
     // Reaches the copy file unchanged only when the analysis hands it back so
     // (a VCPI server is present): then it is all zero.
     MachineEntry entry;
     memset(&entry, 0, sizeof entry);
-    int16_t result = run_analysis(&entry, nullptr, 0);
-    if (result == 0)
-        print_settings(entry, verbose != 0);
-    else if (result < 0)
+    AnalysisResult result = run_analysis(settings, checksum, copy_name != nullptr, entry, nullptr, 0);
+    if (result.code == analysis_complete)
+        print_settings(result.entry, settings.verbose != 0);
+    else if (result.code < 0)
         print_inconclusive();
 
-    if (db_name != nullptr && !write_db_copy(db_name, analysis_db_comment(), entry, false))
+    if (result.already_in_table())
+        copy_name = nullptr;
+    if (copy_name != nullptr && !write_db_copy(copy_name, result.comment, result.entry, false))
         return 1;
-    if (report_time)
-        print_switch_time(switch_time_count());
+    if (settings.report_time)
+        print_switch_time(result.switch_time);
     remove_checkpoint(settings);
     return 0;
 }
 
 // The copy file's base name in the configure mode: the checksum in lower-case
 // hexadecimal without leading zeros.
-const char* checksum_name(uint32_t sum)
+struct ChecksumName {
+    char text[12];
+};
+
+ChecksumName checksum_name(uint32_t sum)
 {
-    static char name[12];
-    snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(sum));
+    ChecksumName name;
+    snprintf(name.text, sizeof name.text, "%lx", static_cast<unsigned long>(sum));
     return name;
 }
 
@@ -167,8 +184,8 @@ bool write_configured_copy(const char* name, const MachineEntry& entry)
 // any point leaves what a rerun completes: the table first (a rerun with the
 // checkpoint left resumes at the verdict and writes the same slot again), then
 // the copy file (replaced whole), the checkpoint last.
-int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
-              const char* kernel_name)
+int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, MachineEntry& slot,
+              uint32_t sum, const char* kernel_name)
 {
     const bool unfinished = checkpoint_present();
     // Of the table the analysis takes only the first slot with this machine's
@@ -178,24 +195,27 @@ int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slo
     int at = find_checksum(db.table, db.count, sum);
     if (at >= 0)
         own = table_get(db.table, at);
-    int16_t result = run_analysis(&slot, at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
-    db_name = checksum_name(sum);
+    AnalysisResult result = run_analysis(settings, checksum, settings.db_name != nullptr, slot,
+                                         at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
+    slot = result.entry;
+    const ChecksumName name = checksum_name(sum);
+    const char* copy_name = name.text;
 
-    switch (result) {
-    case 0:
+    switch (result.code) {
+    case analysis_complete:
         break;
-    case 1:
+    case analysis_in_table:
         // An earlier run that stopped after its table write left its checkpoint:
         // the copy record it did not write is written now.
         printf("PMCONF: machine already in PMCORE's database\n");
-        if (unfinished && !db_copy_holds(db_name, slot)) {
-            if (!write_configured_copy(db_name, slot))
+        if (unfinished && !db_copy_holds(copy_name, slot)) {
+            if (!write_configured_copy(copy_name, slot))
                 return 1;
-            print_copy_file_note(db_name);
+            print_copy_file_note(copy_name);
         }
         remove_checkpoint(settings);
         return 0;
-    case 2:
+    case analysis_not_needed:
         remove_checkpoint(settings);
         return 0;
     default:
@@ -208,16 +228,16 @@ int configure(const RunSettings& settings, KernelDatabase& db, MachineEntry& slo
     const MachineEntry analysed = slot;
     if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name))
         return 1;
-    bool copied = write_configured_copy(db_name, analysed);
+    bool copied = write_configured_copy(copy_name, analysed);
     if (close_kernel(db) != WriteStatus::written || !copied)
         return 1;
     remove_checkpoint(settings);
 
-    if (report_time)
-        print_switch_time(switch_time_count());
-    print_settings(analysed, verbose != 0);
+    if (settings.report_time)
+        print_switch_time(result.switch_time);
+    print_settings(analysed, settings.verbose != 0);
     printf("PMCONF: PMCORE file %s updated\n\n", kernel_name);
-    print_copy_file_note(db_name);
+    print_copy_file_note(copy_name);
     return 0;
 }
 
@@ -231,7 +251,7 @@ bool is_own_file(FILE* file, const char* kernel_name, uint32_t sum)
         }
     }
     char copy_name[16];
-    snprintf(copy_name, sizeof copy_name, "%s.DB", checksum_name(sum));
+    snprintf(copy_name, sizeof copy_name, "%s.DB", checksum_name(sum).text);
     if (is_same_file(file, kernel_name, copy_name)) {
         printf("PMCONF: %s is this machine's database copy file, not a PMCORE file\n", kernel_name);
         return true;
@@ -241,9 +261,10 @@ bool is_own_file(FILE* file, const char* kernel_name, uint32_t sum)
 
 // Steps 6 to 10: the lookup and the modes that work on the database. db.file is
 // null afterwards when the file was closed after a write-back.
-int run_with_database(const RunSettings& settings, KernelDatabase& db, const char* kernel_name)
+int run_with_database(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db,
+                      const char* kernel_name)
 {
-    uint32_t sum = bios_checksum();
+    uint32_t sum = checksum.of(*machine().memory);
     int found = lookup_entry(db.table, db.count, sum);
     if (found < 0) {
         printf("PMCONF: no free entries in database\n");
@@ -266,7 +287,6 @@ int run_with_database(const RunSettings& settings, KernelDatabase& db, const cha
     if (settings.show_only) {
         if (in_database) {
             printf("Current database entry for this machine:\n");
-            verbose = 1;
             print_settings(slot, true);
         } else {
             printf("PMCONF: machine not in database (%8lx)\n", static_cast<unsigned long>(sum));
@@ -292,7 +312,7 @@ int run_with_database(const RunSettings& settings, KernelDatabase& db, const cha
 
     if (is_own_file(db.file, kernel_name, sum))
         return 1;
-    return configure(settings, db, slot, sum, kernel_name);
+    return configure(settings, checksum, db, slot, sum, kernel_name);
 }
 
 }  // namespace
@@ -306,22 +326,20 @@ int run_pmconf(int argc, const char* const* argv)
         print_help();
         return 0;
     }
-    verbose = settings.verbose;
-    report_time = settings.report_time;
-    db_name = settings.db_name;
+    BiosChecksum checksum;
 
-    if (settings.require_386 && !cpu_is_386())
+    if (settings.require_386 && !cpu_is_386(*machine().processor))
         return 0;
 
     if (settings.analyze_only)
-        return analyze_only(settings);
+        return analyze_only(settings, checksum);
 
     const char* kernel_name = settings.kernel_path != nullptr ? settings.kernel_path : default_kernel;
     FILE* file;
     OpenStatus opened = open_kernel(kernel_name, file);
     if (opened != OpenStatus::opened) {
         if (settings.show_only) {
-            printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(bios_checksum()));
+            printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(checksum.of(*machine().memory)));
             return 0;
         }
         report_open_failure(stdout, opened, kernel_name);
@@ -333,7 +351,7 @@ int run_pmconf(int argc, const char* const* argv)
         return 1;
     }
 
-    int status = run_with_database(settings, db, kernel_name);
+    int status = run_with_database(settings, checksum, db, kernel_name);
     if (db.file != nullptr)
         fclose(db.file);
     table_release(db.table);

@@ -1,30 +1,64 @@
-// The machine analysis as the driver sees it, and the state the two share.
+// The machine analysis as the driver sees it: a request in, a result out. The
+// analysis keeps nothing between calls; what it needs lies in the request, what
+// it found in the result, and its record in the machine's data area.
 #pragma once
 
 #include <stdint.h>
 
 #include "../machine_entry.h"
+#include "machine_services.h"
 
 namespace pmconf {
 
-// Shared with the driver, one instance each for the process.
-extern int16_t verbose;      // progress notes and the settings report
-extern int16_t report_time;  // time the 386 switch; report the switch time
-extern const char* db_name;  // base name of the copy file, or null for none
+struct AnalysisSettings {
+    bool verbose;      // progress traces
+    bool report_time;  // time the 386 switch as well
+    bool ask_comment;  // ask for the comment of the copy file
+};
 
-// Characterises this machine into *entry (all 16 bytes, whatever the result):
-// 0 complete, 1 already in the table (db_name cleared), 2 nothing to configure,
-// -1 not conclusive. table/count: the kernel's database (null and 0 for none).
-// May end the process itself with return code 1.
-int16_t analyze_machine(MachineEntry* entry, MachineEntry* table, int16_t count);
+// The BIOS checksum of one run: taken at its first use and the same on every
+// later one, since reading the ROM may bank-switch it on some machines.
+class BiosChecksum {
+public:
+    uint32_t of(MemoryServices& memory);
 
-// Left by the analysis for the driver: the comment text (at most 80 characters,
-// zero-terminated) and the whole seconds that 32000 switches took.
-const char* analysis_db_comment();
-int16_t switch_time_count();
+private:
+    uint32_t value_ = 0;
+    bool known_ = false;
+};
 
-// Probes the driver calls too.
-uint32_t bios_checksum();  // the same value on every call within a run
-int16_t cpu_is_386();
+struct AnalysisRequest {
+    MachineServices machine;
+    AnalysisSettings settings;
+    BiosChecksum* checksum;      // the run's, shared with the driver
+    MachineEntry entry;          // handed back as it is when there is nothing to configure
+    const MachineEntry* table;   // the kernel's database (null and 0 for none)
+    int16_t count;
+};
+
+// Result codes.
+enum : int16_t {
+    analysis_complete = 0,
+    analysis_in_table = 1,
+    analysis_not_needed = 2,
+    analysis_inconclusive = -1,
+};
+
+// At most 80 characters and the carriage return, then a zero byte.
+constexpr int comment_text_size = 82;
+
+struct AnalysisResult {
+    int16_t code;
+    MachineEntry entry;                // all 16 bytes, whatever the code
+    char comment[comment_text_size];   // typed at the comment prompt, or the VCPI note
+    int16_t switch_time;               // whole seconds that 32,000 switches took
+    bool already_in_table() const { return code == analysis_in_table; }
+};
+
+// Characterises the machine. May end the process itself with return code 1.
+AnalysisResult analyze_machine(const AnalysisRequest& request);
+
+// The processor probe the driver needs too.
+int16_t cpu_is_386(ProcessorServices& processor);
 
 }  // namespace pmconf

@@ -4,8 +4,7 @@
 
 #include "a20.h"
 #include "checkpoint_check.h"
-#include "machine_services.h"
-#include "state.h"
+#include "run_context.h"
 
 namespace pmconf {
 
@@ -13,9 +12,8 @@ namespace {
 
 // A kept file that no run can continue from: the specified message, and how to
 // start afresh.
-[[noreturn]] void unreadable()
+[[noreturn]] void unreadable(DosConsoleServices& m)
 {
-    MachineServices& m = machine();
     m.dos_print("Error reading checkpoint file\r\n");
     m.dos_print("Delete ");
     m.dos_print(checkpoint_file_name);
@@ -30,46 +28,46 @@ enum class Loaded : uint8_t { not_opened, short_file, record };
 
 // Reads the first record's worth of a file into state(). open_error: the DOS
 // error when the file could not be opened.
-Loaded load(const char* name, int& open_error)
+Loaded load(AnalysisRun& run, const char* name, int& open_error)
 {
-    MachineServices& m = machine();
+    DosFileServices& m = run.files();
     DosHandle h = m.dos_open_read(name);
     if (h < 0) {
         open_error = -h;
         return Loaded::not_opened;
     }
-    AnalysisState& s = state();
+    AnalysisState& s = run.state();
     int n = m.dos_read(h, &s, sizeof s);
     m.dos_close(h);
     return n == static_cast<int>(sizeof s) ? Loaded::record : Loaded::short_file;
 }
 
 // A loaded record is used only when the analysis can have written it.
-void accept_loaded_record()
+void accept_loaded_record(AnalysisRun& run)
 {
-    switch (check_record(state())) {
+    switch (check_record(run.state())) {
     case RecordCheck::readable:
         return;
     case RecordCheck::unknown_enable_method:
-        unknown_enable_method();
+        unknown_enable_method(run.console());
     case RecordCheck::unknown_disable_method:
-        unknown_disable_method();
+        unknown_disable_method(run.console());
     default:
-        unreadable();
+        unreadable(run.console());
     }
 }
 
 }  // namespace
 
-bool read_checkpoint()
+bool read_checkpoint(AnalysisRun& run)
 {
     int open_error = 0;
-    switch (load(checkpoint_file_name, open_error)) {
+    switch (load(run, checkpoint_file_name, open_error)) {
     case Loaded::record:
-        accept_loaded_record();
+        accept_loaded_record(run);
         return true;
     case Loaded::short_file:
-        unreadable();
+        unreadable(run.console());
     case Loaded::not_opened:
         break;
     }
@@ -78,15 +76,15 @@ bool read_checkpoint()
     // been deleted by a replace that stopped before its rename.
     if (open_error != dos_error_file_not_found)
         return false;
-    switch (load(checkpoint_new_file_name, open_error)) {
+    switch (load(run, checkpoint_new_file_name, open_error)) {
     case Loaded::record:
-        accept_loaded_record();
-        if (machine().dos_rename(checkpoint_new_file_name, checkpoint_file_name) != 0)
-            unreadable();
+        accept_loaded_record(run);
+        if (run.files().dos_rename(checkpoint_new_file_name, checkpoint_file_name) != 0)
+            unreadable(run.console());
         return true;
     case Loaded::short_file:
         // The very first write stopped before its record was complete.
-        reset_state();
+        fresh_state(run.state());
         return false;
     case Loaded::not_opened:
         break;

@@ -1,6 +1,6 @@
 // The analysis's only door to the machine: ports, memory, processor, BIOS, DOS and
-// expanded memory. A simulated PC serves it on a development host; a real-mode DOS
-// binding serves it on the target. This header must stay free of host headers and
+// expanded memory, one interface per role. A simulated PC serves them on a
+// development host; a real-mode DOS binding serves them on the target. This header must stay free of host headers and
 // of the C++ library: it is compiled for both.
 #pragma once
 
@@ -40,16 +40,26 @@ enum class Continuation : uint8_t { code9, codeA, touchdown };
 using DosHandle = int;
 enum : int { dos_error_file_not_found = 2 };
 
-class MachineServices {
+// The machine as the analysis sees it: one small interface per role, each served
+// by the part of a machine that owns it. A machine hands its roles out together
+// (MachineServices below); a user of a few roles needs nothing of the others.
+//
+// The I/O ports.
+class PortServices {
 public:
-    // ---- ports --------------------------------------------------------------
     virtual uint8_t port_in(uint16_t port) = 0;
     virtual void port_out(uint16_t port, uint8_t value) = 0;
     // The I/O recovery pause: `jumps` short forward jumps (3, or 6 before the
     // first 8042 command).
     virtual void io_delay(unsigned jumps) = 0;
 
-    // ---- memory ------------------------------------------------------------
+protected:
+    ~PortServices() = default;
+};
+
+// Machine memory and the analysis program's segments.
+class MemoryServices {
+public:
     // Far accesses: segment * 16 + offset in real mode (A20 decides whether bit 20
     // reaches memory), selector base + offset in protected mode (the selector is
     // checked against the global descriptor table in memory).
@@ -71,7 +81,13 @@ public:
     virtual uint8_t* data_area() = 0;
     virtual size_t data_area_size() = 0;
 
-    // ---- processor -----------------------------------------------------------
+protected:
+    ~MemoryServices() = default;
+};
+
+// The processor's flags, mode and registers.
+class ProcessorServices {
+public:
     virtual void disable_interrupts() = 0;
     virtual void enable_interrupts() = 0;
     virtual bool interrupts_enabled() = 0;
@@ -88,18 +104,31 @@ public:
     virtual void far_jump(uint16_t code_segment) = 0;
     virtual void load_segment(SegmentRegister reg, uint16_t value) = 0;
     virtual void clear_direction_flag() = 0;
+    // PUSH SP; POP: true when the pushed value was the already decremented SP
+    // (8086 and 8088).
+    virtual bool push_sp_stores_decremented() = 0;
 
-    // The analysis stack, in machine memory at SS:SP. push_all stores the eight
-    // general registers as the push-all instruction does (DI lowest).
+protected:
+    ~ProcessorServices() = default;
+};
+
+// The analysis stack, in machine memory at SS:SP. push_all stores the eight
+// general registers as the push-all instruction does (DI lowest).
+class StackServices {
+public:
     virtual uint16_t stack_pointer() = 0;
     virtual void set_stack_pointer(uint16_t sp) = 0;
     virtual void push_word(uint16_t value) = 0;
     virtual void push_all() = 0;
     virtual uint16_t flags_word() = 0;
-    // PUSH SP; POP: true when the pushed value was the already decremented SP
-    // (8086 and 8088).
-    virtual bool push_sp_stores_decremented() = 0;
 
+protected:
+    ~StackServices() = default;
+};
+
+// The processor reset that the BIOS restart turns back into the analysis.
+class RestartServices {
+public:
     // The continuation's fixed address, for frames, 40:67h and the Touchdown patch.
     virtual FarPointer continuation_address(Continuation which) = 0;
     // Executes the breakpoint interrupt that the reset methods end with, and the
@@ -111,14 +140,26 @@ public:
     // other outcome leaves the machine hung, and the call never returns.
     virtual void breakpoint_and_resume(Continuation expected) = 0;
 
-    // ---- BIOS ----------------------------------------------------------------
+protected:
+    ~RestartServices() = default;
+};
+
+// BIOS services.
+class BiosServices {
+public:
     // INT 15h AX = C300h with carry set before the call; true when carry came back
     // clear.
     virtual bool bios_watchdog_disable() = 0;
     // INT 1Ah AH = 02h.
     virtual ClockTime bios_read_clock() = 0;
 
-    // ---- DOS -----------------------------------------------------------------
+protected:
+    ~BiosServices() = default;
+};
+
+// DOS's console and the end of the program.
+class DosConsoleServices {
+public:
     virtual void dos_print(const char* text) = 0;  // AH = 09h, text without its "$"
     virtual void dos_print_char(char c) = 0;       // AH = 02h
     // AX = 0C01h: empty the type-ahead, read one key with echo. Ctrl-C (and the end
@@ -127,6 +168,15 @@ public:
     // AH = 0Ah: buffer[0] capacity, buffer[1] receives the count, then the text
     // and its carriage return.
     virtual void dos_read_line(uint8_t* buffer) = 0;
+    [[noreturn]] virtual void dos_exit(uint8_t return_code) = 0;  // AH = 4Ch
+
+protected:
+    ~DosConsoleServices() = default;
+};
+
+// DOS's files and devices.
+class DosFileServices {
+public:
     virtual DosHandle dos_open_read(const char* name) = 0;     // AX = 3D00h
     virtual DosHandle dos_create(const char* name) = 0;        // AH = 3Ch, CX = 0
     virtual int dos_read(DosHandle h, void* buffer, uint16_t count) = 0;         // AH = 3Fh
@@ -138,16 +188,35 @@ public:
     virtual int dos_rename(const char* from, const char* to) = 0;    // AH = 56h
     // AX = 4400h; false when the call failed.
     virtual bool dos_device_info(DosHandle h, uint16_t& info) = 0;
+
+protected:
+    ~DosFileServices() = default;
+};
+
+// DOS's interrupt vectors.
+class DosVectorServices {
+public:
     virtual FarPointer dos_get_vector(uint8_t vector) = 0;              // AH = 35h
     virtual void dos_set_vector(uint8_t vector, FarPointer handler) = 0;  // AH = 25h
-    [[noreturn]] virtual void dos_exit(uint8_t return_code) = 0;       // AH = 4Ch
 
-    // ---- expanded memory (INT 67h) --------------------------------------------
+protected:
+    ~DosVectorServices() = default;
+};
+
+// Expanded memory (INT 67h).
+class ExpandedMemoryServices {
+public:
     virtual uint16_t ems_allocate_page() = 0;      // AH = 43h, BX = 1: handle in DX
     virtual uint8_t ems_vcpi_check() = 0;          // AX = DE00h: returns AH
     virtual void ems_release(uint16_t handle) = 0;  // AH = 45h
 
-    // ---- the timer-tick counter of the safety check ---------------------------
+protected:
+    ~ExpandedMemoryServices() = default;
+};
+
+// The timer-tick counter of the safety check.
+class TimerHandlerServices {
+public:
     // The address of the analysis's vector-08h handler. While it is installed,
     // every timer interrupt delivered through it adds 1 to *counter unless it holds
     // FFFFh, then continues at the far pointer *chain (the previous handler).
@@ -156,30 +225,53 @@ public:
     virtual FarPointer tick_handler_address(uint16_t* counter, FarPointer* chain) = 0;
 
 protected:
-    ~MachineServices() = default;
+    ~TimerHandlerServices() = default;
 };
 
-inline uint16_t MachineServices::read_word(FarPointer at)
+inline uint16_t MemoryServices::read_word(FarPointer at)
 {
     uint16_t low = read_byte(at);
     at.offset = static_cast<uint16_t>(at.offset + 1);
     return static_cast<uint16_t>(low | (read_byte(at) << 8));
 }
 
-inline void MachineServices::read_bytes(FarPointer at, uint8_t* out, uint16_t count)
+inline void MemoryServices::read_bytes(FarPointer at, uint8_t* out, uint16_t count)
 {
     for (uint16_t i = 0; i < count; ++i)
         out[i] = read_byte(FarPointer{static_cast<uint16_t>(at.offset + i), at.segment});
 }
 
-inline void MachineServices::write_word(FarPointer at, uint16_t value)
+inline void MemoryServices::write_word(FarPointer at, uint16_t value)
 {
     write_byte(at, static_cast<uint8_t>(value));
     at.offset = static_cast<uint16_t>(at.offset + 1);
     write_byte(at, static_cast<uint8_t>(value >> 8));
 }
 
+// The roles one machine hands out. A role a machine does not serve is null (a
+// test's stand-in serves only what its test needs).
+struct MachineServices {
+    PortServices* ports;
+    MemoryServices* memory;
+    ProcessorServices* processor;
+    StackServices* stack;
+    RestartServices* restart;
+    BiosServices* bios;
+    DosConsoleServices* console;
+    DosFileServices* files;
+    DosVectorServices* vectors;
+    ExpandedMemoryServices* ems;
+    TimerHandlerServices* timer;
+};
+
+// Every role from one object that serves them all.
+template <class Machine>
+constexpr MachineServices every_role_of(Machine& m)
+{
+    return MachineServices{&m, &m, &m, &m, &m, &m, &m, &m, &m, &m, &m};
+}
+
 // The machine this process runs on: the simulated PC on a host, the real one on DOS.
-MachineServices& machine();
+const MachineServices& machine();
 
 }  // namespace pmconf

@@ -1,16 +1,14 @@
 // Machine probes: BIOS checksum, processor test, known machines, VCPI.
 #include "probes.h"
 
-#include "analysis.h"
-#include "machine_services.h"
-#include "state.h"
+#include "hw_rom.h"
+#include "run_context.h"
 
 namespace pmconf {
 
 namespace {
 
 enum : uint16_t {
-    bios_segment = 0xF000,
     checksum_start = 0x8000,   // the upper 32 KB of the ROM
     id_word_offset = 0x00F8,   // "HP" on a Vectra
     vectra_kind_offset = 0x0063,
@@ -18,20 +16,14 @@ enum : uint16_t {
 constexpr uint16_t hp_signature = 0x5048;  // "H", "P"
 constexpr uint8_t vectra_first_kind = 0x41;
 
-// The checksum is taken once per run: reading the ROM may bank-switch it on some
-// machines, and every caller must see the same value.
-uint32_t cached_checksum;
-bool checksum_known;
-
 }  // namespace
 
-uint32_t compute_bios_checksum()
+uint32_t compute_bios_checksum(MemoryServices& memory)
 {
-    MachineServices& m = machine();
     uint32_t sum = 0;
     uint8_t block[128];
     for (uint32_t offset = checksum_start; offset < 0x10000; offset += sizeof block) {
-        m.read_bytes(FarPointer{static_cast<uint16_t>(offset), bios_segment}, block, sizeof block);
+        memory.read_bytes(FarPointer{static_cast<uint16_t>(offset), bios_rom_segment}, block, sizeof block);
         for (uint16_t i = 0; i < sizeof block; i += 2) {
             uint16_t w = static_cast<uint16_t>(block[i] | (block[i + 1] << 8));  // little-endian
             // Shift left by one; bit 15 comes back in at bit 0 (not a rotation).
@@ -42,46 +34,41 @@ uint32_t compute_bios_checksum()
     return sum;
 }
 
-void forget_bios_checksum()
+uint32_t BiosChecksum::of(MemoryServices& memory)
 {
-    checksum_known = false;
-}
-
-uint32_t bios_checksum()
-{
-    if (!checksum_known) {
-        cached_checksum = compute_bios_checksum();
-        checksum_known = true;
+    if (!known_) {
+        value_ = compute_bios_checksum(memory);
+        known_ = true;
     }
-    return cached_checksum;
+    return value_;
 }
 
-int16_t cpu_is_386_into(uint8_t scratch[6])
+int16_t cpu_is_386_into(ProcessorServices& processor, uint8_t scratch[6])
 {
     // In real mode the top byte of the stored base is 0 on an 80386 and later; an
     // 80286 stores FFh there.
-    machine().store_idtr(scratch);
+    processor.store_idtr(scratch);
     return scratch[5] == 0x00 ? 1 : 0;
 }
 
-int16_t cpu_is_386()
+int16_t cpu_is_386(ProcessorServices& processor)
 {
     uint8_t scratch[6];
-    return cpu_is_386_into(scratch);
+    return cpu_is_386_into(processor, scratch);
 }
 
-bool identify_known_machine(MachineEntry* entry)
+bool identify_known_machine(AnalysisRun& run, MachineEntry* entry)
 {
-    MachineServices& m = machine();
+    MemoryServices& memory = run.memory();
     uint8_t shutdown;
-    if (m.bios_watchdog_disable()) {
+    if (run.bios().bios_watchdog_disable()) {
         // PS/2
         entry->a20_enable_method = 3;
         entry->a20_disable_method = 3;
         shutdown = 2;
     } else {
-        uint16_t id = m.read_word(FarPointer{id_word_offset, bios_segment});
-        uint8_t kind = m.read_byte(FarPointer{vectra_kind_offset, bios_segment});
+        uint16_t id = memory.read_word(FarPointer{id_word_offset, bios_rom_segment});
+        uint8_t kind = memory.read_byte(FarPointer{vectra_kind_offset, bios_rom_segment});
         if (id != hp_signature || kind < vectra_first_kind)
             return false;
         if (kind == vectra_first_kind) {
@@ -95,28 +82,29 @@ bool identify_known_machine(MachineEntry* entry)
         shutdown = 3;
     }
     // Called by the analysis only, so the processor test uses the record's scratch.
-    entry->shutdown_method = cpu_is_386_into(state().idtr_scratch) ? 4 : shutdown;
-    entry->rom_checksum = bios_checksum();
+    entry->shutdown_method = cpu_is_386_into(run.processor(), run.state().idtr_scratch) ? 4 : shutdown;
+    entry->rom_checksum = run.bios_checksum();
     return true;
 }
 
-bool vcpi_present()
+bool vcpi_present(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    DosHandle h = m.dos_open_read("EMMXXXX0");
+    DosFileServices& files = run.files();
+    DosHandle h = files.dos_open_read("EMMXXXX0");
     if (h < 0)
         return false;
     uint16_t info = 0;
-    bool is_device = m.dos_device_info(h, info) && (info & 0x0080) != 0;
-    m.dos_close(h);
+    bool is_device = files.dos_device_info(h, info) && (info & 0x0080) != 0;
+    files.dos_close(h);
     if (!is_device)
         return false;
-    FarPointer vector = m.dos_get_vector(0x67);
+    FarPointer vector = run.vectors().dos_get_vector(0x67);
     if (vector.offset == 0 && vector.segment == 0)
         return false;
-    uint16_t handle = m.ems_allocate_page();
-    uint8_t status = m.ems_vcpi_check();
-    m.ems_release(handle);
+    ExpandedMemoryServices& ems = run.ems();
+    uint16_t handle = ems.ems_allocate_page();
+    uint8_t status = ems.ems_vcpi_check();
+    ems.ems_release(handle);
     return status == 0x00;
 }
 

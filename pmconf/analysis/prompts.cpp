@@ -1,31 +1,30 @@
 // Keyboard prompts, progress traces and decimal output of the analysis.
 #include "prompts.h"
 
-#include "analysis.h"
-#include "machine_services.h"
+#include "run_context.h"
 
 namespace pmconf {
 
-void wait_key()
+void wait_key(DosConsoleServices& console)
 {
-    machine().dos_flush_and_read_key();
+    console.dos_flush_and_read_key();
 }
 
-void ask_space_bar()
+void ask_space_bar(DosConsoleServices& console)
 {
-    machine().dos_print(", please press the space bar..");
-    wait_key();
-    machine().dos_print(" proceeding...\r\n");
+    console.dos_print(", please press the space bar..");
+    wait_key(console);
+    console.dos_print(" proceeding...\r\n");
 }
 
-void ask_space_bar_now()
+void ask_space_bar_now(DosConsoleServices& console)
 {
-    machine().dos_print("Please press the space bar now..");
-    wait_key();
-    machine().dos_print(" proceeding...\r\n");
+    console.dos_print("Please press the space bar now..");
+    wait_key(console);
+    console.dos_print(" proceeding...\r\n");
 }
 
-void print_decimal(uint16_t n)
+void print_decimal(DosConsoleServices& console, uint16_t n)
 {
     char digits[5];
     int count = 0;
@@ -34,13 +33,20 @@ void print_decimal(uint16_t n)
         n = static_cast<uint16_t>(n / 10);
     } while (n != 0);
     while (count > 0)
-        machine().dos_print_char(digits[--count]);
+        console.dos_print_char(digits[--count]);
 }
 
-void trace(const char* text)
+void fail(DosConsoleServices& console, const char* message)
 {
-    if (verbose)
-        machine().dos_print(text);
+    console.dos_print(message);
+    console.dos_exit(1);
+    __builtin_unreachable();
+}
+
+void trace(const AnalysisRun& run, const char* text)
+{
+    if (run.settings().verbose)
+        run.console().dos_print(text);
 }
 
 }  // namespace pmconf

@@ -5,9 +5,11 @@
 
 namespace pmconf {
 
-void check_safety();
-uint8_t check_disable_8259();
-uint8_t check_save_8259();
-uint8_t check_save_npx();
+class AnalysisRun;
+
+void check_safety(AnalysisRun& run);
+uint8_t check_disable_8259(AnalysisRun& run);
+uint8_t check_save_8259(AnalysisRun& run);
+uint8_t check_save_npx(AnalysisRun& run);
 
 }  // namespace pmconf

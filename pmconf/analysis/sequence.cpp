@@ -5,39 +5,34 @@
 #include "a20.h"
 #include "analysis.h"
 #include "checkpoint_file.h"
-#include "machine_services.h"
+#include "hw_8259.h"
 #include "probes.h"
 #include "prompts.h"
+#include "run_context.h"
 #include "safety.h"
-#include "state.h"
 #include "switch_engine.h"
 #include "timing.h"
 #include "trials.h"
 
 namespace pmconf {
 
-int16_t verbose;
-int16_t report_time;
-const char* db_name;
-
 namespace {
 
-enum : uint16_t { pic_master_mask = 0x21, pic_slave_mask = 0xA1 };
+static_assert(comment_text_size == sizeof(CommentLine::db_comment) + 1);
+
 constexpr uint16_t msw_protection_enabled = 0x0001;
 
-// Not checkpointed: the 8259 masks at the start, written back on every return.
-uint8_t entry_master_mask;
-uint8_t entry_slave_mask;
-uint16_t caller_stack_pointer;
+// What the run puts back on every return, not checkpointed: the 8259 masks at
+// the start and the caller's stack pointer.
+struct CallerState {
+    uint16_t masks;
+    uint16_t stack_pointer;
+};
 
-// The comment as the driver sees it: a C string even when 80 characters and the
-// carriage return fill the record's buffer.
-char comment_text[sizeof(CommentLine::db_comment) + 1];
-
-void print_lines(const char* const* lines)
+void print_lines(DosConsoleServices& console, const char* const* lines)
 {
     for (; *lines; ++lines)
-        machine().dos_print(*lines);
+        console.dos_print(*lines);
 }
 
 const char* const vcpi_text[] = {
@@ -74,91 +69,90 @@ const char* const keyboard_notice[] = {
     nullptr,
 };
 
-int16_t verdict()
+int16_t verdict(const AnalysisState& s)
 {
-    const MachineEntry& e = state().entry;
+    const MachineEntry& e = s.entry;
     if (e.a20_enable_method == method_none || e.a20_disable_method == method_none ||
         e.shutdown_method == method_none)
-        return -1;
-    return 0;
+        return analysis_inconclusive;
+    return analysis_complete;
 }
 
-int16_t finish(int16_t result, MachineEntry* caller_entry)
+AnalysisResult finish(AnalysisRun& run, int16_t code, const CallerState& caller)
 {
-    MachineServices& m = machine();
-    m.port_out(pic_master_mask, entry_master_mask);
-    m.io_delay(3);
-    m.port_out(pic_slave_mask, entry_slave_mask);
-    m.io_delay(3);
-    m.set_stack_pointer(caller_stack_pointer);
-    memcpy(caller_entry, &state().entry, sizeof *caller_entry);
+    write_pic_masks(run.ports(), caller.masks);
+    run.stack().set_stack_pointer(caller.stack_pointer);
+    const AnalysisState& s = run.state();
+    AnalysisResult result;
+    result.code = code;
+    memcpy(&result.entry, &s.entry, sizeof result.entry);
+    comment_text(s.comment, result.comment);
+    result.switch_time = static_cast<int16_t>(s.chosen_time);
     return result;
 }
 
-// The steps before phase 1 on a run that does not resume; true with *result set
+// The steps before phase 1 on a run that does not resume; true with *code set
 // when the analysis ends early.
-bool early_result(MachineEntry* caller_entry, MachineEntry* table, int16_t count,
-                  int16_t* result)
+bool early_result(AnalysisRun& run, const AnalysisRequest& request, int16_t* code)
 {
-    MachineServices& m = machine();
-    AnalysisState& s = state();
+    DosConsoleServices& console = run.console();
+    AnalysisState& s = run.state();
 
-    s.entry.rom_checksum = bios_checksum();
-    write_checkpoint();
+    s.entry.rom_checksum = run.bios_checksum();
+    write_checkpoint(run);
 
-    for (int16_t i = 0; i < count; ++i)
-        if (table[i].rom_checksum == s.entry.rom_checksum) {
-            memcpy(&s.entry, &table[i], sizeof s.entry);
-            db_name = nullptr;
-            *result = 1;
+    for (int16_t i = 0; i < request.count; ++i)
+        if (request.table[i].rom_checksum == s.entry.rom_checksum) {
+            memcpy(&s.entry, &request.table[i], sizeof s.entry);
+            *code = analysis_in_table;
             return true;
         }
 
-    if (vcpi_present()) {
-        print_lines(vcpi_text);
+    if (vcpi_present(run)) {
+        print_lines(console, vcpi_text);
         memcpy(s.comment.db_comment, s.vcpi_note, sizeof s.vcpi_note);
-        memcpy(&s.entry, caller_entry, sizeof s.entry);
-        *result = 2;
+        memcpy(&s.entry, &request.entry, sizeof s.entry);
+        *code = analysis_not_needed;
         return true;
     }
-    if (m.store_msw() & msw_protection_enabled) {
-        print_lines(no_vcpi_text);
-        *result = 2;
+    if (run.processor().store_msw() & msw_protection_enabled) {
+        print_lines(console, no_vcpi_text);
+        *code = analysis_not_needed;
         return true;
     }
-    if (identify_known_machine(&s.entry)) {
-        m.dos_print("  Known machine (VECTRA, PS/2)\r\n");
-        *result = 0;
+    if (identify_known_machine(run, &s.entry)) {
+        console.dos_print("  Known machine (VECTRA, PS/2)\r\n");
+        *code = analysis_complete;
         return true;
     }
 
-    print_lines(keyboard_notice);
-    wait_key();
-    m.dos_print("  proceeding...\r\n");
+    print_lines(console, keyboard_notice);
+    wait_key(console);
+    console.dos_print("  proceeding...\r\n");
 
-    if (db_name) {
-        m.dos_print(" \r\n");
-        m.dos_print("Please enter comment for database file:\r\n");
+    if (run.settings().ask_comment) {
+        console.dos_print(" \r\n");
+        console.dos_print("Please enter comment for database file:\r\n");
         s.comment.capacity = sizeof s.comment.db_comment;
-        m.dos_read_line(reinterpret_cast<uint8_t*>(&s.comment));
-        m.dos_print(" \r\n");
+        console.dos_read_line(reinterpret_cast<uint8_t*>(&s.comment));
+        console.dos_print(" \r\n");
     }
 
-    detect_touchdown();
+    detect_touchdown(run);
     return false;
 }
 
 // Phases 1 and 2; false when a method was not found.
-bool find_a20_methods(uint16_t resume)
+bool find_a20_methods(AnalysisRun& run, uint16_t resume)
 {
-    MachineServices& m = machine();
-    AnalysisState& s = state();
+    DosConsoleServices& console = run.console();
+    AnalysisState& s = run.state();
     if (resume <= phase_enable_a20) {
         if (s.entry.a20_enable_method == method_none) {
-            take_phase_checkpoint(phase_enable_a20);
-            find_enable_method();
+            take_phase_checkpoint(run, phase_enable_a20);
+            find_enable_method(run);
             if (s.entry.a20_enable_method == method_none) {
-                m.dos_print("Cannot find method to enable A20\r\n");
+                console.dos_print("Cannot find method to enable A20\r\n");
                 return false;
             }
         }
@@ -166,10 +160,10 @@ bool find_a20_methods(uint16_t resume)
     }
     if (resume <= phase_disable_a20) {
         if (s.entry.a20_disable_method == method_none) {
-            take_phase_checkpoint(phase_disable_a20);
-            find_disable_method();
+            take_phase_checkpoint(run, phase_disable_a20);
+            find_disable_method(run);
             if (s.entry.a20_disable_method == method_none) {
-                m.dos_print("Cannot find method to disable A20\r\n");
+                console.dos_print("Cannot find method to disable A20\r\n");
                 return false;
             }
         }
@@ -179,90 +173,76 @@ bool find_a20_methods(uint16_t resume)
 }
 
 // Phases 3 to 5, from the phase a restart names.
-void find_return_method(uint16_t resume)
+void find_return_method(AnalysisRun& run, uint16_t resume)
 {
-    AnalysisState& s = state();
+    AnalysisState& s = run.state();
     if (resume <= phase_disable_a20 && s.entry.shutdown_method != method_none)
         return;
     // A restart at phase 3, 4 or 5 continues after that phase's checkpoint.
     if (resume <= phase_trials) {
         if (resume < phase_trials)
-            take_phase_checkpoint(phase_trials);
-        trace("  [about to analyze shut method]\r\n");
-        if (!try_return_methods())
+            take_phase_checkpoint(run, phase_trials);
+        trace(run, "  [about to analyze shut method]\r\n");
+        if (!try_return_methods(run))
             return;
     }
     if (resume <= phase_safety) {
         if (resume < phase_safety)
-            take_phase_checkpoint(phase_safety);
-        trace("  [about to check safety]\r\n");
-        check_safety();
+            take_phase_checkpoint(run, phase_safety);
+        trace(run, "  [about to check safety]\r\n");
+        check_safety(run);
     }
     if (resume < phase_timing)
-        take_phase_checkpoint(phase_timing);
-    trace("  [about to time switch]\r\n");
-    time_methods();
-    choose_return_method();
+        take_phase_checkpoint(run, phase_timing);
+    trace(run, "  [about to time switch]\r\n");
+    time_methods(run);
+    choose_return_method(s);
 }
 
 }  // namespace
 
-int16_t analyze_machine(MachineEntry* entry, MachineEntry* table, int16_t count)
+AnalysisResult analyze_machine(const AnalysisRequest& request)
 {
-    MachineServices& m = machine();
-    ProgramSegments segs = m.program_segments();
-    caller_stack_pointer = m.stack_pointer();
-    m.load_segment(SegmentRegister::ss, segs.stack);
-    m.set_stack_pointer(analysis_stack_top);
-    build_descriptor_tables();
+    AnalysisRun run(request.machine, request.settings, *request.checksum);
+    StackServices& stack = run.stack();
+    ProgramSegments segs = run.memory().program_segments();
+    CallerState caller;
+    caller.stack_pointer = stack.stack_pointer();
+    run.processor().load_segment(SegmentRegister::ss, segs.stack);
+    stack.set_stack_pointer(analysis_stack_top);
+    build_descriptor_tables(run);
 
-    reset_state();
-    AnalysisState& s = state();
-    if (read_checkpoint() && s.entry.rom_checksum != bios_checksum()) {
+    AnalysisState& s = run.state();
+    fresh_state(s);
+    if (read_checkpoint(run) && s.entry.rom_checksum != run.bios_checksum()) {
         // Another machine's record: its trial bytes and methods mean nothing here.
-        reset_state();
+        fresh_state(s);
     }
 
-    entry_master_mask = m.port_in(pic_master_mask);
-    entry_slave_mask = m.port_in(pic_slave_mask);
+    caller.masks = read_pic_masks(run.ports());
 
     if (s.checkpoint_count != 0) {
-        m.dos_print("Restarting after checkpoint ");
-        print_decimal(s.checkpoint_count);
-        m.dos_print(" \r\n");
-        ask_space_bar_now();
+        DosConsoleServices& console = run.console();
+        console.dos_print("Restarting after checkpoint ");
+        print_decimal(console, s.checkpoint_count);
+        console.dos_print(" \r\n");
+        ask_space_bar_now(console);
     }
 
     // A record that names no phase was refused when it was read.
     uint16_t resume = s.resume_point;
     if (resume == 0) {
-        int16_t result;
-        if (early_result(entry, table, count, &result))
-            return finish(result, entry);
+        int16_t code;
+        if (early_result(run, request, &code))
+            return finish(run, code, caller);
     }
-    if (resume < phase_trials && !find_a20_methods(resume))
-        return finish(-1, entry);
+    if (resume < phase_trials && !find_a20_methods(run, resume))
+        return finish(run, analysis_inconclusive, caller);
     if (resume < phase_verdict)
-        find_return_method(resume);
+        find_return_method(run, resume);
 
-    take_phase_checkpoint(phase_verdict);
-    return finish(verdict(), entry);
-}
-
-const char* analysis_db_comment()
-{
-    const CommentLine& c = state().comment;
-    size_t n = 0;
-    while (n < sizeof c.db_comment && c.db_comment[n] != '\0')
-        ++n;
-    memcpy(comment_text, c.db_comment, n);
-    comment_text[n] = '\0';
-    return comment_text;
-}
-
-int16_t switch_time_count()
-{
-    return static_cast<int16_t>(state().chosen_time);
+    take_phase_checkpoint(run, phase_verdict);
+    return finish(run, verdict(s), caller);
 }
 
 }  // namespace pmconf

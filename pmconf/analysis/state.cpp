@@ -5,17 +5,11 @@
 
 namespace pmconf {
 
-AnalysisData& analysis_data()
+uint32_t physical_address(MemoryServices& memory, const void* in_data_area)
 {
-    return *reinterpret_cast<AnalysisData*>(machine().data_area());
-}
-
-uint32_t physical_address(const void* in_data_area)
-{
-    MachineServices& m = machine();
     const uint8_t* p = static_cast<const uint8_t*>(in_data_area);
-    return static_cast<uint32_t>(m.program_segments().data) * 16u +
-           static_cast<uint32_t>(p - m.data_area());
+    return static_cast<uint32_t>(memory.program_segments().data) * 16u +
+           static_cast<uint32_t>(p - memory.data_area());
 }
 
 void fresh_state(AnalysisState& s)
@@ -42,9 +36,13 @@ void fresh_state(AnalysisState& s)
     memcpy(s.vcpi_note, "  VCPI present ", sizeof s.vcpi_note);
 }
 
-void reset_state()
+void comment_text(const CommentLine& line, char out[sizeof(CommentLine::db_comment) + 1])
 {
-    fresh_state(state());
+    size_t n = 0;
+    while (n < sizeof line.db_comment && line.db_comment[n] != '\0')
+        ++n;
+    memcpy(out, line.db_comment, n);
+    out[n] = '\0';
 }
 
 }  // namespace pmconf

@@ -131,16 +131,16 @@ static_assert(offsetof(AnalysisData, tick_counter) % 2 == 0);
 // Bytes of the data segment that the analysis needs from the binding.
 constexpr size_t analysis_data_size = sizeof(AnalysisData);
 
-AnalysisData& analysis_data();
-inline AnalysisState& state() { return analysis_data().state; }
-
 // Physical address of an object inside the data segment.
-uint32_t physical_address(const void* in_data_area);
+uint32_t physical_address(MemoryServices& memory, const void* in_data_area);
 
 // The fresh state: every method, trial and safety byte FFh, the comment buffer's
-// capacity and the VCPI note, the rest zero. reset_state() makes state() fresh.
+// capacity and the VCPI note, the rest zero.
 void fresh_state(AnalysisState& s);
-void reset_state();
+
+// The typed comment as a C string, even when 80 characters and the carriage
+// return fill the record's buffer.
+void comment_text(const CommentLine& line, char out[sizeof(CommentLine::db_comment) + 1]);
 
 // The 512-byte analysis stack is empty when SP stands at its top.
 constexpr uint16_t analysis_stack_top = 0x200;

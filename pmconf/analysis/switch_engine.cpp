@@ -1,28 +1,20 @@
 // The mode switch engine. Every step that a real-mode DOS binding must do in
-// assembly is a primitive of MachineServices; this file only orders them.
+// assembly is a primitive of the machine services; this file only orders them.
 #include "switch_engine.h"
 
 #include <string.h>
 
 #include "a20.h"
-#include "machine_services.h"
-#include "state.h"
+#include "hw_8259.h"
+#include "hw_cmos.h"
+#include "hw_rom.h"
+#include "run_context.h"
 
 namespace pmconf {
 
 namespace {
 
-enum : uint16_t {
-    pic_master_mask = 0x21,
-    pic_slave_mask = 0xA1,
-    cmos_index = 0x70,
-    cmos_data = 0x71,
-};
 enum : uint8_t {
-    cmos_shutdown_nmi_off = 0x8F,  // register 0Fh, bit 7: non-maskable interrupt off
-    cmos_shutdown_nmi_on = 0x0F,
-    shutdown_code9 = 0x09,         // BIOS restart resumes through a stack frame
-    shutdown_codeA = 0x0A,         // BIOS restart jumps through 40:67h
     access_data = 0x92,            // present, ring 0, writable data
     access_code = 0x9A,            // present, ring 0, readable code
     far_jump_opcode = 0xEA,
@@ -31,7 +23,6 @@ enum : uint16_t {
     msw_protected = 0x0003,        // protection enable, monitor coprocessor
     bios_restart_offset = 0x0467,  // 40:67h, restart far pointer
     bios_restart_segment = 0x0469,
-    reset_jump_offset = 0xFFF1,    // F000:FFF0h holds the far jump of the reset
     code9P_method_word = 0x0003,
 };
 constexpr uint32_t cr0_real_mode_mask = 0xFFFFFFF4u;  // clears PE, MP and TS
@@ -49,101 +40,99 @@ void set_descriptor(uint8_t* gdt, uint16_t selector, uint32_t base, uint16_t lim
     d[7] = 0;
 }
 
-void write_cmos_shutdown(uint8_t code)
+uint32_t segment_base(uint16_t segment)
 {
-    MachineServices& m = machine();
-    m.port_out(cmos_index, cmos_shutdown_nmi_off);
-    m.io_delay(3);
-    m.port_out(cmos_data, code);
-    m.io_delay(3);
+    return static_cast<uint32_t>(segment) * 16u;
 }
 
 // The end of the three BIOS reset methods: the shutdown code, then a breakpoint
 // that a limit-0 interrupt table turns into a processor shutdown.
-void reset_through_bios(uint8_t code, Continuation continuation)
+void reset_through_bios(AnalysisRun& run, uint8_t code, Continuation continuation)
 {
-    MachineServices& m = machine();
-    write_cmos_shutdown(code);
-    m.load_idtr(state().zero_idtr);
-    m.breakpoint_and_resume(continuation);
+    write_cmos_shutdown(run.ports(), code);
+    run.processor().load_idtr(run.state().zero_idtr);
+    run.restart().breakpoint_and_resume(continuation);
 }
 
 // The restart pointer at 40:67h, written through the low-memory selector.
-void set_bios_restart(uint16_t offset, uint16_t segment)
+void set_bios_restart(MemoryServices& memory, uint16_t offset, uint16_t segment)
 {
-    MachineServices& m = machine();
-    m.write_word(FarPointer{bios_restart_offset, sel_low_memory}, offset);
-    m.write_word(FarPointer{bios_restart_segment, sel_low_memory}, segment);
+    memory.write_word(FarPointer{bios_restart_offset, sel_low_memory}, offset);
+    memory.write_word(FarPointer{bios_restart_segment, sel_low_memory}, segment);
 }
 
-void return_code_a()
+void return_code_a(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    AnalysisState& s = state();
-    m.push_all();
-    s.saved_stack_pointer = m.stack_pointer();
-    FarPointer continuation = m.continuation_address(Continuation::codeA);
-    set_bios_restart(continuation.offset, continuation.segment);
-    reset_through_bios(shutdown_codeA, Continuation::codeA);
+    ProcessorServices& cpu = run.processor();
+    StackServices& stack = run.stack();
+    AnalysisState& s = run.state();
+    stack.push_all();
+    s.saved_stack_pointer = stack.stack_pointer();
+    FarPointer continuation = run.restart().continuation_address(Continuation::codeA);
+    set_bios_restart(run.memory(), continuation.offset, continuation.segment);
+    reset_through_bios(run, shutdown_codeA, Continuation::codeA);
 
     // The code-A continuation.
-    ProgramSegments segs = m.program_segments();
-    m.disable_interrupts();
-    m.clear_direction_flag();
-    m.load_segment(SegmentRegister::ds, segs.data);
-    m.load_segment(SegmentRegister::ss, segs.stack);
-    m.set_stack_pointer(s.saved_stack_pointer);
-    m.set_stack_pointer(static_cast<uint16_t>(s.saved_stack_pointer + 16));  // pop-all
+    ProgramSegments segs = run.memory().program_segments();
+    cpu.disable_interrupts();
+    cpu.clear_direction_flag();
+    cpu.load_segment(SegmentRegister::ds, segs.data);
+    cpu.load_segment(SegmentRegister::ss, segs.stack);
+    stack.set_stack_pointer(s.saved_stack_pointer);
+    stack.set_stack_pointer(static_cast<uint16_t>(s.saved_stack_pointer + 16));  // pop-all
 }
 
 // Codes 9 and 9P: a frame that the BIOS restart unwinds into the continuation.
-void return_code9(bool p_layout)
+void return_code9(AnalysisRun& run, bool p_layout)
 {
-    MachineServices& m = machine();
-    ProgramSegments segs = m.program_segments();
-    FarPointer continuation = m.continuation_address(Continuation::code9);
-    m.push_word(m.flags_word());
-    m.push_word(segs.code);
-    m.push_word(continuation.offset);
+    ProcessorServices& cpu = run.processor();
+    StackServices& stack = run.stack();
+    ProgramSegments segs = run.memory().program_segments();
+    FarPointer continuation = run.restart().continuation_address(Continuation::code9);
+    stack.push_word(stack.flags_word());
+    stack.push_word(segs.code);
+    stack.push_word(continuation.offset);
     if (p_layout) {
-        m.push_word(code9P_method_word);
-        m.push_word(0x0000);
+        stack.push_word(code9P_method_word);
+        stack.push_word(0x0000);
     }
-    m.push_all();
+    stack.push_all();
     if (!p_layout)
-        m.push_word(0x0000);
-    m.push_word(0x0000);
-    set_bios_restart(m.stack_pointer(), segs.stack);
-    reset_through_bios(shutdown_code9, Continuation::code9);
+        stack.push_word(0x0000);
+    stack.push_word(0x0000);
+    set_bios_restart(run.memory(), stack.stack_pointer(), segs.stack);
+    reset_through_bios(run, shutdown_code9, Continuation::code9);
 
     // The code-9 continuation (the BIOS has unwound the frame).
-    m.disable_interrupts();
-    m.clear_direction_flag();
-    m.load_segment(SegmentRegister::ds, segs.data);
+    cpu.disable_interrupts();
+    cpu.clear_direction_flag();
+    cpu.load_segment(SegmentRegister::ds, segs.data);
 }
 
-void return_386()
+void return_386(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    ProgramSegments segs = m.program_segments();
-    m.write_cr0(m.read_cr0() & cr0_real_mode_mask);
-    m.far_jump(segs.code);
-    m.load_segment(SegmentRegister::ss, segs.stack);
-    m.load_segment(SegmentRegister::ds, segs.data);
-    m.load_idtr(analysis_data().real_mode_idtr);
+    ProcessorServices& cpu = run.processor();
+    ProgramSegments segs = run.memory().program_segments();
+    cpu.write_cr0(cpu.read_cr0() & cr0_real_mode_mask);
+    cpu.far_jump(segs.code);
+    cpu.load_segment(SegmentRegister::ss, segs.stack);
+    cpu.load_segment(SegmentRegister::ds, segs.data);
+    cpu.load_idtr(run.data().real_mode_idtr);
 }
 
-void return_touchdown()
+void return_touchdown(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    AnalysisState& s = state();
-    m.disable_interrupts();
-    m.port_out(cmos_index, cmos_shutdown_nmi_off);
-    m.io_delay(3);
+    PortServices& ports = run.ports();
+    MemoryServices& memory = run.memory();
+    ProcessorServices& cpu = run.processor();
+    StackServices& stack = run.stack();
+    AnalysisState& s = run.state();
+    cpu.disable_interrupts();
+    select_cmos_register(ports, cmos_shutdown_nmi_off);
 
     // Patch a far jump to the continuation where the reset will arrive.
-    uint16_t r = m.read_word(FarPointer{reset_jump_offset, sel_bios_rom});
-    FarPointer continuation = m.continuation_address(Continuation::touchdown);
+    uint16_t r = memory.read_word(FarPointer{reset_jump_offset, sel_bios_rom});
+    FarPointer continuation = run.restart().continuation_address(Continuation::touchdown);
     uint8_t patch[6] = {far_jump_opcode,
                         static_cast<uint8_t>(continuation.offset),
                         static_cast<uint8_t>(continuation.offset >> 8),
@@ -152,112 +141,101 @@ void return_touchdown()
                         0};
     for (uint16_t i = 0; i < 6; ++i) {
         FarPointer at{static_cast<uint16_t>(r + i), sel_touchdown};
-        s.touchdown_saved[i] = m.read_byte(at);
+        s.touchdown_saved[i] = memory.read_byte(at);
         if (i < 5)
-            m.write_byte(at, patch[i]);
+            memory.write_byte(at, patch[i]);
     }
-    s.saved_stack_pointer = m.stack_pointer();
-    // These reads switch the Touchdown ROM so that the reset lands on the patch.
-    m.read_word(FarPointer{0x8000, sel_bios_rom});
-    m.read_word(FarPointer{0xE000, sel_bios_rom});
-    m.read_word(FarPointer{0x8000, sel_bios_rom});
-    m.read_word(FarPointer{0xE000, sel_bios_rom});
-    s.saved_stack_pointer = m.stack_pointer();
-    m.load_idtr(s.zero_idtr);
-    m.breakpoint_and_resume(Continuation::touchdown);
+    s.saved_stack_pointer = stack.stack_pointer();
+    switch_touchdown_rom(memory, sel_bios_rom);
+    s.saved_stack_pointer = stack.stack_pointer();
+    cpu.load_idtr(s.zero_idtr);
+    run.restart().breakpoint_and_resume(Continuation::touchdown);
 
     // The Touchdown continuation.
-    ProgramSegments segs = m.program_segments();
-    m.disable_interrupts();
-    m.load_segment(SegmentRegister::ds, segs.data);
-    m.load_segment(SegmentRegister::ss, segs.stack);
-    m.set_stack_pointer(s.saved_stack_pointer);
-    r = m.read_word(FarPointer{reset_jump_offset, 0xF000});
+    ProgramSegments segs = memory.program_segments();
+    cpu.disable_interrupts();
+    cpu.load_segment(SegmentRegister::ds, segs.data);
+    cpu.load_segment(SegmentRegister::ss, segs.stack);
+    stack.set_stack_pointer(s.saved_stack_pointer);
+    r = memory.read_word(FarPointer{reset_jump_offset, bios_rom_segment});
     for (uint16_t i = 0; i < 6; ++i)
-        m.write_byte(FarPointer{static_cast<uint16_t>(r + i), 0x7000}, s.touchdown_saved[i]);
-    m.port_out(cmos_index, cmos_shutdown_nmi_on);
-    m.io_delay(3);
+        memory.write_byte(FarPointer{static_cast<uint16_t>(r + i), touchdown_ram_segment}, s.touchdown_saved[i]);
+    select_cmos_register(ports, cmos_shutdown_nmi_on);
 }
 
 }  // namespace
 
-void build_descriptor_tables()
+void build_descriptor_tables(AnalysisRun& run)
 {
-    AnalysisData& d = analysis_data();
-    ProgramSegments segs = machine().program_segments();
-    uint32_t code = static_cast<uint32_t>(segs.code) * 16u;
-    uint32_t data = static_cast<uint32_t>(segs.data) * 16u;
-    uint32_t stack = static_cast<uint32_t>(segs.stack) * 16u;
+    AnalysisData& d = run.data();
+    MemoryServices& memory = run.memory();
+    ProgramSegments segs = memory.program_segments();
+    uint32_t code = segment_base(segs.code);
+    uint32_t data = segment_base(segs.data);
+    uint32_t stack = segment_base(segs.stack);
     memset(d.gdt, 0, sizeof d.gdt);
-    set_descriptor(d.gdt, sel_gdt, physical_address(d.gdt), 0xFFFF, access_data);
-    set_descriptor(d.gdt, sel_idt, physical_address(d.idt), 0x07FF, access_data);
+    set_descriptor(d.gdt, sel_gdt, physical_address(memory, d.gdt), 0xFFFF, access_data);
+    set_descriptor(d.gdt, sel_idt, physical_address(memory, d.idt), 0x07FF, access_data);
     set_descriptor(d.gdt, sel_stack, stack, 0xFFFF, access_data);
     set_descriptor(d.gdt, sel_code, code, 0xFFFF, access_code);
     set_descriptor(d.gdt, sel_code_data, code, 0xFFFF, access_data);
     set_descriptor(d.gdt, sel_data, data, 0xFFFF, access_data);
     set_descriptor(d.gdt, sel_low_memory, 0x000000, 0xFFFF, access_data);
-    set_descriptor(d.gdt, sel_bios_rom, 0x0F0000, 0xFFFF, access_data);
-    set_descriptor(d.gdt, sel_touchdown, 0x070000, 0xFFFF, access_data);
+    set_descriptor(d.gdt, sel_bios_rom, segment_base(bios_rom_segment), 0xFFFF, access_data);
+    set_descriptor(d.gdt, sel_touchdown, segment_base(touchdown_ram_segment), 0xFFFF, access_data);
     set_descriptor(d.gdt, sel_spare, 0x000000, 0xFFFF, access_data);
     memset(d.idt, 0, sizeof d.idt);
     const uint8_t real_mode_idtr[6] = {0xFF, 0xFF, 0, 0, 0, 0};
     memcpy(d.real_mode_idtr, real_mode_idtr, sizeof real_mode_idtr);
 }
 
-void enter_protected_mode()
+void enter_protected_mode(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    AnalysisData& d = analysis_data();
-    m.disable_interrupts();
-    m.load_gdtr(d.gdt + sel_gdt);
-    m.load_idtr(d.gdt + sel_idt);
-    m.load_msw(msw_protected);
-    m.far_jump(sel_code);
-    m.load_segment(SegmentRegister::ss, sel_stack);
-    m.load_segment(SegmentRegister::ds, sel_data);
-    m.load_segment(SegmentRegister::es, sel_data);
+    ProcessorServices& cpu = run.processor();
+    AnalysisData& d = run.data();
+    cpu.disable_interrupts();
+    cpu.load_gdtr(d.gdt + sel_gdt);
+    cpu.load_idtr(d.gdt + sel_idt);
+    cpu.load_msw(msw_protected);
+    cpu.far_jump(sel_code);
+    cpu.load_segment(SegmentRegister::ss, sel_stack);
+    cpu.load_segment(SegmentRegister::ds, sel_data);
+    cpu.load_segment(SegmentRegister::es, sel_data);
 }
 
-void return_to_real_mode()
+void return_to_real_mode(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    AnalysisState& s = state();
+    PortServices& ports = run.ports();
+    AnalysisState& s = run.state();
     uint16_t flags = s.switch_flags;
     bool keep_masks = (flags & (keep_8259_masks | mask_all_lines)) != 0;
     if (keep_masks) {
-        s.switch_saved_masks[0] = m.port_in(pic_slave_mask);
-        s.switch_saved_masks[1] = m.port_in(pic_master_mask);
+        uint16_t masks = read_pic_masks(ports);
+        s.switch_saved_masks[0] = static_cast<uint8_t>(masks);
+        s.switch_saved_masks[1] = static_cast<uint8_t>(masks >> 8);
     }
-    if (flags & mask_all_lines) {
-        m.port_out(pic_master_mask, 0xFF);
-        m.io_delay(3);
-        m.port_out(pic_slave_mask, 0xFF);
-        m.io_delay(3);
-    }
+    if (flags & mask_all_lines)
+        write_pic_masks(ports, pic_all_lines_masked);
     switch (s.switch_method) {
-    case method_code9: return_code9(false); break;
-    case method_codeA: return_code_a(); break;
-    case method_code9P: return_code9(true); break;
-    case method_386: return_386(); break;
-    case method_touchdown: return_touchdown(); break;
+    case method_code9: return_code9(run, false); break;
+    case method_codeA: return_code_a(run); break;
+    case method_code9P: return_code9(run, true); break;
+    case method_386: return_386(run); break;
+    case method_touchdown: return_touchdown(run); break;
     default: break;  // every caller sets a method before switching
     }
-    if (keep_masks) {
-        m.port_out(pic_master_mask, s.switch_saved_masks[1]);
-        m.io_delay(3);
-        m.port_out(pic_slave_mask, s.switch_saved_masks[0]);
-        m.io_delay(3);
-    }
+    if (keep_masks)
+        write_pic_masks(ports, static_cast<uint16_t>(s.switch_saved_masks[1] << 8 | s.switch_saved_masks[0]));
 }
 
-void switch_series(uint16_t n)
+void switch_series(AnalysisRun& run, uint16_t n)
 {
     for (uint16_t i = 0; i < n; ++i) {
-        ensure_a20_on();
-        enter_protected_mode();
-        return_to_real_mode();
+        ensure_a20_on(run);
+        enter_protected_mode(run);
+        return_to_real_mode(run);
     }
-    a20_disable();
+    a20_disable(run);
 }
 
 }  // namespace pmconf

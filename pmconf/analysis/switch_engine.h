@@ -20,9 +20,11 @@ enum : uint16_t {
     sel_spare = 0x50,
 };
 
-void build_descriptor_tables();
-void enter_protected_mode();
-void return_to_real_mode();  // by state().switch_method and switch_flags
-void switch_series(uint16_t n);  // n switches, then A20 off
+class AnalysisRun;
+
+void build_descriptor_tables(AnalysisRun& run);
+void enter_protected_mode(AnalysisRun& run);
+void return_to_real_mode(AnalysisRun& run);  // by state().switch_method and switch_flags
+void switch_series(AnalysisRun& run, uint16_t n);  // n switches, then A20 off
 
 }  // namespace pmconf

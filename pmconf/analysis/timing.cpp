@@ -2,10 +2,9 @@
 // method that the machine entry records.
 #include "timing.h"
 
-#include "analysis.h"
 #include "probes.h"
 #include "prompts.h"
-#include "state.h"
+#include "run_context.h"
 #include "switch_engine.h"
 
 namespace pmconf {
@@ -27,13 +26,14 @@ uint32_t seconds_of_day(ClockTime t)
     return from_bcd(t.hours) * 3600 + from_bcd(t.minutes) * 60 + from_bcd(t.seconds);
 }
 
-void time_one(uint8_t method, uint16_t flags, uint16_t AnalysisState::*result, const char* note)
+void time_one(AnalysisRun& run, uint8_t method, uint16_t flags, uint16_t AnalysisState::*result,
+              const char* note)
 {
-    AnalysisState& s = state();
-    trace(note);
+    AnalysisState& s = run.state();
+    trace(run, note);
     s.switch_method = method;
     s.switch_flags = flags;
-    s.*result = measure_switch_time();
+    s.*result = measure_switch_time(run);
 }
 
 }  // namespace
@@ -60,47 +60,46 @@ uint16_t safety_flags(const uint8_t safety[3])
     return flags;
 }
 
-uint16_t measure_switch_time()
+uint16_t measure_switch_time(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    ClockTime start = m.bios_read_clock();
-    m.dos_print("................................\r");
+    BiosServices& bios = run.bios();
+    DosConsoleServices& console = run.console();
+    ClockTime start = bios.bios_read_clock();
+    console.dos_print("................................\r");
     for (int i = 0; i < batches; ++i) {
-        switch_series(switches_per_batch);
-        m.dos_print(" ");
+        switch_series(run, switches_per_batch);
+        console.dos_print(" ");
     }
-    m.dos_print(" \r\n");
-    ClockTime end = m.bios_read_clock();
+    console.dos_print(" \r\n");
+    ClockTime end = bios.bios_read_clock();
     return elapsed_seconds(start, end);
 }
 
-void time_methods()
+void time_methods(AnalysisRun& run)
 {
-    MachineServices& m = machine();
-    AnalysisState& s = state();
+    AnalysisState& s = run.state();
     if (s.trial_386 != worked)
-        trace("  [timing protected/real switch]\r\n");
+        trace(run, "  [timing protected/real switch]\r\n");
     if (s.trial_code9 == worked)
-        time_one(method_code9, safety_flags(s.safety_code9), &AnalysisState::time_code9,
+        time_one(run, method_code9, safety_flags(s.safety_code9), &AnalysisState::time_code9,
                  "  [timing code 9]\r\n");
     if (s.trial_codeA == worked)
-        time_one(method_codeA, safety_flags(s.safety_codeA), &AnalysisState::time_codeA,
+        time_one(run, method_codeA, safety_flags(s.safety_codeA), &AnalysisState::time_codeA,
                  "  [timing code A]\r\n");
     if (s.trial_code9P == worked)
-        time_one(method_code9P, safety_flags(s.safety_code9P), &AnalysisState::time_code9P,
+        time_one(run, method_code9P, safety_flags(s.safety_code9P), &AnalysisState::time_code9P,
                  "  [timing code 9P]\r\n");
     if (s.trial_touchdown == worked)
-        time_one(method_touchdown, 0, &AnalysisState::time_touchdown,
+        time_one(run, method_touchdown, 0, &AnalysisState::time_touchdown,
                  "  [timing code touchdown]\r\n");
-    if (s.trial_386 == worked && report_time && !vcpi_present()) {
-        m.dos_print("Timing protected/real switch.\r\n");
-        time_one(method_386, 0, &AnalysisState::time_386, "  [timing 386 switch]\r\n");
+    if (s.trial_386 == worked && run.settings().report_time && !vcpi_present(run)) {
+        run.console().dos_print("Timing protected/real switch.\r\n");
+        time_one(run, method_386, 0, &AnalysisState::time_386, "  [timing 386 switch]\r\n");
     }
 }
 
-void choose_return_method()
+void choose_return_method(AnalysisState& s)
 {
-    AnalysisState& s = state();
     s.chosen_method = method_none;
     s.chosen_time = 0xFFFF;
     // Strictly faster wins, so a tie keeps the earlier of code A, code 9, code 9P.

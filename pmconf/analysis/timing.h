@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "machine_services.h"
+#include "state.h"
 
 namespace pmconf {
 
@@ -15,8 +16,10 @@ uint16_t elapsed_seconds(ClockTime start, ClockTime end);
 // A method's shutdown flags from its three safety bytes.
 uint16_t safety_flags(const uint8_t safety[3]);
 
-void time_methods();
-uint16_t measure_switch_time();
-void choose_return_method();
+class AnalysisRun;
+
+void time_methods(AnalysisRun& run);
+uint16_t measure_switch_time(AnalysisRun& run);
+void choose_return_method(AnalysisState& s);
 
 }  // namespace pmconf

@@ -3,9 +3,11 @@
 
 namespace pmconf {
 
-void detect_touchdown();
-void attempt_switch();
+class AnalysisRun;
+
+void detect_touchdown(AnalysisRun& run);
+void attempt_switch(AnalysisRun& run);
 // False when refused because a VCPI server is present.
-bool try_return_methods();
+bool try_return_methods(AnalysisRun& run);
 
 }  // namespace pmconf

@@ -64,12 +64,12 @@ void use_machine(SimulatedPC* pc) { test_machine = pc; }
 
 namespace pmconf {
 
-MachineServices& machine()
+const MachineServices& machine()
 {
-    if (simpc::test_machine) return *simpc::test_machine;
+    if (simpc::test_machine) return simpc::test_machine->services();
     // Built on first use and never destroyed: the process may end from inside it.
     static simpc::SimulatedPC* const process_machine = simpc::create_process_machine();
-    return *process_machine;
+    return process_machine->services();
 }
 
 }  // namespace pmconf

@@ -42,7 +42,19 @@ struct MachineOptions {
     std::function<void(int status)> on_end;
 };
 
-class SimulatedPC final : public pmconf::MachineServices, public Board, private ClockWatcher {
+class SimulatedPC final : public pmconf::PortServices,
+                          public pmconf::MemoryServices,
+                          public pmconf::ProcessorServices,
+                          public pmconf::StackServices,
+                          public pmconf::RestartServices,
+                          public pmconf::BiosServices,
+                          public pmconf::DosConsoleServices,
+                          public pmconf::DosFileServices,
+                          public pmconf::DosVectorServices,
+                          public pmconf::ExpandedMemoryServices,
+                          public pmconf::TimerHandlerServices,
+                          public Board,
+                          private ClockWatcher {
 public:
     // Layout of the analysis program in memory.
     static constexpr uint16_t code_segment = ProgramLayout::code_segment;
@@ -52,6 +64,9 @@ public:
 
     explicit SimulatedPC(const MachineProfile& profile, MachineOptions options = {});  // throws ProfileError
     ~SimulatedPC();
+
+    // The machine services, every role served by this machine.
+    const pmconf::MachineServices& services() const { return services_; }
 
     // ---- MachineServices: the ports and the program's memory (the board) ----
     uint8_t port_in(uint16_t port) override;
@@ -188,6 +203,7 @@ private:
     bool irq_check_ = false;
     bool delivering_ = false;
     unsigned long resets_ = 0;
+    pmconf::MachineServices services_ = pmconf::every_role_of(*this);
     std::string hang_reason_;
 };
 

@@ -32,14 +32,14 @@ void switches(benchmark::State& bench)
     const MethodCase& c = methods[bench.range(0)];
     pmconf_test::SimRun run(simpc::resolve_profile(c.machine));
     run.prepare_analysis();
-    pmconf::AnalysisState& s = pmconf::state();
+    pmconf::AnalysisState& s = run.state();
     s.entry.a20_enable_method = s.enable_method = 2;
     s.entry.a20_disable_method = s.disable_method = 2;
     s.switch_method = c.method;
     s.switch_flags = c.flags;
     constexpr uint16_t batch = 1000;
     for (auto _ : bench) {
-        if (run.ends_with([] { pmconf::switch_series(batch); }) != -1) {
+        if (run.ends_with([&] { pmconf::switch_series(run.analysis(), batch); }) != -1) {
             bench.SkipWithError(run.pc().hang_reason().c_str());
             break;
         }
@@ -61,10 +61,10 @@ void whole_analysis(benchmark::State& bench)
         for (runs = 1; runs <= 12; ++runs) {
             auto run = std::make_unique<pmconf_test::SimRun>(simpc::resolve_profile(machine.name),
                                                              " bench\r" + std::string(200, ' '), 0, directory);
-            pmconf::report_time = 1;
-            pmconf::db_name = "PMCONF";
-            pmconf::MachineEntry entry;
-            int status = run->ends_with([&] { pmconf::analyze_machine(&entry, nullptr, 0); });
+            run->settings.report_time = true;
+            run->settings.ask_comment = true;
+            pmconf::MachineEntry entry{};
+            int status = run->ends_with([&] { entry = run->analyze(entry).entry; });
             benchmark::DoNotOptimize(entry);
             if (status != simpc::exit_status_hang)
                 break;

@@ -17,6 +17,7 @@
 #include "checkpoint_check.h"
 #include "checkpoint_file.h"
 #include "probes.h"
+#include "run_context.h"
 #include "state.h"
 #include "timing.h"
 
@@ -30,8 +31,18 @@ using pmconf_test::ProgramExit;
 // stand-in's other services that the analysis may not call throw logic_error).
 struct HardwareReached {};
 
-class FuzzMachine final : public FakeMachine {
+class FuzzMachine final : public FakeMachine,
+                          public pmconf::PortServices,
+                          public pmconf::ProcessorServices,
+                          public pmconf::RestartServices,
+                          public pmconf::BiosServices,
+                          public pmconf::DosVectorServices,
+                          public pmconf::ExpandedMemoryServices,
+                          public pmconf::TimerHandlerServices {
 public:
+    // Every role, for a whole analysis.
+    pmconf::MachineServices roles() { return pmconf::every_role_of(*this); }
+
     uint8_t port_in(uint16_t port) override
     {
         if (port == 0x21 || port == 0xA1)
@@ -44,6 +55,7 @@ public:
             throw HardwareReached{};
         masks_[port == 0xA1] = value;
     }
+    void io_delay(unsigned) override {}
     uint8_t read_byte(pmconf::FarPointer at) override
     {
         if (at.segment != 0xF000)
@@ -51,8 +63,35 @@ public:
         return static_cast<uint8_t>(at.offset * 7 + (at.offset >> 8));
     }
     void write_byte(pmconf::FarPointer, uint8_t) override { throw HardwareReached{}; }
+
+    void disable_interrupts() override {}
+    void enable_interrupts() override {}
+    bool interrupts_enabled() override { return false; }
+    uint16_t store_msw() override { return 0; }
+    void load_msw(uint16_t) override { unexpected("load_msw"); }
     void store_idtr(uint8_t*) override { throw HardwareReached{}; }
+    void load_gdtr(const uint8_t*) override { unexpected("load_gdtr"); }
+    void load_idtr(const uint8_t*) override { unexpected("load_idtr"); }
+    uint32_t read_cr0() override { unexpected("read_cr0"); }
+    void write_cr0(uint32_t) override { unexpected("write_cr0"); }
+    void far_jump(uint16_t) override { unexpected("far_jump"); }
+    void load_segment(pmconf::SegmentRegister, uint16_t) override {}
+    void clear_direction_flag() override {}
+    bool push_sp_stores_decremented() override { return false; }
+
+    pmconf::FarPointer continuation_address(pmconf::Continuation) override { return {0, 0}; }
+    void breakpoint_and_resume(pmconf::Continuation) override { unexpected("breakpoint_and_resume"); }
+    bool bios_watchdog_disable() override { return false; }
+    pmconf::ClockTime bios_read_clock() override { return {0, 0, 0}; }
+    pmconf::FarPointer dos_get_vector(uint8_t) override { return {0, 0}; }
     void dos_set_vector(uint8_t, pmconf::FarPointer) override { throw HardwareReached{}; }
+    uint16_t ems_allocate_page() override { unexpected("ems"); }
+    uint8_t ems_vcpi_check() override { unexpected("ems"); }
+    void ems_release(uint16_t) override { unexpected("ems"); }
+    pmconf::FarPointer tick_handler_address(uint16_t*, pmconf::FarPointer*) override
+    {
+        unexpected("tick_handler_address");
+    }
     int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override
     {
         if (count == sizeof(AnalysisState) &&
@@ -62,17 +101,22 @@ public:
     }
 
 private:
+    [[noreturn]] static void unexpected(const char* what)
+    {
+        throw std::logic_error(std::string("unexpected ") + what);
+    }
+
     uint8_t masks_[2] = {0xB8, 0xBD};
 };
 
 const std::string unreadable_text =
     "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n";
 
-bool fresh_state_now()
+bool fresh_state_now(const AnalysisState& s)
 {
     AnalysisState fresh;
     pmconf::fresh_state(fresh);
-    return memcmp(&fresh, &pmconf::state(), sizeof fresh) == 0;
+    return memcmp(&fresh, &s, sizeof fresh) == 0;
 }
 
 uint8_t trial_of(const AnalysisState& s, uint8_t method)
@@ -89,9 +133,8 @@ uint8_t trial_of(const AnalysisState& s, uint8_t method)
 // An entry the analysis can hand back: the A20 methods and the return method it
 // found, each confirmed by its trial byte, with the flags that the method's
 // safety checks asked for, this machine's checksum and nothing else.
-void expect_producible(const pmconf::MachineEntry& e, int16_t result, uint32_t checksum)
+void expect_producible(const AnalysisState& s, const pmconf::MachineEntry& e, int16_t result, uint32_t checksum)
 {
-    const AnalysisState& s = pmconf::state();
     if (memcmp(&e, &s.entry, sizeof e) != 0 || e.rom_checksum != checksum || e.other_flags != 0 ||
         e.reserved_byte != 0 || e.reserved_word_1 != 0 || e.reserved_word_2 != 0)
         abort();
@@ -124,7 +167,9 @@ void expect_producible(const pmconf::MachineEntry& e, int16_t result, uint32_t c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzMachine m;
-    const uint32_t checksum = pmconf::bios_checksum();  // the same ROM for every input: computed once
+    // The same ROM for every input: its checksum is taken once for all of them.
+    static pmconf::BiosChecksum rom_checksum;
+    const uint32_t checksum = rom_checksum.of(m);
     std::string bytes(reinterpret_cast<const char*>(data), size);
     // This machine's record, so that an accepted one is resumed.
     if (bytes.size() >= 11)
@@ -134,11 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool second_file_only = bytes.size() > sizeof(AnalysisState) && (bytes[sizeof(AnalysisState)] & 1);
     m.files[second_file_only ? pmconf::checkpoint_new_file_name : pmconf::checkpoint_file_name] = bytes;
 
-    pmconf::reset_state();
+    const pmconf::AnalysisSettings quiet{false, false, false};
+    const pmconf::MachineServices roles = m.roles();
+    pmconf::AnalysisRun run(roles, quiet, rom_checksum);
+    AnalysisState& state = run.state();
+    pmconf::fresh_state(state);
     bool loaded = false;
     int code = -1;
     try {
-        loaded = pmconf::read_checkpoint();
+        loaded = pmconf::read_checkpoint(run);
     } catch (const ProgramExit& e) {
         code = e.code;
     }
@@ -151,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memcpy(&record, bytes.data(), sizeof record);
     switch (pmconf::check_record(record)) {
     case pmconf::RecordCheck::readable:
-        if (code != -1 || !loaded || memcmp(&record, &pmconf::state(), sizeof record) != 0 ||
+        if (code != -1 || !loaded || memcmp(&record, &state, sizeof record) != 0 ||
             m.files.count(pmconf::checkpoint_new_file_name) != 0)
             abort();
         break;
@@ -164,23 +213,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     default:
-        if (code != 1 || m.printed != unreadable_text || fresh_state_now())
+        if (code != 1 || m.printed != unreadable_text || fresh_state_now(state))
             abort();
         return 0;
     }
-    if (strlen(pmconf::analysis_db_comment()) > 80)
+    char comment[pmconf::comment_text_size];
+    pmconf::comment_text(state.comment, comment);
+    if (strlen(comment) > 80)
         abort();
 
     // The next run: the record resumed up to the first hardware access.
     m.printed.clear();
     m.keys = std::string(16, ' ');
-    pmconf::verbose = 0;
-    pmconf::report_time = 0;
-    pmconf::db_name = nullptr;
+    pmconf::AnalysisRequest request{roles, quiet, &rom_checksum, pmconf::MachineEntry{}, nullptr, 0};
     pmconf::MachineEntry entry;
     int16_t result = 99;
     try {
-        result = pmconf::analyze_machine(&entry, nullptr, 0);
+        pmconf::AnalysisResult r = pmconf::analyze_machine(request);
+        result = r.code;
+        entry = r.entry;
     } catch (const HardwareReached&) {
         return 0;
     } catch (const std::logic_error&) {
@@ -188,6 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const ProgramExit&) {
         abort();  // nothing but the hardware ends a resumed accepted record here
     }
-    expect_producible(entry, result, checksum);
+    expect_producible(state, entry, result, checksum);
     return 0;
 }

@@ -34,12 +34,12 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
             {
                 SimRun run(simpc::resolve_profile(c.machine));
                 run.prepare_analysis();
-                pmconf::state().enable_method = m;
+                run.state().enable_method = m;
                 bool on = false;
-                ASSERT_EQ(run.ends_with([&] { on = pmconf::a20_enable(); }), -1);
+                ASSERT_EQ(run.ends_with([&] { on = pmconf::a20_enable(run.analysis()); }), -1);
                 EXPECT_EQ(on, c.enables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), on);
-                EXPECT_EQ(pmconf::a20_is_on(), on);
+                EXPECT_EQ(pmconf::a20_is_on(run.pc()), on);
             }
             {
                 SimRun run(simpc::resolve_profile(c.machine));
@@ -49,10 +49,10 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 size_t enable = c.enables[m - 1] == 'Y' ? m - 1 : std::string(c.enables).find('Y');
                 if (enable == std::string::npos)
                     continue;
-                pmconf::state().enable_method = static_cast<uint8_t>(enable + 1);
-                pmconf::state().disable_method = m;
+                run.state().enable_method = static_cast<uint8_t>(enable + 1);
+                run.state().disable_method = m;
                 bool off = false;
-                ASSERT_EQ(run.ends_with([&] { ASSERT_TRUE(pmconf::a20_enable()); off = pmconf::a20_disable(); }), -1);
+                ASSERT_EQ(run.ends_with([&] { ASSERT_TRUE(pmconf::a20_enable(run.analysis())); off = pmconf::a20_disable(run.analysis()); }), -1);
                 EXPECT_EQ(off, c.disables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), !off);
             }
@@ -75,17 +75,17 @@ TEST(A20Methods, UnknownMethodCodeEndsTheProgram)
     for (const auto& c : cases) {
         SimRun run(pmconf_test::at286());
         run.prepare_analysis();
-        pmconf::state().enable_method = pmconf::state().disable_method = c.code;
-        int status = run.ends_with([&] { c.enable ? pmconf::a20_enable() : pmconf::a20_disable(); });
+        run.state().enable_method = run.state().disable_method = c.code;
+        int status = run.ends_with([&] { c.enable ? pmconf::a20_enable(run.analysis()) : pmconf::a20_disable(run.analysis()); });
         EXPECT_EQ(status, 1) << int(c.code);
         EXPECT_EQ(run.console(), c.message);
     }
     // Disable method 7 is accepted and does nothing.
     SimRun run(pmconf_test::at286());
     run.prepare_analysis();
-    pmconf::state().disable_method = 7;
+    run.state().disable_method = 7;
     bool off = true;
-    EXPECT_EQ(run.ends_with([&] { off = pmconf::a20_disable(); }), -1);
+    EXPECT_EQ(run.ends_with([&] { off = pmconf::a20_disable(run.analysis()); }), -1);
     EXPECT_TRUE(off) << "A20 is off on this machine already";
 }
 
@@ -95,16 +95,16 @@ TEST(A20Search, RestartAfterAHangInMethod2ContinuesWithMethod1Silently)
     // never comes and the user reboots.
     SimRun first(simpc::resolve_profile("a20-deadkbd"));
     first.prepare_analysis();
-    pmconf::state().resume_point = pmconf::phase_enable_a20;  // as behind the phase checkpoint
-    EXPECT_EQ(first.ends_with([] { pmconf::find_enable_method(); }), simpc::exit_status_hang);
+    first.state().resume_point = pmconf::phase_enable_a20;  // as behind the phase checkpoint
+    EXPECT_EQ(first.ends_with([&] { pmconf::find_enable_method(first.analysis()); }), simpc::exit_status_hang);
     EXPECT_EQ(first.console(), "A20 enabled, please press the space bar..");
 
     SimRun rerun(simpc::resolve_profile("a20-deadkbd"), "   ", 0, first.dir());
     rerun.prepare_analysis();
-    ASSERT_TRUE(pmconf::read_checkpoint());
-    EXPECT_EQ(rerun.ends_with([] { pmconf::find_enable_method(); }), -1);
+    ASSERT_TRUE(pmconf::read_checkpoint(rerun.analysis()));
+    EXPECT_EQ(rerun.ends_with([&] { pmconf::find_enable_method(rerun.analysis()); }), -1);
     EXPECT_EQ(rerun.console(), "A20 enabled, please press the space bar..  proceeding...\r\n");
-    const pmconf::AnalysisState& s = pmconf::state();
+    const pmconf::AnalysisState& s = rerun.state();
     EXPECT_EQ(s.entry.a20_enable_method, 1);
     const uint8_t trials[4] = {0x01, 0x00, 0xFF, 0xFF};
     EXPECT_EQ(0, memcmp(s.enable_trials, trials, 4));
@@ -116,12 +116,12 @@ TEST(A20Search, AlreadyEnabledMakesEveryTrialMeaningless)
     SimRun run(pmconf_test::at286());
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
-    pmconf::state().enable_method = 2;
-    ASSERT_EQ(run.ends_with([] { pmconf::a20_enable(); pmconf::find_enable_method(); }), -1);
+    run.state().enable_method = 2;
+    ASSERT_EQ(run.ends_with([&] { pmconf::a20_enable(run.analysis()); pmconf::find_enable_method(run.analysis()); }), -1);
     std::string line = "A20 was already enabled, so test is meaningless\r\n";
     EXPECT_EQ(run.console(), line + line + line + line);
-    EXPECT_EQ(pmconf::state().entry.a20_enable_method, 0xFF);
-    EXPECT_EQ(pmconf::state().checkpoint_count, 4);
+    EXPECT_EQ(run.state().entry.a20_enable_method, 0xFF);
+    EXPECT_EQ(run.state().checkpoint_count, 4);
 }
 
 TEST(A20Search, DisableSearchSwitchesA20OnBeforeEachTrial)
@@ -131,10 +131,10 @@ TEST(A20Search, DisableSearchSwitchesA20OnBeforeEachTrial)
     SimRun run(simpc::resolve_profile("kbc-stuck"), "  ");
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
-    pmconf::state().entry.a20_enable_method = 3;
-    ASSERT_EQ(run.ends_with([] { pmconf::find_disable_method(); }), -1);
+    run.state().entry.a20_enable_method = 3;
+    ASSERT_EQ(run.ends_with([&] { pmconf::find_disable_method(run.analysis()); }), -1);
     EXPECT_EQ(run.console(), "A20 disabled now, please press the space bar..  proceeding...\r\n");
-    EXPECT_EQ(pmconf::state().entry.a20_disable_method, 3);
+    EXPECT_EQ(run.state().entry.a20_disable_method, 3);
     EXPECT_FALSE(run.pc().a20_enabled());
 }
 
@@ -143,8 +143,8 @@ TEST(A20Search, DisableTrialGoesOnWhenA20CannotBeSwitchedOn)
     SimRun run(simpc::resolve_profile("no-a20"));
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
-    pmconf::state().entry.a20_enable_method = 2;
-    ASSERT_EQ(run.ends_with([] { pmconf::find_disable_method(); }), -1);
+    run.state().entry.a20_enable_method = 2;
+    ASSERT_EQ(run.ends_with([&] { pmconf::find_disable_method(run.analysis()); }), -1);
     // Every disable trial finds A20 off already, so disabling "succeeds".
     EXPECT_EQ(run.console(),
               "Cannot enable A20, so cannot test disable\r\n"

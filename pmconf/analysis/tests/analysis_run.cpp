@@ -3,10 +3,8 @@
 
 #include <cstring>
 
-#include "analysis.h"
 #include "checkpoint_check.h"
 #include "checkpoint_file.h"
-#include "probes.h"
 #include "state.h"
 #include "switch_engine.h"
 
@@ -18,16 +16,19 @@ simpc::MachineProfile at286() { return simpc::MachineProfile{}; }
 
 SimRun::SimRun(const simpc::MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint,
                const std::string& directory)
-    : SimFixture(profile, keys, hang_after_checkpoint, directory)
+    : SimFixture(profile, keys, hang_after_checkpoint, directory),
+      analysis_(std::make_unique<pmconf::AnalysisRun>(pc().services(), settings, checksum))
 {
-    simpc::use_machine(&pc());
-    pmconf::forget_bios_checksum();
-    pmconf::verbose = 0;
-    pmconf::report_time = 0;
-    pmconf::db_name = nullptr;
 }
 
-SimRun::~SimRun() { simpc::use_machine(nullptr); }
+SimRun::~SimRun() = default;
+
+pmconf::AnalysisResult SimRun::analyze(const pmconf::MachineEntry& entry, const pmconf::MachineEntry* table,
+                                       int16_t count)
+{
+    pmconf::AnalysisRequest request{pc().services(), settings, &checksum, entry, table, count};
+    return pmconf::analyze_machine(request);
+}
 
 std::string SimRun::on_file_call(const simpc::DosFileEvent& e)
 {
@@ -46,11 +47,10 @@ std::string SimRun::on_file_call(const simpc::DosFileEvent& e)
 
 void SimRun::prepare_analysis()
 {
-    pmconf::MachineServices& m = pmconf::machine();
-    m.load_segment(pmconf::SegmentRegister::ss, m.program_segments().stack);
-    m.set_stack_pointer(pmconf::analysis_stack_top);
-    pmconf::reset_state();
-    pmconf::build_descriptor_tables();
+    pc().load_segment(pmconf::SegmentRegister::ss, pc().program_segments().stack);
+    pc().set_stack_pointer(pmconf::analysis_stack_top);
+    pmconf::fresh_state(state());
+    pmconf::build_descriptor_tables(*analysis_);
 }
 
 }  // namespace pmconf_test

@@ -1,11 +1,14 @@
 // The simulated PC of one analysis test: the one test machine
-// (pmconf/simpc/tests/sim_fixture.h), answering pmconf::machine() while it
-// lives, with the analysis's process-wide settings back at their start.
+// (pmconf/simpc/tests/sim_fixture.h) with the analysis's settings, the run's
+// BIOS checksum and the run as the phases take it.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "analysis.h"
+#include "run_context.h"
 #include "sim_fixture.h"
 
 namespace pmconf_test {
@@ -21,6 +24,17 @@ public:
                     uint16_t hang_after_checkpoint = 0, const std::string& directory = "");
     ~SimRun() override;
 
+    // The analysis on this machine: its settings (all off at the start), the
+    // run's BIOS checksum, the run as the phases take it, and its record.
+    pmconf::AnalysisSettings settings{};
+    pmconf::BiosChecksum checksum;
+    pmconf::AnalysisRun& analysis() { return *analysis_; }
+    pmconf::AnalysisState& state() { return analysis_->state(); }
+    uint32_t bios_checksum() { return analysis_->bios_checksum(); }
+    // analyze_machine on this machine with these settings.
+    pmconf::AnalysisResult analyze(const pmconf::MachineEntry& entry, const pmconf::MachineEntry* table = nullptr,
+                                   int16_t count = 0);
+
     // Every record written that the checkpoint reader would refuse is reported
     // (the tests fail on it: written_records.cpp); off for a test that writes a
     // state of its own making.
@@ -32,6 +46,9 @@ public:
 
 protected:
     std::string on_file_call(const simpc::DosFileEvent& e) override;
+
+private:
+    std::unique_ptr<pmconf::AnalysisRun> analysis_;
 };
 
 }  // namespace pmconf_test

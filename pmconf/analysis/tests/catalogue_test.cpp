@@ -33,7 +33,11 @@ Verdict analyse_until_verdict(const std::string& machine)
         if (directory.empty())
             directory = run->dir().string();
         pmconf::MachineEntry entry{};
-        v.status = run->ends_with([&] { v.result = pmconf::analyze_machine(&entry, nullptr, 0); });
+        v.status = run->ends_with([&] {
+            pmconf::AnalysisResult r = run->analyze(entry);
+            v.result = r.code;
+            entry = r.entry;
+        });
         if (v.status == simpc::exit_status_hang) {
             ++v.hangs;
             if (!first)

@@ -23,9 +23,9 @@ const std::string unreadable_text =
 const std::string create_error_text =
     "Error creating checkpoint file\r\n__CFGCK.DAT and __CFGCK.NEW must be files that can be written\r\n";
 
-std::string record_bytes()
+std::string record_bytes(FakeMachine& m)
 {
-    return std::string(reinterpret_cast<const char*>(&pmconf::state()), sizeof(pmconf::AnalysisState));
+    return std::string(reinterpret_cast<const char*>(&m.state()), sizeof(pmconf::AnalysisState));
 }
 
 // A record as the first write of an analysis leaves it: the fresh state with a
@@ -52,16 +52,16 @@ int exit_code_of(const std::function<void()>& step)
 TEST(CheckpointFile, HoldsTheRecordByteForByteAfterEachWrite)
 {
     FakeMachine m;
-    pmconf::reset_state();
-    pmconf::write_checkpoint();
-    EXPECT_EQ(pmconf::state().checkpoint_count, 1);
-    EXPECT_EQ(m.files.at(dat), record_bytes());
+    pmconf::fresh_state(m.state());
+    pmconf::write_checkpoint(m.analysis());
+    EXPECT_EQ(m.state().checkpoint_count, 1);
+    EXPECT_EQ(m.files.at(dat), record_bytes(m));
 
-    pmconf::state().trial_codeA = pmconf::unconfirmed;
-    pmconf::write_checkpoint();
+    m.state().trial_codeA = pmconf::unconfirmed;
+    pmconf::write_checkpoint(m.analysis());
     const std::string& file = m.files.at(dat);
     ASSERT_EQ(file.size(), 201u);
-    EXPECT_EQ(file, record_bytes());
+    EXPECT_EQ(file, record_bytes(m));
     EXPECT_EQ(file[32], 2);   // checkpoint_count, little-endian
     EXPECT_EQ(file[33], 0);
     EXPECT_EQ(file[37], 0);   // the changed trial byte
@@ -99,9 +99,9 @@ TEST(CheckpointFile, WhatTheReaderMakesOfTheFilesThere)
         SCOPED_TRACE(c.name);
         FakeMachine m;
         m.files = c.files;
-        pmconf::reset_state();
+        pmconf::fresh_state(m.state());
         bool loaded = false;
-        EXPECT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(); }), c.status);
+        EXPECT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(m.analysis()); }), c.status);
         EXPECT_EQ(m.printed, c.printed);
         if (c.status == -1) {
             EXPECT_EQ(loaded, c.loaded);
@@ -111,7 +111,7 @@ TEST(CheckpointFile, WhatTheReaderMakesOfTheFilesThere)
                 pmconf::fresh_state(s);
                 fresh.assign(reinterpret_cast<const char*>(&s), sizeof s);
             }
-            EXPECT_EQ(record_bytes(), c.state.empty() ? fresh : c.state);
+            EXPECT_EQ(record_bytes(m), c.state.empty() ? fresh : c.state);
         }
         EXPECT_EQ(m.files, c.after);
     }
@@ -134,9 +134,9 @@ TEST(CheckpointFile, WriteErrorsEndTheRunAndLeaveTheKeptRecord)
         SCOPED_TRACE(c.name);
         FakeMachine m;
         m.files[dat] = first_record(5);
-        pmconf::reset_state();
+        pmconf::fresh_state(m.state());
         c.setup(m);
-        EXPECT_EQ(exit_code_of([] { pmconf::write_checkpoint(); }), 1);
+        EXPECT_EQ(exit_code_of([&] { pmconf::write_checkpoint(m.analysis()); }), 1);
         EXPECT_EQ(m.printed, c.printed);
         EXPECT_EQ(m.files, (std::map<std::string, std::string>{{dat, first_record(5)}}))
             << "the kept record stays, and the second file is gone";
@@ -158,21 +158,21 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
                 if (kept_before)
                     m.files[dat] = first_record(5);
                 m.crash_after_file_call = call;
-                pmconf::reset_state();
-                pmconf::state().entry.rom_checksum = 0x12345678;
-                pmconf::state().checkpoint_count = kept_before ? 5 : 0;
+                pmconf::fresh_state(m.state());
+                m.state().entry.rom_checksum = 0x12345678;
+                m.state().checkpoint_count = kept_before ? 5 : 0;
                 try {
-                    pmconf::write_checkpoint();
+                    pmconf::write_checkpoint(m.analysis());
                     completed = true;
                 } catch (const Crashed&) {
                 }
 
                 // The next run.
                 m.crash_after_file_call = 0;
-                pmconf::reset_state();
+                pmconf::fresh_state(m.state());
                 bool loaded = false;
-                ASSERT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(); }), -1) << m.printed;
-                uint16_t count = pmconf::state().checkpoint_count;
+                ASSERT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(m.analysis()); }), -1) << m.printed;
+                uint16_t count = m.state().checkpoint_count;
                 if (completed) {
                     EXPECT_EQ(count, kept_before ? 6 : 1);
                     EXPECT_EQ(m.files.size(), 1u) << "only the record's file is left";
@@ -182,7 +182,7 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
                     EXPECT_TRUE(!loaded || count == 1) << count;
                 }
                 if (loaded) {
-                    EXPECT_EQ(m.files.at(dat), record_bytes()) << "a recovered record is back in place";
+                    EXPECT_EQ(m.files.at(dat), record_bytes(m)) << "a recovered record is back in place";
                 }
             }
         }
@@ -197,10 +197,10 @@ TEST(CheckpointFile, DeletingRemovesTheSecondFileFirst)
     FakeMachine m;
     m.files = {{dat, first_record(7)}, {fresh_new, first_record(8)}};
     m.crash_after_file_call = 1;
-    EXPECT_THROW(pmconf::delete_checkpoint_files(), Crashed);
+    EXPECT_THROW(pmconf::delete_checkpoint_files(m), Crashed);
     EXPECT_EQ(m.files, (std::map<std::string, std::string>{{dat, first_record(7)}}));
     m.crash_after_file_call = 0;
-    pmconf::delete_checkpoint_files();
+    pmconf::delete_checkpoint_files(m);
     EXPECT_TRUE(m.files.empty());
 }
 

@@ -28,9 +28,13 @@ struct Outcome {
 
 Outcome analyse(SimRun& run)
 {
-    pmconf::db_name = "PMCONF";
+    run.settings.ask_comment = true;
     Outcome r{0, 99, {}};
-    r.status = run.ends_with([&] { r.result = pmconf::analyze_machine(&r.entry, nullptr, 0); });
+    r.status = run.ends_with([&] {
+        pmconf::AnalysisResult result = run.analyze(r.entry);
+        r.result = result.code;
+        r.entry = result.entry;
+    });
     return r;
 }
 

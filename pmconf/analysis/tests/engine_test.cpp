@@ -20,15 +20,15 @@ struct EngineRun {
     explicit EngineRun(const std::string& machine) : run(simpc::resolve_profile(machine))
     {
         run.prepare_analysis();
-        pmconf::AnalysisState& s = pmconf::state();
+        pmconf::AnalysisState& s = run.state();
         s.entry.a20_enable_method = s.enable_method = 2;
         s.entry.a20_disable_method = s.disable_method = 2;
     }
     int switches(uint8_t method, uint16_t flags, uint16_t n = 1)
     {
-        pmconf::state().switch_method = method;
-        pmconf::state().switch_flags = flags;
-        return run.ends_with([&] { pmconf::switch_series(n); });
+        run.state().switch_method = method;
+        run.state().switch_flags = flags;
+        return run.ends_with([&] { pmconf::switch_series(run.analysis(), n); });
     }
     uint8_t master() { return run.pc().port_in(0x21); }
     uint8_t slave() { return run.pc().port_in(0xA1); }
@@ -82,12 +82,12 @@ TEST(SwitchEngine, SeriesRepeatsTheReturnWithoutLosingTheStack)
 }
 
 // The reset methods' last steps, done by hand with a fault in them.
-void reset_with(uint8_t shutdown_code, pmconf::Continuation continuation)
+void reset_with(SimRun& run, uint8_t shutdown_code, pmconf::Continuation continuation)
 {
-    pmconf::MachineServices& m = pmconf::machine();
+    simpc::SimulatedPC& m = run.pc();
     m.port_out(0x70, 0x8F);
     m.port_out(0x71, shutdown_code);
-    m.load_idtr(pmconf::state().zero_idtr);
+    m.load_idtr(run.state().zero_idtr);
     m.breakpoint_and_resume(continuation);
 }
 
@@ -96,9 +96,9 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
     {
         SCOPED_TRACE("code-9 frame whose return address is off by two");
         EngineRun e("at286");
-        pmconf::MachineServices& m = pmconf::machine();
+        simpc::SimulatedPC& m = e.run.pc();
         int status = e.run.ends_with([&] {
-            pmconf::enter_protected_mode();
+            pmconf::enter_protected_mode(e.run.analysis());
             pmconf::FarPointer c = m.continuation_address(pmconf::Continuation::code9);
             m.push_word(m.flags_word());
             m.push_word(m.program_segments().code);
@@ -108,33 +108,33 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
             m.push_word(0);
             m.write_word({0x467, pmconf::sel_low_memory}, m.stack_pointer());
             m.write_word({0x469, pmconf::sel_low_memory}, m.program_segments().stack);
-            reset_with(0x09, pmconf::Continuation::code9);
+            reset_with(e.run, 0x09, pmconf::Continuation::code9);
         });
         EXPECT_EQ(status, simpc::exit_status_hang);
     }
     {
         SCOPED_TRACE("code A without the 40:67h pointer");
         EngineRun e("at286");
-        pmconf::MachineServices& m = pmconf::machine();
+        simpc::SimulatedPC& m = e.run.pc();
         int status = e.run.ends_with([&] {
-            pmconf::enter_protected_mode();
+            pmconf::enter_protected_mode(e.run.analysis());
             m.push_all();
             m.write_word({0x467, pmconf::sel_low_memory}, 0);
             m.write_word({0x469, pmconf::sel_low_memory}, 0);
-            reset_with(0x0A, pmconf::Continuation::codeA);
+            reset_with(e.run, 0x0A, pmconf::Continuation::codeA);
         });
         EXPECT_EQ(status, simpc::exit_status_hang);
     }
     {
         SCOPED_TRACE("code-A pointer written but the continuation expected is code 9");
         EngineRun e("at286");
-        pmconf::MachineServices& m = pmconf::machine();
+        simpc::SimulatedPC& m = e.run.pc();
         int status = e.run.ends_with([&] {
-            pmconf::enter_protected_mode();
+            pmconf::enter_protected_mode(e.run.analysis());
             pmconf::FarPointer c = m.continuation_address(pmconf::Continuation::codeA);
             m.write_word({0x467, pmconf::sel_low_memory}, c.offset);
             m.write_word({0x469, pmconf::sel_low_memory}, c.segment);
-            reset_with(0x0A, pmconf::Continuation::code9);
+            reset_with(e.run, 0x0A, pmconf::Continuation::code9);
         });
         EXPECT_EQ(status, simpc::exit_status_hang);
     }
@@ -154,8 +154,8 @@ TEST(SwitchEngine, MaskAllFlagMasksBothControllersDuringTheReturnAndRestoresThem
     EXPECT_EQ(masked.run.pc().counters().interrupts, 0u);
     EXPECT_EQ(masked.master(), master);
     EXPECT_EQ(masked.slave(), slave);
-    EXPECT_EQ(pmconf::state().switch_saved_masks[0], slave);
-    EXPECT_EQ(pmconf::state().switch_saved_masks[1], master);
+    EXPECT_EQ(masked.run.state().switch_saved_masks[0], slave);
+    EXPECT_EQ(masked.run.state().switch_saved_masks[1], master);
 }
 
 TEST(SwitchEngine, KeepFlagRestoresMasksThatTheRestartRewrote)
@@ -177,8 +177,8 @@ TEST(SwitchEngine, KeepFlagRestoresMasksThatTheRestartRewrote)
             // Flags 0: the engine neither saved nor wrote the masks.
             EXPECT_EQ(e.master(), 0xBC);
             EXPECT_EQ(e.slave(), 0xFF);
-            EXPECT_EQ(pmconf::state().switch_saved_masks[0], 0);
-            EXPECT_EQ(pmconf::state().switch_saved_masks[1], 0);
+            EXPECT_EQ(e.run.state().switch_saved_masks[0], 0);
+            EXPECT_EQ(e.run.state().switch_saved_masks[1], 0);
         }
     }
 }

@@ -1,28 +1,12 @@
-// The stand-in machine services, installed as the process's machine().
+// The stand-ins for the console, files and data segment.
 #include "fake_machine.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-pmconf_test::FakeMachine* current = nullptr;
-}
-
-namespace pmconf {
-MachineServices& machine()
-{
-    if (!current)
-        throw std::logic_error("no fake machine installed");
-    return *current;
-}
-}  // namespace pmconf
-
 namespace pmconf_test {
 
-FakeMachine::FakeMachine() : data_(8192, 0) { current = this; }
-FakeMachine::~FakeMachine() { current = nullptr; }
-
-uint8_t FakeMachine::dos_flush_and_read_key()
+uint8_t FakeConsole::dos_flush_and_read_key()
 {
     if (keys.empty())
         throw ProgramExit{130};
@@ -32,13 +16,13 @@ uint8_t FakeMachine::dos_flush_and_read_key()
     return static_cast<uint8_t>(c);
 }
 
-void FakeMachine::count_file_call()
+void FakeFiles::count_file_call()
 {
     if (++file_calls == crash_after_file_call)
         throw Crashed{};
 }
 
-pmconf::DosHandle FakeMachine::dos_open_read(const char* name)
+pmconf::DosHandle FakeFiles::dos_open_read(const char* name)
 {
     if (!files.count(name))
         return -2;
@@ -46,7 +30,7 @@ pmconf::DosHandle FakeMachine::dos_open_read(const char* name)
     return next_handle_++;
 }
 
-pmconf::DosHandle FakeMachine::dos_create(const char* name)
+pmconf::DosHandle FakeFiles::dos_create(const char* name)
 {
     if (fail_create || read_only[name])
         return -5;
@@ -56,7 +40,7 @@ pmconf::DosHandle FakeMachine::dos_create(const char* name)
     return next_handle_++;
 }
 
-int FakeMachine::dos_delete(const char* name)
+int FakeFiles::dos_delete(const char* name)
 {
     if (!files.count(name))
         return -2;
@@ -67,7 +51,7 @@ int FakeMachine::dos_delete(const char* name)
     return 0;
 }
 
-int FakeMachine::dos_rename(const char* from, const char* to)
+int FakeFiles::dos_rename(const char* from, const char* to)
 {
     if (!files.count(from))
         return -2;
@@ -79,7 +63,7 @@ int FakeMachine::dos_rename(const char* from, const char* to)
     return 0;
 }
 
-int FakeMachine::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
+int FakeFiles::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
 {
     Open& o = open_.at(h);
     const std::string& f = files.at(o.name);
@@ -89,7 +73,7 @@ int FakeMachine::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
     return static_cast<int>(n);
 }
 
-int FakeMachine::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count)
+int FakeFiles::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count)
 {
     Open& o = open_.at(h);
     size_t n = short_write >= 0 ? std::min<size_t>(count, short_write) : count;
@@ -98,11 +82,21 @@ int FakeMachine::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t cou
     return static_cast<int>(n);
 }
 
-bool FakeMachine::dos_close(pmconf::DosHandle h)
+bool FakeFiles::dos_close(pmconf::DosHandle h)
 {
     bool closed = open_.erase(h) == 1;
     count_file_call();
     return closed;
+}
+
+FakeMachine::FakeMachine() : data_(8192, 0)
+{
+    pmconf::MachineServices roles{};
+    roles.memory = this;
+    roles.stack = this;
+    roles.console = this;
+    roles.files = this;
+    analysis_ = std::make_unique<pmconf::AnalysisRun>(roles, settings_, checksum_);
 }
 
 }  // namespace pmconf_test

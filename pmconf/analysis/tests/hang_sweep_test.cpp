@@ -28,25 +28,31 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
     // The clean run: exactly `writes` checkpoint writes.
     {
         SimRun clean(simpc::resolve_profile(machine), " clean\r" + std::string(80, ' '));
-        pmconf::db_name = "PMCONF";
-        pmconf::MachineEntry entry;
-        ASSERT_EQ(clean.ends_with([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), -1);
-        ASSERT_EQ(pmconf::state().checkpoint_count, writes);
+        clean.settings.ask_comment = true;
+        pmconf::MachineEntry entry{};
+        ASSERT_EQ(clean.ends_with([&] { clean.analyze(entry); }), -1);
+        ASSERT_EQ(clean.state().checkpoint_count, writes);
     }
     ASSERT_EQ(count, writes) << "one expected verdict per write";
     for (size_t i = 0; i < count; ++i) {
         const HangPoint& p = points[i];
         SCOPED_TRACE(std::string(machine) + ": hang after write " + std::to_string(p.k) + " (" + p.step + ")");
         SimRun first(simpc::resolve_profile(machine), " before\r" + std::string(80, ' '), p.k);
-        pmconf::db_name = "PMCONF";
-        pmconf::MachineEntry entry;
-        ASSERT_EQ(first.ends_with([&] { pmconf::analyze_machine(&entry, nullptr, 0); }), simpc::exit_status_hang);
+        first.settings.ask_comment = true;
+        pmconf::MachineEntry entry{};
+        ASSERT_EQ(first.ends_with([&] { first.analyze(entry); }), simpc::exit_status_hang);
 
         // One key more for the restart message.
         SimRun rerun(simpc::resolve_profile(machine), "  after\r" + std::string(80, ' '), 0, first.dir());
-        pmconf::db_name = "PMCONF";
+        rerun.settings.ask_comment = true;
         int16_t result = 99;
-        ASSERT_EQ(rerun.ends_with([&] { result = pmconf::analyze_machine(&entry, nullptr, 0); }), -1)
+        std::string comment;
+        ASSERT_EQ(rerun.ends_with([&] {
+            pmconf::AnalysisResult r = rerun.analyze(entry);
+            result = r.code;
+            entry = r.entry;
+            comment = r.comment;
+        }), -1)
             << rerun.pc().hang_reason();
         EXPECT_EQ(rerun.console().rfind("Restarting after checkpoint " + std::to_string(p.k) + " \r\n", 0), 0u);
         EXPECT_EQ(result, 0);
@@ -56,9 +62,9 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
             << int(entry.shutdown_method);
         EXPECT_EQ(entry.shutdown_flags, p.flags);
         // The comment is typed between the first and the second write.
-        EXPECT_STREQ(pmconf::analysis_db_comment(), p.k >= 2 ? "before\r" : "after\r");
+        EXPECT_EQ(comment, p.k >= 2 ? "before\r" : "after\r");
         // A resume at phase 3, 4 or 5 does not write that phase's checkpoint again.
-        EXPECT_EQ(pmconf::state().checkpoint_count, p.final_count);
+        EXPECT_EQ(rerun.state().checkpoint_count, p.final_count);
     }
 }
 

@@ -4,13 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "a20.h"
-#include "fake_machine.h"
+#include "hw_8042.h"
 
 namespace {
 
 // An 8042 whose input buffer clears only for the first `accepts` waits.
-class BusyKbc : public pmconf_test::FakeMachine {
+class BusyKbc final : public pmconf::PortServices {
 public:
     explicit BusyKbc(int accepts) : accepts_(accepts) {}
     uint8_t port_in(uint16_t port) override
@@ -19,6 +18,7 @@ public:
         ++status_reads;
         return accepts_ > 0 ? 0x00 : 0x02;
     }
+    void io_delay(unsigned) override {}
     void port_out(uint16_t port, uint8_t value) override
     {
         writes.push_back({port, value});
@@ -48,7 +48,7 @@ TEST(KbcSequence, GivesUpAfter65536StatusReadsOfABusyController)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BusyKbc kbc(c.accepts);
-        pmconf::kbc_write_output_port(0xDF, true);
+        pmconf::kbc_write_output_port(kbc, 0xDF, true);
         EXPECT_EQ(kbc.status_reads, c.reads);
         EXPECT_EQ(kbc.writes, c.writes);
     }

@@ -21,13 +21,24 @@ struct Outcome {
     int status;  // -1: analyze_machine returned
     int16_t result;
     MachineEntry entry;
+    std::string comment;
+    int16_t switch_time;
+    bool in_table;
 };
 
+// The caller's entry is all AAh bytes.
 Outcome analyse(SimRun& run, MachineEntry* table = nullptr, int16_t count = 0)
 {
     Outcome o{};
     std::memset(&o.entry, 0xAA, sizeof o.entry);
-    o.status = run.ends_with([&] { o.result = pmconf::analyze_machine(&o.entry, table, count); });
+    o.status = run.ends_with([&] {
+        pmconf::AnalysisResult r = run.analyze(o.entry, table, count);
+        o.result = r.code;
+        o.entry = r.entry;
+        o.comment = r.comment;
+        o.switch_time = r.switch_time;
+        o.in_table = r.already_in_table();
+    });
     return o;
 }
 
@@ -67,8 +78,8 @@ std::string safety(const char* method)
 TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
 {
     SimRun run(pmconf_test::at286(), " my AT\r" + std::string(40, ' '));
-    pmconf::verbose = 1;
-    pmconf::db_name = "PMCONF";
+    run.settings.verbose = true;
+    run.settings.ask_comment = true;
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
     EXPECT_EQ(run.console(),
@@ -93,17 +104,17 @@ TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
               "  [timing code 9]\r\n" + dots +
               "  [timing code A]\r\n" + dots);
     EXPECT_EQ(o.result, 0);
-    const pmconf::AnalysisState& s = pmconf::state();
+    const pmconf::AnalysisState& s = run.state();
     EXPECT_EQ(s.checkpoint_count, 17);
     EXPECT_EQ(s.resume_point, pmconf::phase_verdict);
     EXPECT_EQ(0, std::memcmp(&o.entry, &s.entry, sizeof o.entry));
-    EXPECT_EQ(o.entry.rom_checksum, pmconf::bios_checksum());
+    EXPECT_EQ(o.entry.rom_checksum, run.bios_checksum());
     EXPECT_EQ(o.entry.reserved_byte, 0);
     // Code A is at least as fast on this BIOS: it is chosen, with its time.
     EXPECT_LE(s.time_codeA, s.time_code9);
     EXPECT_EQ(o.entry.shutdown_method, 2);
-    EXPECT_EQ(pmconf::switch_time_count(), s.time_codeA);
-    EXPECT_STREQ(pmconf::analysis_db_comment(), "my AT\r");
+    EXPECT_EQ(o.switch_time, s.time_codeA);
+    EXPECT_EQ(o.comment, "my AT\r");
     // The file holds the record as the verdict left it.
     EXPECT_EQ(run.file("__CFGCK.DAT"), std::string(reinterpret_cast<const char*>(&s), sizeof s));
 }
@@ -118,28 +129,30 @@ TEST(Analysis, TimesBeyond2147SecondsAreComparedAsTheyWereMeasured)
     SimRun run(slow);
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
-    const pmconf::AnalysisState& s = pmconf::state();
+    const pmconf::AnalysisState& s = run.state();
     EXPECT_GT(s.time_code9, 2147);
     EXPECT_GT(s.time_codeA, s.time_code9);
     EXPECT_EQ(o.entry.shutdown_method, 1);
-    EXPECT_EQ(pmconf::switch_time_count(), static_cast<int16_t>(s.time_code9));
+    EXPECT_EQ(o.switch_time, static_cast<int16_t>(s.time_code9));
 }
 
 TEST(Analysis, ALongCommentIsCutTo80CharactersAndStaysAString)
 {
     const std::string typed(85, 'c');
     SimRun run(simpc::resolve_profile("ps2-286"));  // a known machine: no prompt
-    ASSERT_EQ(analyse(run).status, -1);
-    EXPECT_STREQ(pmconf::analysis_db_comment(), "");
+    Outcome known = analyse(run);
+    ASSERT_EQ(known.status, -1);
+    EXPECT_EQ(known.comment, "");
 
     SimRun prompted(pmconf_test::at286(), " " + typed + "\r" + std::string(40, ' '));
-    pmconf::db_name = "PMCONF";
-    ASSERT_EQ(analyse(prompted).status, -1);
-    const pmconf::AnalysisState& s = pmconf::state();
+    prompted.settings.ask_comment = true;
+    Outcome o = analyse(prompted);
+    ASSERT_EQ(o.status, -1);
+    const pmconf::AnalysisState& s = prompted.state();
     EXPECT_EQ(s.comment.length, 80);
     // 80 characters and the carriage return fill the record's buffer; the text
     // the driver gets still ends there, before the VCPI note that follows it.
-    EXPECT_EQ(std::string(pmconf::analysis_db_comment()), std::string(80, 'c') + "\r");
+    EXPECT_EQ(o.comment, std::string(80, 'c') + "\r");
     EXPECT_EQ(std::string(s.vcpi_note, 15), "  VCPI present ");
 }
 
@@ -166,9 +179,9 @@ TEST(Analysis, KnownMachinesNeedNoSwitch)
         EXPECT_EQ(0, std::memcmp(&o.entry, expected, 3));
         EXPECT_EQ(o.entry.shutdown_flags, 0);
         EXPECT_EQ(o.entry.other_flags, c.other_flags);
-        EXPECT_EQ(o.entry.rom_checksum, pmconf::bios_checksum());
+        EXPECT_EQ(o.entry.rom_checksum, run.bios_checksum());
         EXPECT_EQ(run.pc().counters().resets, 0u);
-        EXPECT_EQ(pmconf::switch_time_count(), 0);
+        EXPECT_EQ(o.switch_time, 0);
     }
 }
 
@@ -185,7 +198,7 @@ TEST(Analysis, VectraKindBelow41hIsNoKnownMachine)
 TEST(Analysis, VcpiManagerLeavesTheCallersEntryAndNotesItInTheComment)
 {
     SimRun run(profile("emm-vcpi"));
-    pmconf::db_name = "PMCONF";
+    run.settings.ask_comment = true;
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
     EXPECT_EQ(o.result, 2);
@@ -199,7 +212,7 @@ TEST(Analysis, VcpiManagerLeavesTheCallersEntryAndNotesItInTheComment)
     MachineEntry untouched;
     std::memset(&untouched, 0xAA, sizeof untouched);
     EXPECT_EQ(0, std::memcmp(&o.entry, &untouched, sizeof untouched));
-    EXPECT_STREQ(pmconf::analysis_db_comment(), "  VCPI present ");
+    EXPECT_EQ(o.comment, "  VCPI present ");
 }
 
 TEST(Analysis, ManagerWithoutVcpiInProtectedModeGivesResult2)
@@ -218,23 +231,23 @@ TEST(Analysis, ManagerWithoutVcpiInProtectedModeGivesResult2)
               "  protected mode kernels.\r\n"
               " \r\n");
     EXPECT_EQ(o.entry.a20_enable_method, 0xFF);
-    EXPECT_EQ(o.entry.rom_checksum, pmconf::bios_checksum());
+    EXPECT_EQ(o.entry.rom_checksum, run.bios_checksum());
 }
 
-TEST(Analysis, MachineInTheTableIsCopiedAndClearsTheCopyFileName)
+TEST(Analysis, MachineInTheTableIsCopiedAndSaysSoInTheResult)
 {
     SimRun run(pmconf_test::at286());
-    pmconf::db_name = "PMCONF";
+    run.settings.ask_comment = true;
     MachineEntry table[3] = {};
-    table[0].rom_checksum = pmconf::bios_checksum() ^ 1;  // a near miss
-    table[1] = MachineEntry{1, 2, 3, 0x0006, 0x0008, pmconf::bios_checksum(), 9, 10, 11};
+    table[0].rom_checksum = run.bios_checksum() ^ 1;  // a near miss
+    table[1] = MachineEntry{1, 2, 3, 0x0006, 0x0008, run.bios_checksum(), 9, 10, 11};
     table[2] = table[1];
     table[2].a20_enable_method = 4;
     Outcome o = analyse(run, table, 3);
     ASSERT_EQ(o.status, -1);
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(0, std::memcmp(&o.entry, &table[1], sizeof o.entry));
-    EXPECT_EQ(pmconf::db_name, nullptr);
+    EXPECT_TRUE(o.in_table);
     EXPECT_EQ(run.console(), "");
 }
 
@@ -254,8 +267,8 @@ TEST(Analysis, On386OnlyThe386SwitchIsTriedAndTimedOnlyWithReportTime)
     for (int16_t timed : {0, 1}) {
         SCOPED_TRACE(timed);
         SimRun run(profile("at386"));
-        pmconf::verbose = 1;
-        pmconf::report_time = timed;
+        run.settings.verbose = true;
+        run.settings.report_time = timed != 0;
         Outcome o = analyse(run);
         ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
         EXPECT_EQ(o.result, 0);
@@ -268,13 +281,13 @@ TEST(Analysis, On386OnlyThe386SwitchIsTriedAndTimedOnlyWithReportTime)
         EXPECT_TRUE(contains(out, "  [Check safety across switch to real mode]\r\n  [about to time switch]\r\n"));
         EXPECT_FALSE(contains(out, "  [timing protected/real switch]\r\n"));
         EXPECT_EQ(contains(out, "Timing protected/real switch.\r\n  [timing 386 switch]\r\n" + dots), timed == 1);
-        const pmconf::AnalysisState& s = pmconf::state();
+        const pmconf::AnalysisState& s = run.state();
         EXPECT_EQ(s.trial_code9, 0);
         EXPECT_EQ(s.trial_codeA, 0);
         EXPECT_EQ(s.trial_code9P, 0);
-        EXPECT_EQ(pmconf::switch_time_count(), s.time_386);
+        EXPECT_EQ(o.switch_time, s.time_386);
         if (!timed) {
-            EXPECT_EQ(pmconf::switch_time_count(), 0);
+            EXPECT_EQ(o.switch_time, 0);
         }
     }
 }
@@ -282,11 +295,11 @@ TEST(Analysis, On386OnlyThe386SwitchIsTriedAndTimedOnlyWithReportTime)
 TEST(Analysis, TouchdownMachineTriesTouchdownButChoosesThe386Switch)
 {
     SimRun run(profile("td386"));
-    pmconf::verbose = 1;
+    run.settings.verbose = true;
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
-    EXPECT_EQ(pmconf::state().touchdown_possible, 1);
-    EXPECT_EQ(pmconf::state().trial_touchdown, 1);
+    EXPECT_EQ(run.state().touchdown_possible, 1);
+    EXPECT_EQ(run.state().trial_touchdown, 1);
     EXPECT_TRUE(contains(run.console(), attempt("Touchdown") + "  [about to check safety]"));
     EXPECT_TRUE(contains(run.console(), "  [timing code touchdown]\r\n" + dots));
     EXPECT_EQ(o.entry.shutdown_method, 4);
@@ -298,12 +311,12 @@ struct HangThenRerun {
     HangThenRerun(const char* machine, uint16_t k, const std::string& keys = " comment\r" + std::string(64, ' '))
         : first(profile(machine), keys, k)
     {
-        pmconf::verbose = 1;
-        pmconf::db_name = "PMCONF";
+        first.settings.verbose = true;
+        first.settings.ask_comment = true;
         hang_status = analyse(first).status;
         rerun = std::make_unique<SimRun>(profile(machine), std::string(64, ' '), 0, first.dir());
-        pmconf::verbose = 1;
-        pmconf::db_name = "PMCONF";
+        rerun->settings.verbose = true;
+        rerun->settings.ask_comment = true;
         outcome = analyse(*rerun);
         output = rerun->console();
     }
@@ -327,8 +340,8 @@ TEST(Restart, AfterAHangInTheCode9TrialCodeAIsTriedAndCode9PNever)
     EXPECT_FALSE(contains(r.output, "[Checking code 9 safety]"));
     EXPECT_EQ(r.outcome.result, 0);
     EXPECT_EQ(r.outcome.entry.shutdown_method, 2);
-    EXPECT_EQ(pmconf::state().trial_code9, 0);
-    EXPECT_EQ(pmconf::state().trial_code9P, 0);
+    EXPECT_EQ(r.rerun->state().trial_code9, 0);
+    EXPECT_EQ(r.rerun->state().trial_code9P, 0);
 }
 
 TEST(Restart, AfterAHangInTheCodeATrialCode9IsChosenWithItsFlags)
@@ -336,7 +349,7 @@ TEST(Restart, AfterAHangInTheCodeATrialCode9IsChosenWithItsFlags)
     HangThenRerun r("at286-ticks", 9);  // 9: the checkpoint before code A
     EXPECT_EQ(r.hang_status, simpc::exit_status_hang);
     ASSERT_EQ(r.outcome.status, -1);
-    EXPECT_EQ(pmconf::state().trial_codeA, 0);
+    EXPECT_EQ(r.rerun->state().trial_codeA, 0);
     EXPECT_EQ(r.outcome.result, 0);
     EXPECT_EQ(r.outcome.entry.shutdown_method, 1);
     EXPECT_EQ(r.outcome.entry.shutdown_flags, 0x0006);
@@ -355,9 +368,9 @@ TEST(Restart, AResumeAtPhase4KeepsTheCommentAndTakesTheCautiousAnswer)
                                        "  [Check safety across switch to real mode]\r\n"
                                        "  [Checking code 9 safety]\r\n"
                                        "  [check save 8259]\r\n"));
-    EXPECT_STREQ(pmconf::analysis_db_comment(), "kept comment\r");
+    EXPECT_EQ(r.outcome.comment, "kept comment\r");
     const uint8_t code9[3] = {0x00, 0x01, 0x00};
-    EXPECT_EQ(0, std::memcmp(pmconf::state().safety_code9, code9, 3));
+    EXPECT_EQ(0, std::memcmp(r.rerun->state().safety_code9, code9, 3));
     EXPECT_EQ(r.outcome.result, 0);
 }
 
@@ -366,7 +379,7 @@ TEST(Restart, AKeptCheckpointResumesAtTheVerdictWithoutTestingAgain)
     SimRun run(pmconf_test::at286());
     Outcome first = analyse(run);
     ASSERT_EQ(first.status, -1);
-    uint16_t count = pmconf::state().checkpoint_count;
+    uint16_t count = run.state().checkpoint_count;
 
     SimRun again(pmconf_test::at286(), " ", 0, run.dir());
     Outcome o = analyse(again);
@@ -375,7 +388,7 @@ TEST(Restart, AKeptCheckpointResumesAtTheVerdictWithoutTestingAgain)
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(0, std::memcmp(&o.entry, &first.entry, sizeof o.entry));
     EXPECT_EQ(again.pc().counters().resets, 0u);
-    EXPECT_EQ(pmconf::state().checkpoint_count, count + 1);
+    EXPECT_EQ(again.state().checkpoint_count, count + 1);
 }
 
 TEST(Restart, ACheckpointFromAnotherMachineIsDiscarded)
@@ -387,8 +400,8 @@ TEST(Restart, ACheckpointFromAnotherMachineIsDiscarded)
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
     EXPECT_EQ(run.console().rfind(notice, 0), 0u) << "no restart message, the notice first";
-    EXPECT_EQ(pmconf::state().trial_code9, 1) << "the other machine's failed trial is forgotten";
-    EXPECT_EQ(pmconf::state().checkpoint_count, 17);
+    EXPECT_EQ(run.state().trial_code9, 1) << "the other machine's failed trial is forgotten";
+    EXPECT_EQ(run.state().checkpoint_count, 17);
     EXPECT_EQ(o.result, 0);
 }
 
@@ -397,8 +410,8 @@ TEST(Restart, ARecordThisProgramNeverWritesIsUnreadable)
     SimRun run(pmconf_test::at286());
     run.prepare_analysis();
     pmconf::AnalysisState s;
-    std::memcpy(&s, &pmconf::state(), sizeof s);  // the fresh state
-    s.entry.rom_checksum = pmconf::bios_checksum();
+    std::memcpy(&s, &run.state(), sizeof s);  // the fresh state
+    s.entry.rom_checksum = run.bios_checksum();
     s.checkpoint_count = 3;
     s.resume_point = 99;
     std::string record(reinterpret_cast<const char*>(&s), sizeof s);
@@ -416,8 +429,8 @@ TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
     SimRun run(profile("emm-vcpi"));
     run.prepare_analysis();
     pmconf::AnalysisState s;
-    std::memcpy(&s, &pmconf::state(), sizeof s);
-    s.entry.rom_checksum = pmconf::bios_checksum();
+    std::memcpy(&s, &run.state(), sizeof s);
+    s.entry.rom_checksum = run.bios_checksum();
     // Methods 2 and 1 failed, method 3 worked, in both searches.
     const uint8_t trials[4] = {0x00, 0x00, 0x01, 0xFF};
     s.entry.a20_enable_method = s.entry.a20_disable_method = s.enable_method = s.disable_method = 3;
@@ -449,7 +462,7 @@ TEST(EndOfInput, AtAKeyWaitOrTheCommentEndsLikeCtrlCAndKeepsTheCheckpoint)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimRun run(pmconf_test::at286(), c.keys);
-        pmconf::db_name = "PMCONF";
+        run.settings.ask_comment = true;
         Outcome o = analyse(run);
         EXPECT_EQ(o.status, simpc::exit_status_break);
         std::string file = run.file("__CFGCK.DAT");
@@ -480,13 +493,13 @@ TEST(SafetyChecks, DisableCheckWaits2048MoreSwitchesBeforeAnsweringNo)
             run.pc().disable_interrupts();
             run.pc().dos_flush_and_read_key();
         }
-        pmconf::AnalysisState& s = pmconf::state();
+        pmconf::AnalysisState& s = run.state();
         s.entry.a20_enable_method = s.enable_method = 2;
         s.entry.a20_disable_method = s.disable_method = 2;
         s.switch_method = 2;
         s.switch_flags = 0x0006;
         uint8_t answer = 0xEE;
-        ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_disable_8259(); }), -1);
+        ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_disable_8259(run.analysis()); }), -1);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(run.pc().counters().resets, c.switches);
         EXPECT_EQ(s.switch_flags, 0) << "the checks leave the 8259 alone";
@@ -514,13 +527,13 @@ TEST(SafetyChecks, SaveCheckFindsAnyMaskTheRestartChanges)
         p.restart.sets_slave_mask = c.slave;
         SimRun run(p, " ");
         run.prepare_analysis();
-        pmconf::AnalysisState& s = pmconf::state();
+        pmconf::AnalysisState& s = run.state();
         s.entry.a20_enable_method = s.enable_method = 2;
         s.entry.a20_disable_method = s.disable_method = 2;
         s.switch_method = 1;
         uint8_t master = run.pc().port_in(0x21), slave = run.pc().port_in(0xA1);
         uint8_t answer = 0xEE;
-        ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_save_8259(); }), -1);
+        ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_save_8259(run.analysis()); }), -1);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(run.pc().port_in(0x21), master) << "the masks are written back";
         EXPECT_EQ(run.pc().port_in(0xA1), slave);

@@ -1,7 +1,6 @@
 // The timing arithmetic and the choice of the return method.
 #include <gtest/gtest.h>
 
-#include "fake_machine.h"
 #include "state.h"
 #include "timing.h"
 
@@ -63,9 +62,8 @@ TEST(ReturnMethodChoice, FastestWorkingMethodWithItsSafetyFlags)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pmconf_test::FakeMachine m;
-        pmconf::reset_state();
-        pmconf::AnalysisState& s = pmconf::state();
+        pmconf::AnalysisState s;
+        pmconf::fresh_state(s);
         s.trial_code9 = c.t.code9;
         s.trial_codeA = c.t.codeA;
         s.trial_code9P = c.t.code9P;
@@ -80,7 +78,7 @@ TEST(ReturnMethodChoice, FastestWorkingMethodWithItsSafetyFlags)
         memcpy(s.safety_codeA, sA, 3);
         memcpy(s.safety_code9P, s9P, 3);
 
-        pmconf::choose_return_method();
+        pmconf::choose_return_method(s);
         EXPECT_EQ(s.chosen_method, c.method);
         EXPECT_EQ(s.entry.shutdown_method, c.method);
         EXPECT_EQ(s.chosen_time, c.time);

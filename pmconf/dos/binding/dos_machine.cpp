@@ -105,7 +105,17 @@ public:
     }
 };
 
-class DosMachine final : public MachineServices {
+class DosMachine final : public PortServices,
+                         public MemoryServices,
+                         public ProcessorServices,
+                         public StackServices,
+                         public RestartServices,
+                         public BiosServices,
+                         public DosConsoleServices,
+                         public DosFileServices,
+                         public DosVectorServices,
+                         public ExpandedMemoryServices,
+                         public TimerHandlerServices {
 public:
     // ---- ports -------------------------------------------------------------
     uint8_t port_in(uint16_t port) override
@@ -388,12 +398,13 @@ private:
 };
 
 constinit DosMachine the_machine;
+constinit const MachineServices the_services = every_role_of(the_machine);
 
 }  // namespace
 
-MachineServices& machine()
+const MachineServices& machine()
 {
-    return the_machine;
+    return the_services;
 }
 
 }  // namespace pmconf

@@ -11,6 +11,7 @@
 #include "a20.h"
 #include "analysis.h"
 #include "machine_services.h"
+#include "run_context.h"
 #include "state.h"
 #include "switch_engine.h"
 
@@ -25,11 +26,6 @@ void __cxa_pure_virtual()
         asm volatile("cli\n\thlt");
 }
 }
-
-namespace pmconf {
-// The analysis's progress notes stay off: no DOS prints them here.
-int16_t verbose = 0;
-}  // namespace pmconf
 
 namespace {
 
@@ -52,7 +48,7 @@ constexpr uint8_t a20_port92_method = 2;
 void put(const char* text)
 {
     while (*text != '\0')
-        machine().port_out(debug_port, static_cast<uint8_t>(*text++));
+        machine().ports->port_out(debug_port, static_cast<uint8_t>(*text++));
 }
 
 void put_hex(uint32_t value, int digits)
@@ -83,16 +79,16 @@ void put_decimal(unsigned value)
 
 uint8_t cmos_read(uint8_t reg)
 {
-    machine().port_out(cmos_index, reg);
-    machine().io_delay(3);
-    return machine().port_in(cmos_data);
+    machine().ports->port_out(cmos_index, reg);
+    machine().ports->io_delay(3);
+    return machine().ports->port_in(cmos_data);
 }
 
 void cmos_write(uint8_t reg, uint8_t value)
 {
-    machine().port_out(cmos_index, reg);
-    machine().io_delay(3);
-    machine().port_out(cmos_data, value);
+    machine().ports->port_out(cmos_index, reg);
+    machine().ports->io_delay(3);
+    machine().ports->port_out(cmos_data, value);
 }
 
 struct Segments {
@@ -108,9 +104,13 @@ Segments segments_now()
     return s;
 }
 
+// The run of boot_main, for the trips that boot_checked_trip calls without
+// arguments.
+AnalysisRun* the_run = nullptr;
+
 extern "C" void one_switch()
 {
-    switch_series(1);
+    switch_series(*the_run, 1);
 }
 
 extern "C" void kbc_reset_code_a()
@@ -142,12 +142,12 @@ enum class Trip : uint8_t {
 void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), uint8_t master_mask,
                   uint8_t slave_mask, uint8_t shutdown_status_after)
 {
-    MachineServices& m = machine();
-    m.disable_interrupts();
-    m.port_out(pic_master_mask, master_mask);
-    m.io_delay(3);
-    m.port_out(pic_slave_mask, slave_mask);
-    m.io_delay(3);
+    const MachineServices& m = machine();
+    m.processor->disable_interrupts();
+    m.ports->port_out(pic_master_mask, master_mask);
+    m.ports->io_delay(3);
+    m.ports->port_out(pic_slave_mask, slave_mask);
+    m.ports->io_delay(3);
     cmos_write(cmos_shutdown_status, 0x00);
     const Segments before = segments_now();
     volatile uint32_t canary[4] = {0x11223344u, 0x55667788u, 0x99AABBCCu, 0xDDEEFF00u};
@@ -155,10 +155,10 @@ void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), 
     uint32_t outcome = boot_checked_trip(trip);
 
     // The real-mode interrupts stay off until the line is written.
-    m.disable_interrupts();
+    m.processor->disable_interrupts();
     uint16_t flags = static_cast<uint16_t>(outcome >> 16);
-    uint8_t master_after = m.port_in(pic_master_mask);
-    uint8_t slave_after = m.port_in(pic_slave_mask);
+    uint8_t master_after = m.ports->port_in(pic_master_mask);
+    uint8_t slave_after = m.ports->port_in(pic_slave_mask);
     uint8_t shutdown_after = cmos_read(cmos_shutdown_status);
     put(name);
     put(" trip ");
@@ -183,11 +183,11 @@ void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), 
     }
     if (!(segments_now() == before))
         fail(ok, "segment registers changed");
-    if ((m.store_msw() & msw_protection) != 0)
+    if ((m.processor->store_msw() & msw_protection) != 0)
         fail(ok, "still in protected mode");
-    if (kind == Trip::engine && a20_is_on())
+    if (kind == Trip::engine && a20_is_on(*m.memory))
         fail(ok, "A20 left on");
-    if (kind == Trip::engine && m.stack_pointer() != analysis_stack_top)
+    if (kind == Trip::engine && m.stack->stack_pointer() != analysis_stack_top)
         fail(ok, "analysis stack not empty");
     if (shutdown_after != shutdown_status_after) {
         fail(ok, "CMOS shutdown byte ");
@@ -200,14 +200,14 @@ void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), 
         put_hex(master_after, 2);
         put("/");
         put_hex(slave_after, 2);
-        put(a20_is_on() ? ", A20 on" : ", A20 off");
+        put(a20_is_on(*m.memory) ? ", A20 on" : ", A20 off");
     }
     put("\n");
 }
 
 void series(const char* name, uint8_t method, unsigned trips, uint8_t shutdown_status_after)
 {
-    AnalysisState& s = state();
+    AnalysisState& s = the_run->state();
     for (unsigned i = 1; i <= trips; ++i) {
         s.switch_method = method;
         s.switch_flags = keep_8259_masks | mask_all_lines;
@@ -222,7 +222,7 @@ void series(const char* name, uint8_t method, unsigned trips, uint8_t shutdown_s
 {
     put("done\n");
     for (const char* c = "Shutdown"; *c != '\0'; ++c)
-        machine().port_out(emulator_control_port, static_cast<uint8_t>(*c));
+        machine().ports->port_out(emulator_control_port, static_cast<uint8_t>(*c));
     for (;;)
         asm volatile("cli\n\thlt");
 }
@@ -231,13 +231,18 @@ void series(const char* name, uint8_t method, unsigned trips, uint8_t shutdown_s
 
 extern "C" [[noreturn]] void boot_main()
 {
-    MachineServices& m = machine();
-    ProgramSegments segs = m.program_segments();
-    m.load_segment(SegmentRegister::ss, segs.stack);
-    m.set_stack_pointer(analysis_stack_top);
-    build_descriptor_tables();
-    reset_state();
-    AnalysisState& s = state();
+    const MachineServices& m = machine();
+    ProgramSegments segs = m.memory->program_segments();
+    m.processor->load_segment(SegmentRegister::ss, segs.stack);
+    m.stack->set_stack_pointer(analysis_stack_top);
+    // The analysis's progress notes stay off: no DOS prints them here.
+    const AnalysisSettings quiet{false, false, false};
+    BiosChecksum checksum;
+    AnalysisRun run(m, quiet, checksum);
+    the_run = &run;
+    build_descriptor_tables(run);
+    fresh_state(run.state());
+    AnalysisState& s = run.state();
     s.entry.a20_enable_method = a20_port92_method;
     s.enable_method = a20_port92_method;
     s.disable_method = a20_port92_method;
@@ -252,9 +257,9 @@ extern "C" [[noreturn]] void boot_main()
     // processor shutdown, with code 0Ah and with 05h, from A20 off: what the
     // BIOS leaves in the masks and the A20 gate is reported.
     checked_trip("8042 reset code 0A", 1, Trip::bios, kbc_reset_code_a, 0xAB, 0xB8, 0x00);
-    a20_disable();
+    a20_disable(run);
     checked_trip("8042 reset code 05", 1, Trip::bios, kbc_reset_code_5, 0xAB, 0xB8, 0x00);
-    a20_disable();
+    a20_disable(run);
 
     put("code 9: switching\n");
     s.switch_method = method_code9;

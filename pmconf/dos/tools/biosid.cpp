@@ -12,7 +12,7 @@ class MachineRom final : public pmconf::RomBytes {
 public:
     void read(uint16_t offset, uint8_t* out, uint16_t count) override
     {
-        pmconf::machine().read_bytes(pmconf::FarPointer{offset, 0xF000}, out, count);
+        pmconf::machine().memory->read_bytes(pmconf::FarPointer{offset, 0xF000}, out, count);
     }
 };
 

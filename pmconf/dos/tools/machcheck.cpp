@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include "a20.h"
+#include "hw_8259.h"
+#include "run_context.h"
 #include "machine_services.h"
 #include "state.h"
 #include "switch_engine.h"
@@ -31,18 +33,18 @@ uint16_t current_ds()
 // BIOS data area 40:6Ch, the timer ticks since midnight. read_word takes the
 // two bytes one at a time, so the read is made with interrupts off: a tick
 // between them, from xxFFh to yy00h, would give a count 255 too high.
-uint16_t bios_ticks(MachineServices& m)
+uint16_t bios_ticks(const MachineServices& m)
 {
-    m.disable_interrupts();
-    uint16_t ticks = m.read_word(FarPointer{0x006C, 0x0040});
-    m.enable_interrupts();
+    m.processor->disable_interrupts();
+    uint16_t ticks = m.memory->read_word(FarPointer{0x006C, 0x0040});
+    m.processor->enable_interrupts();
     return ticks;
 }
 
 // Waits with interrupts on until the BIOS tick count has changed n times, within
 // a bound. Each change is at least one tick through vector 08h; the distance
 // from the start is not (the count starts again from 0 at midnight).
-bool wait_ticks(MachineServices& m, uint16_t n)
+bool wait_ticks(const MachineServices& m, uint16_t n)
 {
     uint16_t last = bios_ticks(m);
     uint16_t changes = 0;
@@ -65,94 +67,97 @@ bool is_bcd(uint8_t v, uint8_t limit)
 
 int main()
 {
-    MachineServices& m = machine();
-    ProgramSegments segs = m.program_segments();
+    const MachineServices& m = machine();
+    ProgramSegments segs = m.memory->program_segments();
 
     report("data segment is DS", segs.data == current_ds());
     // The protected-mode data descriptor has the segment's base: the data must be at 0.
-    report("analysis data at offset 0", reinterpret_cast<uintptr_t>(m.data_area()) == 0);
-    m.write_byte(FarPointer{5, segs.data}, 0x5A);
-    m.write_byte(FarPointer{6, static_cast<uint16_t>(segs.data + 0x10)}, 0xA5);  // physical +0x106
-    report("far memory of the data area", m.data_area()[5] == 0x5A && m.data_area()[0x106] == 0xA5);
-    report("data area holds the analysis data", m.data_area_size() >= analysis_data_size);
+    report("analysis data at offset 0", reinterpret_cast<uintptr_t>(m.memory->data_area()) == 0);
+    m.memory->write_byte(FarPointer{5, segs.data}, 0x5A);
+    m.memory->write_byte(FarPointer{6, static_cast<uint16_t>(segs.data + 0x10)}, 0xA5);  // physical +0x106
+    report("far memory of the data area", m.memory->data_area()[5] == 0x5A && m.memory->data_area()[0x106] == 0xA5);
+    report("data area holds the analysis data", m.memory->data_area_size() >= analysis_data_size);
     char date[9] = {};
     for (uint16_t i = 0; i < 8; ++i)
-        date[i] = static_cast<char>(m.read_byte(FarPointer{static_cast<uint16_t>(0xFFF5 + i), 0xF000}));
+        date[i] = static_cast<char>(m.memory->read_byte(FarPointer{static_cast<uint16_t>(0xFFF5 + i), 0xF000}));
     report("BIOS date at F000:FFF5", date[2] == '/' && date[5] == '/');
 
-    uint8_t port_a = m.port_in(0x92);
-    m.port_out(0x92, port_a | 0x02);
-    bool on = a20_is_on();
-    m.port_out(0x92, port_a & ~0x02);
-    bool off = !a20_is_on();
-    m.port_out(0x92, port_a);
+    uint8_t port_a = m.ports->port_in(0x92);
+    m.ports->port_out(0x92, port_a | 0x02);
+    bool on = a20_is_on(*m.memory);
+    m.ports->port_out(0x92, port_a & ~0x02);
+    bool off = !a20_is_on(*m.memory);
+    m.ports->port_out(0x92, port_a);
     report("A20 through port 92h", on && off);
 
     // One series of the analysis's own switches, with the 386 return.
-    build_descriptor_tables();
-    reset_state();
-    AnalysisState& s = state();
+    BiosChecksum checksum;
+    const AnalysisSettings quiet{false, false, false};
+    AnalysisRun run(m, quiet, checksum);
+    build_descriptor_tables(run);
+    AnalysisState& s = run.state();
+    fresh_state(s);
     s.entry.a20_enable_method = 3;
     s.enable_method = 3;
     s.disable_method = 3;
     s.switch_method = 4;
     s.switch_flags = 0;
-    uint8_t master = m.port_in(0x21);
-    switch_series(3);
-    bool real_again = (m.store_msw() & 1) == 0 && current_ds() == segs.data;
-    m.enable_interrupts();
-    report("protected mode and back", real_again && !a20_is_on() && m.port_in(0x21) == master);
+    uint8_t master = m.ports->port_in(pic_master_mask);
+    switch_series(run, 3);
+    bool real_again = (m.processor->store_msw() & 1) == 0 && current_ds() == segs.data;
+    m.processor->enable_interrupts();
+    report("protected mode and back", real_again && !a20_is_on(*m.memory) && m.ports->port_in(pic_master_mask) == master);
     report("interrupts after the switches", wait_ticks(m, 2));
     uint8_t idtr[6];
-    m.store_idtr(idtr);
+    m.processor->store_idtr(idtr);
     report("real-mode interrupt table", idtr[0] == 0xFF && idtr[1] == 0xFF && idtr[2] == 0 &&
                                             idtr[3] == 0 && idtr[4] == 0 && idtr[5] == 0);
 
-    AnalysisData& d = analysis_data();
-    m.disable_interrupts();
-    d.tick_chain = m.dos_get_vector(0x08);
+    AnalysisData& d = run.data();
+    m.processor->disable_interrupts();
+    d.tick_chain = m.vectors->dos_get_vector(0x08);
     d.tick_counter = 0;
-    m.dos_set_vector(0x08, m.tick_handler_address(&d.tick_counter, &d.tick_chain));
-    m.enable_interrupts();
+    m.vectors->dos_set_vector(0x08, m.timer->tick_handler_address(&d.tick_counter, &d.tick_chain));
+    m.processor->enable_interrupts();
     bool chained = wait_ticks(m, 3);
     uint16_t counted = d.tick_counter;
     d.tick_counter = 0xFFFF;
     wait_ticks(m, 1);
     uint16_t saturated = d.tick_counter;
-    m.disable_interrupts();
-    m.dos_set_vector(0x08, d.tick_chain);
-    m.enable_interrupts();
+    m.processor->disable_interrupts();
+    m.vectors->dos_set_vector(0x08, d.tick_chain);
+    m.processor->enable_interrupts();
     report("tick counter and chain", chained && counted >= 3 && saturated == 0xFFFF);
-    FarPointer back = m.dos_get_vector(0x08);
+    FarPointer back = m.vectors->dos_get_vector(0x08);
     report("vector 08h restored", back.offset == d.tick_chain.offset && back.segment == d.tick_chain.segment);
 
-    ClockTime t = m.bios_read_clock();
+    ClockTime t = m.bios->bios_read_clock();
     report("clock in BCD", is_bcd(t.hours, 24) && is_bcd(t.minutes, 60) && is_bcd(t.seconds, 60));
 
-    FarPointer ems = m.dos_get_vector(0x67);
+    FarPointer ems = m.vectors->dos_get_vector(0x67);
     if (ems.offset != 0 || ems.segment != 0) {
-        uint16_t handle = m.ems_allocate_page();
-        uint8_t vcpi = m.ems_vcpi_check();
-        m.ems_release(handle);
+        uint16_t handle = m.ems->ems_allocate_page();
+        uint8_t vcpi = m.ems->ems_vcpi_check();
+        m.ems->ems_release(handle);
         printf("%-28s %02X\n", "VCPI status", vcpi);
     }
-    printf("%-28s %s\n", "processor", m.push_sp_stores_decremented() ? "8086" : "80286 or later");
-    m.dos_print("print string with $ and a long tail beyond one piece of sixty-four characters\r\n");
+    printf("%-28s %s\n", "processor", m.processor->push_sp_stores_decremented() ? "8086" : "80286 or later");
+    m.console->dos_print("print string with $ and a long tail beyond one piece of sixty-four characters\r\n");
 
     // Keys and a line from the redirected standard input, then its end.
-    uint8_t k1 = m.dos_flush_and_read_key();
-    uint8_t k2 = m.dos_flush_and_read_key();
+    uint8_t k1 = m.console->dos_flush_and_read_key();
+    uint8_t k2 = m.console->dos_flush_and_read_key();
     printf("\n");
     uint8_t line[2 + 6] = {6};
-    m.dos_read_line(line);
+    m.console->dos_read_line(line);
     printf("\n");
     report("keys from the file", k1 == 'x' && k2 == ' ');
     report("line from the file", line[1] == 5 && memcmp(line + 2, "hello\r", 6) == 0);
     uint8_t longer[2 + 4] = {4};
-    m.dos_read_line(longer);
+    m.console->dos_read_line(longer);
     printf("\n");
     report("long line cut", longer[1] == 3 && memcmp(longer + 2, "abc\r", 4) == 0);
-    m.dos_flush_and_read_key();
+    m.console->dos_flush_and_read_key();
     printf("not reached\n");
     return 0;
 }

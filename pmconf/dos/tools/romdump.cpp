@@ -7,7 +7,7 @@
 
 int main()
 {
-    pmconf::MachineServices& m = pmconf::machine();
+    const pmconf::MachineServices& m = pmconf::machine();
     FILE* out = fopen("ROM.BIN", "wb");
     if (out == nullptr) {
         printf("cannot create ROM.BIN\n");
@@ -16,7 +16,7 @@ int main()
     unsigned char block[1024];
     for (uint32_t base = 0; base < 0x10000; base += sizeof block) {
         for (uint32_t i = 0; i < sizeof block; ++i)
-            block[i] = m.read_byte(pmconf::FarPointer{static_cast<uint16_t>(base + i), 0xF000});
+            block[i] = m.memory->read_byte(pmconf::FarPointer{static_cast<uint16_t>(base + i), 0xF000});
         if (fwrite(block, 1, sizeof block, out) != sizeof block) {
             printf("cannot write ROM.BIN\n");
             return 1;

@@ -24,12 +24,12 @@ int main(int argc, char** argv)
     }
     pmconf_test::SimRun run(simpc::resolve_profile(argv[1]));
     run.prepare_analysis();
-    pmconf::AnalysisState& s = pmconf::state();
+    pmconf::AnalysisState& s = run.state();
     s.entry.a20_enable_method = s.enable_method = 2;
     s.entry.a20_disable_method = s.disable_method = 2;
     s.switch_method = static_cast<uint8_t>(method);
     s.switch_flags = method <= 3 ? 0x0006 : 0x0000;
-    if (run.ends_with([&] { pmconf::switch_series(static_cast<uint16_t>(count)); }) != -1) {
+    if (run.ends_with([&] { pmconf::switch_series(run.analysis(), static_cast<uint16_t>(count)); }) != -1) {
         std::fprintf(stderr, "simpc-switches: the machine hung: %s\n", run.pc().hang_reason().c_str());
         return 1;
     }

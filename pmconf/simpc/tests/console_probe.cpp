@@ -6,7 +6,7 @@
 
 int main()
 {
-    pmconf::MachineServices& m = pmconf::machine();
+    pmconf::DosConsoleServices& m = *pmconf::machine().console;
     m.dos_print("line>");
     uint8_t line[2 + 10] = {10};
     m.dos_read_line(line);

@@ -167,8 +167,8 @@ TEST(ProcessMachine, MachineAnswersWithTheTestsMachine)
 {
     SimFixture f("vectra-b");
     use_machine(&f.pc());
-    EXPECT_EQ(&pmconf::machine(), static_cast<pmconf::MachineServices*>(&f.pc()));
-    EXPECT_EQ(pmconf::machine().read_byte({0x0063, 0xF000}), 0x42);
+    EXPECT_EQ(pmconf::machine().memory, static_cast<pmconf::MemoryServices*>(&f.pc()));
+    EXPECT_EQ(pmconf::machine().memory->read_byte({0x0063, 0xF000}), 0x42);
     use_machine(nullptr);
 }
 

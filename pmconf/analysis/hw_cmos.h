@@ -1,0 +1,34 @@
+// The CMOS shutdown byte through which a processor reset tells the BIOS restart
+// where to go, and the non-maskable interrupt gate in the index port's bit 7.
+#pragma once
+
+#include <stdint.h>
+
+#include "machine_services.h"
+
+namespace pmconf {
+
+enum : uint16_t { cmos_index = 0x70, cmos_data = 0x71 };
+enum : uint8_t {
+    cmos_shutdown_nmi_off = 0x8F,  // register 0Fh, bit 7: non-maskable interrupt off
+    cmos_shutdown_nmi_on = 0x0F,
+    shutdown_code9 = 0x09,         // BIOS restart resumes through a stack frame
+    shutdown_codeA = 0x0A,         // BIOS restart jumps through 40:67h
+};
+
+// Selects a register (and sets the interrupt gate) with the I/O pause after it.
+inline void select_cmos_register(PortServices& ports, uint8_t index)
+{
+    ports.port_out(cmos_index, index);
+    ports.io_delay(3);
+}
+
+// The shutdown code for the next reset, non-maskable interrupts off.
+inline void write_cmos_shutdown(PortServices& ports, uint8_t code)
+{
+    select_cmos_register(ports, cmos_shutdown_nmi_off);
+    ports.port_out(cmos_data, code);
+    ports.io_delay(3);
+}
+
+}  // namespace pmconf
