@@ -16,6 +16,7 @@
 #include "entry_text.h"
 #include "kernel_db.h"
 #include "kernel_db_report.h"
+#include "kernel_write_back.h"
 #include "options.h"
 #include "platform/user_files.h"
 
@@ -130,38 +131,43 @@ ChecksumName checksum_name(uint32_t sum)
     return name;
 }
 
-// Puts entry into the database as the kernel file holds it now: under an
-// exclusive lock, the marker, the count and the table are read again, the entry
-// goes into the machine's own slot or else the first free one, and the whole
-// table is written back. The lock is held until the file is closed; false (the
-// message printed, nothing written, the file closed) when the file has become
-// read-only, or holds no usable database or no slot for the machine now.
+// What the write-back puts into the table: the entry, into the machine's own
+// slot or else the first free one, by the lookup rules.
+struct MachinePlacement {
+    const MachineEntry* entry;
+    EntryPart part;
+    uint32_t sum;
+};
+
+bool place_machine(KernelDatabase& now, void* context)
+{
+    const MachinePlacement& placement = *static_cast<const MachinePlacement*>(context);
+    int found = lookup_entry(now.table, now.count, placement.sum);
+    if (found < 0) {
+        printf("PMCONF: no free entries in database\n");
+        return false;
+    }
+    place_entry(now.table, found, *placement.entry, placement.part);
+    return true;
+}
+
+// Puts entry into the database as the kernel file holds it now
+// (write_back_table). The lock is held until the file is closed; false (the
+// message printed, nothing written, the file closed) when the file is locked by
+// another program, has become read-only, or holds no usable database or no slot
+// for the machine now.
 bool write_back(KernelDatabase& db, const MachineEntry& entry, EntryPart part, uint32_t sum, const char* kernel_name)
 {
-    // The table read at the start has served its purpose (the slot is a copy):
-    // released first, so that the DOS build needs room for only one.
-    table_release(db.table);
-    lock_exclusive(db.file);
-    KernelDatabase now{db.file, 0, 0, MachineTable{}};
-    const bool writable = still_writable(db.file);
-    if (!writable)
-        printf("PMCONF: can't access PMCORE file: %s\n", kernel_name);
-    const bool loaded = writable && load_database(stdout, db.file, now);
-    int found = loaded ? lookup_entry(now.table, now.count, sum) : -1;
-    if (loaded && found < 0)
-        printf("PMCONF: no free entries in database\n");
-    db = now;
-    if (found < 0) {
-        close_kernel(db);
+    MachinePlacement placement{&entry, part, sum};
+    WriteBack outcome = write_back_table(stdout, db, kernel_name, place_machine, &placement);
+    if (outcome == WriteBack::written)
+        return true;
+    if (outcome == WriteBack::locked)
+        printf("PMCONF: PMCORE file %s is locked by another program\n", kernel_name);
+    close_kernel(stdout, db);
+    if (outcome != WriteBack::write_failed)  // a failed write has said what failed
         printf("PMCONF: PMCORE file %s was not updated\n", kernel_name);
-        return false;
-    }
-    place_entry(db.table, found, entry, part);
-    if (write_table(db) != WriteStatus::written) {  // its message says what failed
-        close_kernel(db);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void print_copy_file_note(const char* name)
@@ -229,7 +235,7 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name))
         return 1;
     bool copied = write_configured_copy(copy_name, analysed);
-    if (close_kernel(db) != WriteStatus::written || !copied)
+    if (close_kernel(stdout, db) != WriteStatus::written || !copied)
         return 1;
     remove_checkpoint(settings);
 
@@ -304,7 +310,7 @@ int run_with_database(const RunSettings& settings, BiosChecksum& checksum, Kerne
         if (is_own_file(db.file, kernel_name, sum))
             return 1;
         if (!write_back(db, forced, EntryPart::characteristic_and_checksum, sum, kernel_name) ||
-            close_kernel(db) != WriteStatus::written)
+            close_kernel(stdout, db) != WriteStatus::written)
             return 1;
         printf("\nPMCONF: PMCORE file %s updated\n", kernel_name);
         return 0;

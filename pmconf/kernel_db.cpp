@@ -356,10 +356,10 @@ void place_entry(MachineTable table, int index, const MachineEntry& entry, Entry
     table_put(table, index, slot);
 }
 
-WriteStatus write_table(KernelDatabase& db)
+WriteStatus write_table(FILE* out, KernelDatabase& db)
 {
     if (fseek(db.file, db.table_offset, SEEK_SET) != 0) {
-        printf("\nPMCONF: seek error %d\n", errno);
+        fprintf(out, "\nPMCONF: seek error %d\n", errno);
         return WriteStatus::seek_failed;
     }
     // The table must be in the file before the copy file is written: a run that
@@ -367,18 +367,18 @@ WriteStatus write_table(KernelDatabase& db)
     size_t count = static_cast<size_t>(db.count);
     errno = 0;
     if (table_write(db.table, db.count, db.file) != count || !flush_to_medium(db.file)) {
-        printf("\nPMCONF: write error %d\n", errno);
+        fprintf(out, "\nPMCONF: write error %d\n", errno);
         return WriteStatus::write_failed;
     }
     return WriteStatus::written;
 }
 
-WriteStatus close_kernel(KernelDatabase& db)
+WriteStatus close_kernel(FILE* out, KernelDatabase& db)
 {
     FILE* file = db.file;
     db.file = nullptr;
     if (fclose(file) != 0) {
-        printf("\nPMCONF: error closing PMCORE: %d\n", errno);
+        fprintf(out, "\nPMCONF: error closing PMCORE: %d\n", errno);
         return WriteStatus::close_failed;
     }
     return WriteStatus::written;
@@ -386,8 +386,8 @@ WriteStatus close_kernel(KernelDatabase& db)
 
 WriteStatus write_database(KernelDatabase& db)
 {
-    WriteStatus status = write_table(db);
-    WriteStatus closed = close_kernel(db);
+    WriteStatus status = write_table(stdout, db);
+    WriteStatus closed = close_kernel(stdout, db);
     return closed != WriteStatus::written ? closed : status;
 }
 

@@ -65,15 +65,15 @@ void place_entry(MachineTable table, int index, const MachineEntry& entry, Entry
 enum class WriteStatus : uint8_t { written, seek_failed, write_failed, close_failed };
 
 // Writes the whole table back where it was read, through to the medium,
-// printing the message of a failure; the file stays open. After a failed seek
-// nothing is written.
-WriteStatus write_table(KernelDatabase& db);
+// printing the message of a failure to out; the file stays open. After a
+// failed seek nothing is written.
+WriteStatus write_table(FILE* out, KernelDatabase& db);
 
 // Closes the kernel file (which also releases its lock), printing the message
-// of a failure.
-WriteStatus close_kernel(KernelDatabase& db);
+// of a failure to out.
+WriteStatus close_kernel(FILE* out, KernelDatabase& db);
 
-// write_table, then close_kernel.
+// write_table, then close_kernel, their messages on standard output.
 WriteStatus write_database(KernelDatabase& db);
 
 }  // namespace pmconf

@@ -149,9 +149,9 @@ bool still_writable(FILE*)
     return true;
 }
 
-bool lock_exclusive(FILE*)
+LockStatus lock_exclusive(FILE*)
 {
-    return true;
+    return LockStatus::locked;
 }
 
 void unlock(FILE*) {}

@@ -1,6 +1,6 @@
 // The driver's file-system services on Linux: opens that never wait on a FIFO
 // or a device, permission bits that make a file read-only for root too,
-// replacement by rename, and flock for the write-back.
+// replacement by rename, and flock for the write-back, waited for a while.
 #include "user_files.h"
 
 #include <errno.h>
@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace pmconf {
 
@@ -125,13 +127,19 @@ bool still_writable(FILE* file)
     return fstat(fileno(file), &st) == 0 && (st.st_mode & any_write_bit) != 0;
 }
 
-bool lock_exclusive(FILE* file)
+LockStatus lock_exclusive(FILE* file)
 {
-    int result;
-    do
-        result = flock(fileno(file), LOCK_EX);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    constexpr auto poll = std::chrono::milliseconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms);
+    for (;;) {
+        if (flock(fileno(file), LOCK_EX | LOCK_NB) == 0)
+            return LockStatus::locked;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return LockStatus::failed;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return LockStatus::held_elsewhere;
+        std::this_thread::sleep_for(poll);
+    }
 }
 
 void unlock(FILE* file)

@@ -52,8 +52,18 @@ void recover_replaced(const char* target);
 // DOS the open for writing has decided.
 bool still_writable(FILE* file);
 
-// An exclusive advisory lock on the open file, waited for; nothing on DOS.
-bool lock_exclusive(FILE* file);
+enum class LockStatus : uint8_t {
+    locked,
+    held_elsewhere,  // another program kept it for longer than a write-back takes
+    failed,          // the file system refused the lock
+};
+
+// An exclusive advisory lock on the open file, released when it is closed.
+// Another program's write-back holds it for a moment: it is waited for up to
+// lock_wait_ms, and a holder that keeps it longer is reported instead of
+// waited out. Always locked on DOS, which has no lock.
+constexpr int lock_wait_ms = 5000;
+LockStatus lock_exclusive(FILE* file);
 void unlock(FILE* file);
 
 // Whether the open file, opened under open_name, is the file that name stands

@@ -3,7 +3,9 @@
 
 #include "commands.h"
 #include "db_copy_format.h"
-#include "kernel_update.h"
+#include "kernel_db.h"
+#include "kernel_db_report.h"
+#include "kernel_write_back.h"
 #include "merged_input.h"
 #include "table_plan.h"
 
@@ -39,6 +41,42 @@ void report_step(const CopySet& set, const PlanStep& step)
     }
 }
 
+// What apply decides on the table as read under the kernel file's lock, and
+// the counts it reports.
+struct ApplyRun {
+    const Command& command;
+    const CopySet& set;
+    const Merge& merge;
+    size_t added = 0;
+    size_t replaced = 0;
+    size_t same = 0;
+};
+
+// Every record reported; the changed slots go into the table only when all of
+// them can (no differing entry left without --replace, room for every record).
+bool decide_table(pmconf::KernelDatabase& now, void* context)
+{
+    ApplyRun& run = *static_cast<ApplyRun*>(context);
+    TablePlan plan = plan_table(now.table, now.count, run.merge.records, run.command.replace);
+    for (const PlanStep& step : plan.steps) {
+        report_step(run.set, step);
+        run.added += step.action == SlotAction::add;
+        run.replaced += step.action == SlotAction::replace;
+        run.same += step.action == SlotAction::same;
+    }
+    if (plan.differing > 0)
+        std::fprintf(stderr, "pmdb: %zu %s from the table's; nothing written (--replace takes the copy files')\n",
+                     plan.differing, plan.differing == 1 ? "entry differs" : "entries differ");
+    if (plan.not_fitting > 0)
+        std::fprintf(stderr, "pmdb: no room in the table: %zu %s not fit; nothing written\n", plan.not_fitting,
+                     plan.not_fitting == 1 ? "record did" : "records did");
+    if (!plan.writable())
+        return false;
+    for (int slot : plan.changed_slots)
+        pmconf::place_entry(now.table, slot, plan.table[static_cast<size_t>(slot)], pmconf::EntryPart::whole);
+    return true;
+}
+
 }  // namespace
 
 int run_apply(const Command& command)
@@ -48,37 +86,25 @@ int run_apply(const Command& command)
     if (!read_and_merge(command, set, merge))
         return 1;
 
-    size_t added = 0;
-    size_t replaced = 0;
-    size_t same = 0;
-    // Decided on the table as read under the kernel file's lock.
-    auto decide = [&](const pmconf::MachineEntry* table, int16_t count, std::vector<SlotWrite>& writes) {
-        TablePlan plan = plan_table(table, count, merge.records, command.replace);
-        for (const PlanStep& step : plan.steps) {
-            report_step(set, step);
-            added += step.action == SlotAction::add;
-            replaced += step.action == SlotAction::replace;
-            same += step.action == SlotAction::same;
-        }
-        if (plan.differing > 0)
-            std::fprintf(stderr, "pmdb: %zu %s from the table's; nothing written (--replace takes the copy files')\n",
-                         plan.differing, plan.differing == 1 ? "entry differs" : "entries differ");
-        if (plan.not_fitting > 0)
-            std::fprintf(stderr, "pmdb: no room in the table: %zu %s not fit; nothing written\n", plan.not_fitting,
-                         plan.not_fitting == 1 ? "record did" : "records did");
-        if (!plan.writable())
-            return false;
-        for (int slot : plan.changed_slots)
-            writes.push_back({slot, plan.table[static_cast<size_t>(slot)]});
-        return true;
-    };
-    std::fflush(stdout);
-    KernelUpdate outcome = update_kernel_table(command.kernel, stderr, decide);
-    std::fflush(stdout);
-    if (outcome != KernelUpdate::written)
+    // The configurator's open and write-back, with its messages.
+    const char* name = command.kernel.c_str();
+    pmconf::KernelDatabase db{};
+    pmconf::OpenStatus opened = pmconf::open_kernel(name, db.file);
+    if (opened != pmconf::OpenStatus::opened) {
+        pmconf::report_open_failure(stderr, opened, name);
         return 1;
-    std::printf("pmdb: %s: %zu added, %zu replaced, %zu already there\n", command.kernel.c_str(), added, replaced,
-                same);
+    }
+    ApplyRun run{command, set, merge};
+    std::fflush(stdout);
+    pmconf::WriteBack outcome = pmconf::write_back_table(stderr, db, name, decide_table, &run);
+    std::fflush(stdout);
+    if (outcome == pmconf::WriteBack::locked)
+        std::fprintf(stderr, "pmdb: %s is locked by another program; nothing written\n", name);
+    bool closed = pmconf::close_kernel(stderr, db) == pmconf::WriteStatus::written;
+    pmconf::table_release(db.table);
+    if (outcome != pmconf::WriteBack::written || !closed)
+        return 1;
+    std::printf("pmdb: %s: %zu added, %zu replaced, %zu already there\n", name, run.added, run.replaced, run.same);
     return 0;
 }
 

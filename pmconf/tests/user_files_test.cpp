@@ -1,8 +1,10 @@
 // The files a user owns, end to end: read-only and special files refused
 // without blocking, pmconf's own files refused as the kernel file, and two runs
-// at once on one kernel file that both land.
+// at once on one kernel file that both land; another program's lock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +172,47 @@ TEST(UserFiles, TwoRunsAtOnceOnOneKernelFileBothLand)
     EXPECT_EQ(after.substr(table, 3), std::string("\x02\x02\x02", 3)) << "the second run's at286 entry";
     EXPECT_EQ(after.substr(table + 16, 3), std::string("\x02\x02\x04", 3)) << "the first run's at386 entry";
     EXPECT_NE(after.substr(table + 7, 4), after.substr(table + 16 + 7, 4)) << "two machines";
+}
+
+// Another program's lock on the kernel file: a short one is waited for, one
+// kept past the wait leaves the file as it is, said so, with status 1.
+TEST(UserFiles, WriteBackWaitsForALockOnlyAWhile)
+{
+    const std::string before = kernel_image(500, 2, std::string(2 * 16, '\0'), 300);
+    struct Case {
+        const char* name;
+        int held_ms;  // -1: for the whole run
+        std::string output_tail;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"released after a moment", 300, "\nPMCONF: PMCORE file PMCORE.EXE updated\n", 0},
+        {"kept past the wait", -1,
+         "PMCONF: PMCORE file PMCORE.EXE is locked by another program\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir.file("PMCORE.EXE"), before);
+        int fd = open(dir.file("PMCORE.EXE").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        std::thread holder([&] {
+            if (c.held_ms >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.held_ms));
+                flock(fd, LOCK_UN);
+            }
+        });
+        Result r = run_pmconf(dir, "at386", {"-f2/2/2/0/0"});
+        holder.join();
+        close(fd);
+        ASSERT_GE(r.output.size(), c.output_tail.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - c.output_tail.size()), c.output_tail) << r.output;
+        EXPECT_EQ(r.status, c.status);
+        const std::string after = read_file(dir.file("PMCORE.EXE"));
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after == before, c.status != 0) << "written exactly when it says updated";
+    }
 }
 
 // The kernel file changes while the first run is in its dialogue: the
