@@ -43,7 +43,7 @@ void Kbc8042::command(uint8_t value)
         if (output_port_held_) {
             output_port_held_ = false;
             output_port_ = held_output_port_;
-            gate_.kbc_output_port = (output_port_ & KBC_OUT_A20) != 0;
+            gate_.drive(A20Gate::kbc_output_port, (output_port_ & KBC_OUT_A20) != 0);
         }
         if (profile_.after_output_port == StepEffect::kill_keyboard_until_pulse) machine_.set_keyboard_dead(false);
         step_effect(profile_.after_pulse, "the FFh pulse command");
@@ -69,7 +69,7 @@ void Kbc8042::apply_output_port(uint8_t value)
     switch (profile_.a20) {
     case KbcA20::output_port:
         output_port_ = value;
-        gate_.kbc_output_port = (value & KBC_OUT_A20) != 0;
+        gate_.drive(A20Gate::kbc_output_port, (value & KBC_OUT_A20) != 0);
         break;
     case KbcA20::after_pulse:
         held_output_port_ = value;

@@ -30,27 +30,28 @@ public:
 
     // The address that reaches the memory chips: bit 20 only while A20 is on,
     // and 24 address lines.
-    uint32_t decode(uint32_t address) const
-    {
-        address &= 0xFFFFFF;
-        return gate_.enabled() ? address : address & ~a20_bit;
-    }
+    uint32_t decode(uint32_t address) const { return address & gate_.address_mask(); }
 
+    // Conventional memory (where an address above 1 MB wraps while A20 is off)
+    // at once; the rest out of line.
     uint8_t read(uint32_t address)
     {
-        if (address < BiosRom::base) return ram_[address];  // conventional memory: A20 plays no part
-        return read_above(address);
+        uint32_t a = decode(address);
+        if (a < BiosRom::base) return ram_[a];
+        return read_above(a);
     }
     void write(uint32_t address, uint8_t value)
     {
-        if (address < BiosRom::base)
-            ram_[address] = value;
+        uint32_t a = decode(address);
+        if (a < BiosRom::base)
+            ram_[a] = value;
         else
-            write_above(address, value);
+            write_above(a, value);
     }
-    // Above conventional memory: the ROM, the A20 gate, the end of the installed memory.
-    uint8_t read_above(uint32_t address);
-    void write_above(uint32_t address, uint8_t value);
+    // A decoded address above conventional memory: the ROM, the RAM above
+    // 1 MB, the end of the installed memory.
+    uint8_t read_above(uint32_t a);
+    void write_above(uint32_t a, uint8_t value);
     // What a read would return, without the ROM's side effects.
     uint8_t peek(uint32_t address) const
     {

@@ -30,7 +30,7 @@ public:
     {
         bool reset = !(value_ & PORT92_FAST_RESET) && (value & PORT92_FAST_RESET);
         value_ = value;
-        gate_.port92 = (value & PORT92_A20) != 0;
+        gate_.drive(A20Gate::port92, (value & PORT92_A20) != 0);
         if (reset) machine_.unexpected_reset("port 92h bit 0 was set, which resets the processor");
         if (after_write_ == StepEffect::hang) machine_.hang("the machine locked up after a write to port 92h");
         if (after_write_ == StepEffect::kill_keyboard || after_write_ == StepEffect::kill_keyboard_until_pulse)
@@ -53,7 +53,7 @@ public:
     void attach(PortBus& bus) { bus.attach(port, *this); }
 
     uint8_t port_read(uint16_t) override { return 0xFF; }
-    void port_write(uint16_t, uint8_t value) override { gate_.port_f2 = value == 0x00; }
+    void port_write(uint16_t, uint8_t value) override { gate_.drive(A20Gate::port_f2, value == 0x00); }
 
 private:
     A20Gate& gate_;
