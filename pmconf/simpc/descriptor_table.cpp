@@ -21,8 +21,14 @@ DescriptorTable::SegmentFault DescriptorTable::look_up_and_decode(uint16_t selec
         read_descriptor(gdtr_.base + index, c);
         return check(c, use);
     }
-    DecodedDescriptor& d = decoded_[(index >> 3) % decoded_count];
-    d.selector = selector;
+    if (table_tag_ != live_tag) {  // slots of another table register: forget them
+        for (DecodedDescriptor& e : decoded_) e.key = 0;
+        filled_for_ = gdtr_;
+        table_tag_ = live_tag;
+    }
+    DecodedDescriptor& d = decoded_[slot(selector)];
+    d.key = live_tag | selector;
+    d.bytes = bytes;
     std::memcpy(&d.raw, bytes, sizeof d.raw);
     d.c.value = selector;
     decode_descriptor(bytes, d.c);

@@ -62,7 +62,8 @@ public:
     static constexpr unsigned use_count = 4;
     // A descriptor decoded from the global table, with the bytes it came from.
     struct DecodedDescriptor {
-        uint16_t selector = 0;  // 0: empty (a null selector is never looked up)
+        uint32_t key = 0;  // live_tag | the selector; 0: empty
+        const uint8_t* bytes = nullptr;  // where the table holds them, while the table register stays
         uint64_t raw = 0;
         SegmentCache c;
         SegmentFault fault[use_count] = {};
@@ -107,16 +108,23 @@ public:
     SegmentFault look_up_and_decode(uint16_t selector, Use use, SegmentCache& c);
     // The decoded descriptor of `selector` while the table holds the bytes it
     // was decoded from; null where the full lookup must run.
+    // A slot is filled only for a selector inside the table's limit whose
+    // descriptor lies in conventional memory, and is used only while the table
+    // register holds what it held then, so a slot found needs only its bytes
+    // compared (one 64-bit load).
     const DecodedDescriptor* decoded(uint16_t selector) const
     {
-        uint32_t index = selector & 0xFFF8u;
-        if (index == 0 || (selector & 0x0004) || index + 7 > gdtr_.limit) return nullptr;
-        const uint8_t* bytes = memory_.conventional(gdtr_.base + index, 8);
-        if (!bytes) return nullptr;
+        const DecodedDescriptor& d = decoded_[slot(selector)];
+        if (d.key != (table_tag_ | selector)) return nullptr;
         uint64_t raw;
-        std::memcpy(&raw, bytes, sizeof raw);
-        const DecodedDescriptor& d = decoded_[(index >> 3) % decoded_count];
-        return d.selector == selector && d.raw == raw ? &d : nullptr;
+        std::memcpy(&raw, d.bytes, sizeof raw);
+        return d.raw == raw ? &d : nullptr;
+    }
+    // The table register was loaded (LGDT, the processor reset): the slots
+    // count again once it holds what they were filled under.
+    void table_register_loaded()
+    {
+        table_tag_ = gdtr_.base == filled_for_.base && gdtr_.limit == filled_for_.limit ? live_tag : dead_tag;
     }
     // A descriptor's eight bytes (the 80286 uses six).
     void decode_descriptor(const uint8_t d[8], SegmentCache& c) const
@@ -139,6 +147,11 @@ private:
     CpuType type_;
     const TableRegister& gdtr_;
     static constexpr unsigned decoded_count = 16;
+    // Slot keys: the tag | the selector; an empty slot's key 0 matches no tag.
+    static constexpr uint32_t live_tag = 0x10000, dead_tag = 0x20000;
+    TableRegister filled_for_;  // the table register the slots were filled under
+    uint32_t table_tag_ = dead_tag;
+    static unsigned slot(uint16_t selector) { return (selector >> 3) % decoded_count; }
     DecodedDescriptor decoded_[decoded_count];
 };
 

@@ -45,7 +45,7 @@ void Processor::reset()
     interrupt_flag_ = false;
     direction_flag_ = false;
     idtr_ = TableRegister{};
-    gdtr_ = TableRegister{0, 0};
+    set_gdtr(TableRegister{0, 0});
     ds_ = es_ = ss_ = real_segment(0);
     cs_ = real_segment(0xF000);
     update_mode();
@@ -129,7 +129,7 @@ void Processor::load_gdtr(const uint8_t image[6])
 {
     require_instruction("LGDT", true, false, true);
     clock_.advance(cost_.table_register);
-    gdtr_ = table_register(image);
+    set_gdtr(table_register(image));
 }
 
 void Processor::load_idtr(const uint8_t image[6])

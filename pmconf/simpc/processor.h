@@ -213,6 +213,11 @@ private:
     // Whether the real-mode vector table's limit covers `vector` (the 8086 has no limit).
     bool vector_in_table(uint8_t vector) const { return type_ == CpuType::i8086 || vector * 4u + 3 <= idtr_.limit; }
     void set_cr0(uint32_t value);
+    void set_gdtr(TableRegister t)
+    {
+        gdtr_ = t;
+        descriptors_.table_register_loaded();
+    }
     void push(uint16_t value)
     {
         sp_ = static_cast<uint16_t>(sp_ - 2);
