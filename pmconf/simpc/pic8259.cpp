@@ -1,14 +1,12 @@
 // The 8259 pair: masks, requests, in-service bits and the initialisation words.
 #include "pic8259.h"
 
+#include <bit>
+
 namespace simpc {
 
-int Pic8259Pair::highest(uint8_t bits)
-{
-    for (int i = 0; i < 8; ++i)
-        if (bits & (1u << i)) return i;
-    return -1;
-}
+// Line 0 has the highest priority: the lowest bit set.
+int Pic8259Pair::highest(uint8_t bits) { return bits ? std::countr_zero(bits) : -1; }
 
 // The line a chip would raise: requested, unmasked, and above everything in service.
 int Pic8259Pair::chip_pending(const Chip& c) const
@@ -73,7 +71,9 @@ void Pic8259Pair::port_write(uint16_t port, uint8_t value)
         command(c, value);
     else
         data(c, value);
-    machine_.interrupts_changed();
+    // Only a request the write lets through can be delivered; one that comes
+    // later announces itself when it is raised.
+    if (pending_vector() >= 0) machine_.interrupts_changed();
 }
 
 void Pic8259Pair::command(Chip& c, uint8_t value)

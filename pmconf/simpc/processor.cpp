@@ -2,6 +2,8 @@
 // descriptor checks and address translation of protected mode.
 #include "processor.h"
 
+#include <algorithm>
+
 #include "format_text.h"
 
 namespace simpc {
@@ -266,6 +268,8 @@ bool Processor::shuts_down(uint8_t vector) const
 {
     if (type_ == CpuType::i8086) return false;
     if (!protected_) return !vector_in_table(vector);
+    if (idtr_.limit < 8u * std::min(vector, uint8_t{vector_double_fault}) + 7)
+        return true;  // no gate of the three lies within the table (the analysis's empty table)
     const uint8_t tried[3] = {vector, vector_general_protection, vector_double_fault};
     for (uint8_t v : tried)
         if (v * 8u + 7 <= idtr_.limit && (memory_.read(idtr_.base + v * 8u + 5) & DESC_PRESENT)) return false;
