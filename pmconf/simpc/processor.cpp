@@ -3,6 +3,8 @@
 #include "processor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "format_text.h"
 
@@ -11,6 +13,28 @@ namespace simpc {
 using pmconf::FarPointer;
 
 namespace {
+
+// Eight little-endian words in memory, as one block where the host is little-endian.
+void store_words(uint8_t* p, const uint16_t (&words)[8])
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, words, sizeof words);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            p[2 * i] = static_cast<uint8_t>(words[i]);
+            p[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+        }
+    }
+}
+
+void load_words(const uint8_t* p, uint16_t (&words)[8])
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(words, p, sizeof words);
+    } else {
+        for (int i = 0; i < 8; ++i) words[i] = static_cast<uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    }
+}
 
 enum : uint8_t {
     vector_breakpoint = 0x03,
@@ -194,11 +218,9 @@ void Processor::push_all()
     clock_.advance(cost_.push_all);
     uint16_t original_sp = sp_;
     if (uint8_t* p = sp_ >= 16 ? memory_.conventional(stack_address(static_cast<uint16_t>(sp_ - 16)), 16) : nullptr) {
-        for (int i = 0; i < 8; ++i) {  // AX at the top, DI lowest
-            uint16_t v = i == 4 ? original_sp : regs_[i];
-            p[14 - 2 * i] = static_cast<uint8_t>(v);
-            p[15 - 2 * i] = static_cast<uint8_t>(v >> 8);
-        }
+        // AX at the top, DI lowest; the SP slot holds SP before the instruction.
+        const uint16_t words[8] = {regs_[7], regs_[6], regs_[5], original_sp, regs_[3], regs_[2], regs_[1], regs_[0]};
+        store_words(p, words);
         sp_ = static_cast<uint16_t>(sp_ - 16);
         return;
     }
@@ -207,6 +229,14 @@ void Processor::push_all()
 
 void Processor::pop_all()
 {
+    if (const uint8_t* p = sp_ <= 0x10000 - 16 ? memory_.conventional(stack_address(sp_), 16) : nullptr) {
+        uint16_t words[8];  // DI lowest; the stored SP is discarded
+        load_words(p, words);
+        for (int i = 0; i < 8; ++i)
+            if (i != 4) regs_[i] = words[7 - i];
+        sp_ = static_cast<uint16_t>(sp_ + 16);
+        return;
+    }
     uint16_t regs[8];
     for (int i = 7; i >= 0; --i) regs[i] = pop_word();
     for (int i = 0; i < 8; ++i)
