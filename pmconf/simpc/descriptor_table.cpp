@@ -34,8 +34,15 @@ DescriptorTable::SegmentFault DescriptorTable::look_up_and_decode(uint16_t selec
     decode_descriptor(bytes, d.c);
     for (unsigned u = 0; u < use_count; ++u) d.fault[u] = check(d.c, static_cast<Use>(u));
     bool expand_down = !(d.c.access & DESC_CODE) && (d.c.access & DESC_EXPAND_DOWN);
-    d.first = !expand_down ? 0 : d.c.limit >= 0xFFFF ? 0x10000 : d.c.limit + 1;
-    d.last = !expand_down ? d.c.limit : 0xFFFF;
+    uint32_t first = !expand_down ? 0 : d.c.limit >= 0xFFFF ? 0x10000 : d.c.limit + 1;
+    uint32_t last = !expand_down ? d.c.limit : 0xFFFF;
+    for (Access a : {Access::read, Access::write}) {
+        unsigned i = static_cast<unsigned>(a);
+        Use u = a == Access::write ? Use::data_write : Use::data_read;
+        bool usable = d.fault[static_cast<unsigned>(u)] == SegmentFault::none && first <= last;
+        d.first[i] = usable ? first : nothing_allowed;  // an offset minus nothing_allowed wraps above any span
+        d.span[i] = usable ? last - first : 0;
+    }
     c = d.c;
     return d.fault[static_cast<unsigned>(use)];
 }

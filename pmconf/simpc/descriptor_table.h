@@ -67,7 +67,14 @@ public:
         uint64_t raw = 0;
         SegmentCache c;
         SegmentFault fault[use_count] = {};
-        uint32_t first = 0, last = 0;  // the offsets inside the segment's limit
+        // The offsets a read or a write (by Access) may use: offset - first <= span;
+        // none when the descriptor faults for that use or its limit leaves none.
+        uint32_t first[2] = {}, span[2] = {};
+        bool allows(Access use, uint16_t offset) const
+        {
+            unsigned u = static_cast<unsigned>(use);
+            return offset - first[u] <= span[u];
+        }
     };
     static SegmentFault check(const SegmentCache& c, Use use)
     {
@@ -147,6 +154,7 @@ private:
     CpuType type_;
     const TableRegister& gdtr_;
     static constexpr unsigned decoded_count = 16;
+    static constexpr uint32_t nothing_allowed = 0x20000;
     // Slot keys: the tag | the selector; an empty slot's key 0 matches no tag.
     static constexpr uint32_t live_tag = 0x10000, dead_tag = 0x20000;
     TableRegister filled_for_;  // the table register the slots were filled under

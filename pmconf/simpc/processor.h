@@ -121,6 +121,8 @@ public:
     {
         clock_.advance(cost_.memory);
         if (!protected_) return memory_.read((uint32_t{at.segment} << 4) + at.offset);
+        const DecodedDescriptor* d = descriptors_.decoded(at.segment);
+        if (d && d->allows(Access::read, at.offset)) return memory_.read(d->c.base + at.offset);
         return read_protected(at);
     }
     // Bytes in a row, each read (and timed) as read_byte reads it.
@@ -131,8 +133,13 @@ public:
     void write_byte(pmconf::FarPointer at, uint8_t value)
     {
         clock_.advance(cost_.memory);
-        if (!protected_)
+        if (!protected_) {
             memory_.write((uint32_t{at.segment} << 4) + at.offset, value);
+            return;
+        }
+        const DecodedDescriptor* d = descriptors_.decoded(at.segment);
+        if (d && d->allows(Access::write, at.offset))
+            memory_.write(d->c.base + at.offset, value);
         else
             write_protected(at, value);
     }
@@ -262,10 +269,7 @@ private:
     {
         if (!protected_) return (uint32_t{at.segment} << 4) + at.offset;
         const DecodedDescriptor* d = descriptors_.decoded(at.segment);
-        Use u = use == Access::write ? Use::data_write : Use::data_read;
-        if (d && d->fault[static_cast<unsigned>(u)] == SegmentFault::none && at.offset >= d->first &&
-            at.offset <= d->last)
-            return d->c.base + at.offset;
+        if (d && d->allows(use, at.offset)) return d->c.base + at.offset;
         return protected_linear(at, use, what);
     }
     uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
