@@ -2,6 +2,8 @@
 // against the descriptors in memory.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "sim_fixture.h"
 
 namespace simpc::testing {
@@ -162,6 +164,39 @@ TEST(ProtectedMode, ADescriptorRewrittenInTheTableTakesEffectAtItsNextUse)
     EXPECT_EQ(down.pc().memory().read(0x0100), 0x33);
     EXPECT_EQ(down.ends_with([&] { down.pc().read_byte({0x00FF, SimFixture::sel_readonly}); }), exit_status_hang);
     EXPECT_NE(down.pc().hang_reason().find("outside the limit"), std::string::npos);
+}
+
+// LGDT moves the table: a selector is looked up in the table the register
+// names now, and one beyond its new limit faults, however often it was used.
+TEST(ProtectedMode, ATableLoadedElsewhereDecidesFromItsNextUse)
+{
+    SimFixture f("at286");
+    f.enter_protected_mode();
+    SimulatedPC& m = f.pc();
+    uint8_t* data = m.data_area();
+    const uint32_t data_base = uint32_t{SimulatedPC::data_segment} << 4;
+    constexpr uint16_t copy_offset = 0x1200, table_size = 11 * 8;
+    std::memcpy(data + copy_offset, data + SimFixture::gdt_offset, table_size);
+    data[copy_offset + SimFixture::sel_low + 3] = 0x10;  // base 001000h in the copy
+    auto load_table = [&](uint16_t offset, uint16_t limit) {
+        const uint32_t base = data_base + offset;
+        const uint8_t image[6] = {static_cast<uint8_t>(limit), static_cast<uint8_t>(limit >> 8),
+                                  static_cast<uint8_t>(base), static_cast<uint8_t>(base >> 8),
+                                  static_cast<uint8_t>(base >> 16), 0};
+        m.load_gdtr(image);
+    };
+    m.write_byte({0x0010, SimFixture::sel_low}, 0x11);
+    load_table(copy_offset, table_size - 1);
+    m.write_byte({0x0010, SimFixture::sel_low}, 0x22);
+    load_table(SimFixture::gdt_offset, table_size - 1);
+    m.write_byte({0x0020, SimFixture::sel_low}, 0x33);
+    EXPECT_EQ(m.memory().read(0x00010), 0x11);
+    EXPECT_EQ(m.memory().read(0x01010), 0x22);
+    EXPECT_EQ(m.memory().read(0x00020), 0x33);
+
+    load_table(SimFixture::gdt_offset, SimFixture::sel_low - 1);  // the table ends below sel_low
+    EXPECT_EQ(f.ends_with([&] { m.read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
+    EXPECT_NE(m.hang_reason().find("beyond the global descriptor table"), std::string::npos);
 }
 
 TEST(Stack, PushesLandAtStackSegmentAndPushAllStoresTheOldStackPointer)
