@@ -260,6 +260,18 @@ void Processor::set_real_code_segment(uint16_t cs) { cs_ = real_segment(cs); }
 
 // ---- memory through the segments ----------------------------------------------------
 
+uint8_t Processor::read_byte_watched(FarPointer at)
+{
+    clock_.advance(cost_.memory);
+    return read_after_advance(at);
+}
+
+void Processor::write_byte_watched(FarPointer at, uint8_t value)
+{
+    clock_.advance(cost_.memory);
+    write_after_advance(at, value);
+}
+
 uint8_t Processor::read_protected(FarPointer at) { return memory_.read(linear(at, Access::read, "a read through ")); }
 
 void Processor::write_protected(FarPointer at, uint8_t value)

@@ -119,7 +119,12 @@ public:
     // (protected mode); a protection fault stops the machine.
     uint8_t read_byte(pmconf::FarPointer at)
     {
-        clock_.advance(cost_.memory);
+        if (!clock_.advance_unwatched(cost_.memory)) [[unlikely]]
+            return read_byte_watched(at);
+        return read_after_advance(at);
+    }
+    uint8_t read_after_advance(pmconf::FarPointer at)
+    {
         if (!protected_) return memory_.read((uint32_t{at.segment} << 4) + at.offset);
         const DecodedDescriptor* d = descriptors_.decoded(at.segment);
         if (d && d->allows(Access::read, at.offset)) return memory_.read(d->c.base + at.offset);
@@ -132,7 +137,13 @@ public:
     }
     void write_byte(pmconf::FarPointer at, uint8_t value)
     {
-        clock_.advance(cost_.memory);
+        if (!clock_.advance_unwatched(cost_.memory)) [[unlikely]]
+            write_byte_watched(at, value);
+        else
+            write_after_advance(at, value);
+    }
+    void write_after_advance(pmconf::FarPointer at, uint8_t value)
+    {
         if (!protected_) {
             memory_.write((uint32_t{at.segment} << 4) + at.offset, value);
             return;
@@ -273,6 +284,9 @@ private:
         return protected_linear(at, use, what);
     }
     uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
+    // A byte access whose time reaches the moment the board looks at the machine.
+    uint8_t read_byte_watched(pmconf::FarPointer at);
+    void write_byte_watched(pmconf::FarPointer at, uint8_t value);
     uint8_t read_protected(pmconf::FarPointer at);
     void write_protected(pmconf::FarPointer at, uint8_t value);
     [[noreturn]] void access_fault(const char* what, SegmentFault f, pmconf::FarPointer at, const SegmentCache& c);

@@ -94,6 +94,15 @@ public:
         now_ += t;
         if (now_ >= look_at_) watcher_.time_reached();
     }
+    // Time passes unless the watcher would look now: then nothing changes and
+    // the answer is false (the caller advances again, watched, out of line).
+    bool advance_unwatched(Nanoseconds t)
+    {
+        Nanoseconds n = now_ + t;
+        if (n >= look_at_) return false;
+        now_ = n;
+        return true;
+    }
     // Time passes inside an interrupt handler: nobody looks until the next advance.
     void elapse(Nanoseconds t) { now_ += t; }
     // When the watcher wants to look next; look_now(): at the next advance.
