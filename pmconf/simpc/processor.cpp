@@ -260,6 +260,18 @@ void Processor::set_real_code_segment(uint16_t cs) { cs_ = real_segment(cs); }
 
 // ---- memory through the segments ----------------------------------------------------
 
+void Processor::far_jump_watched(uint16_t segment)
+{
+    clock_.advance(cost_.far_jump);
+    far_jump_after_advance(segment);
+}
+
+void Processor::load_segment_watched(pmconf::SegmentRegister reg, uint16_t value)
+{
+    clock_.advance(protected_ ? cost_.segment_load : cost_.real_segment_load);
+    load_segment_after_advance(reg, value);
+}
+
 uint8_t Processor::read_byte_watched(FarPointer at)
 {
     clock_.advance(cost_.memory);

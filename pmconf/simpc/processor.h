@@ -70,7 +70,13 @@ public:
     void write_cr0(uint32_t value);           // MOV to CR0 (80386)
     void far_jump(uint16_t segment)  // JMP FAR to the next instruction
     {
-        clock_.advance(cost_.far_jump);
+        if (!clock_.advance_unwatched(cost_.far_jump)) [[unlikely]]
+            far_jump_watched(segment);
+        else
+            far_jump_after_advance(segment);
+    }
+    void far_jump_after_advance(uint16_t segment)
+    {
         if (!protected_) {
             cs_ = real_segment(segment);
             return;
@@ -83,7 +89,13 @@ public:
     }
     void load_segment(pmconf::SegmentRegister reg, uint16_t value)
     {
-        clock_.advance(protected_ ? cost_.segment_load : cost_.real_segment_load);
+        if (!clock_.advance_unwatched(protected_ ? cost_.segment_load : cost_.real_segment_load)) [[unlikely]]
+            load_segment_watched(reg, value);
+        else
+            load_segment_after_advance(reg, value);
+    }
+    void load_segment_after_advance(pmconf::SegmentRegister reg, uint16_t value)
+    {
         SegmentCache& target = segment_register(reg);
         if (!protected_) {
             target = real_segment(value);
@@ -284,7 +296,9 @@ private:
         return protected_linear(at, use, what);
     }
     uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
-    // A byte access whose time reaches the moment the board looks at the machine.
+    // An instruction whose time reaches the moment the board looks at the machine.
+    void far_jump_watched(uint16_t segment);
+    void load_segment_watched(pmconf::SegmentRegister reg, uint16_t value);
     uint8_t read_byte_watched(pmconf::FarPointer at);
     void write_byte_watched(pmconf::FarPointer at, uint8_t value);
     uint8_t read_protected(pmconf::FarPointer at);
