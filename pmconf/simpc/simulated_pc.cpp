@@ -90,15 +90,18 @@ void SimulatedPC::on_unexpected_reset(const std::string& what)
 
 // ---- ports -----------------------------------------------------------------------
 
+// The watched advance only on its cold path, so the common one saves no registers.
 uint8_t SimulatedPC::port_in(uint16_t port)
 {
-    clock_.advance(costs_.port);
+    if (!clock_.advance_unwatched(costs_.port)) [[unlikely]]
+        clock_.advance(costs_.port);
     return bus_.read(port);
 }
 
 void SimulatedPC::port_out(uint16_t port, uint8_t value)
 {
-    clock_.advance(costs_.port);
+    if (!clock_.advance_unwatched(costs_.port)) [[unlikely]]
+        clock_.advance(costs_.port);
     bus_.write(port, value);
 }
 
