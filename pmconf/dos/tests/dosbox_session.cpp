@@ -68,6 +68,9 @@ void add_errorlevel_lines(std::vector<std::string>& batch, size_t index)
     batch.push_back(":" + done);
 }
 
+// The wall-clock limit of a run as a multiple of its processor-time limit.
+constexpr long wall_clock_factor = 4;
+
 }  // namespace
 
 std::string dosbox_path()
@@ -159,10 +162,17 @@ bool DosboxSession::run(std::chrono::seconds limit)
         }
         as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    // A hung guest ignores SIGTERM; timeout's -k follows up with SIGKILL.
-    std::string command = "cd '" + folder_ + "' && HOME='" + folder_ +
-                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
-                          std::to_string(limit.count()) + " '" + dosbox_path() +
+    // The limit is DOSBox's processor time (ulimit -t: SIGKILL when it is used
+    // up), which a hung guest spends at once and a loaded or paused host does
+    // not: a wall-clock limit killed sound runs on a busy machine. A guest
+    // that hangs without spending processor time still meets the wall clock,
+    // at a multiple of the limit; a hung guest ignores SIGTERM, so timeout's
+    // -k follows up with SIGKILL.
+    long cpu_seconds = static_cast<long>(limit.count());
+    long wall_seconds = wall_clock_factor * cpu_seconds;
+    std::string command = "cd '" + folder_ + "' && ulimit -t " + std::to_string(cpu_seconds) + " && HOME='" +
+                          folder_ + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
+                          std::to_string(wall_seconds) + " '" + dosbox_path() +
                           "' -conf dosbox.conf -exit >dosbox.log 2>&1";
     int status = std::system(command.c_str());
     log_ = slurp(fs::path(folder_) / "dosbox.log");

@@ -50,7 +50,9 @@ public:
     // Queues a line of the batch file as it stands (no redirection, no result).
     void add_batch_line(const std::string& line);
 
-    // Runs the queue in one DOSBox start; false when DOSBox had to be killed.
+    // Runs the queue in one DOSBox start; false when DOSBox had to be killed:
+    // when it spent `limit` of processor time (a hung guest), or four times
+    // `limit` of wall-clock time (a guest hung without spending any).
     bool run(std::chrono::seconds limit = std::chrono::seconds(60));
 
     const CommandResult& result(size_t index) const { return results_.at(index); }

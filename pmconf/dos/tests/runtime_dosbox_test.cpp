@@ -58,4 +58,20 @@ TEST(DosRuntime, FileMemoryAndFormatCalls)
     EXPECT_FALSE(dos.has_file("DATA.BIN"));
 }
 
+// The session's guard against a hung guest: a program that loops for ever is
+// killed once DOSBox has spent the limit of processor time, and the commands
+// queued after it never run.
+TEST(DosboxSession, HungGuestIsKilledAtItsProcessorTimeLimit)
+{
+    REQUIRE_DOSBOX();
+    dostest::DosboxSession dos;
+    dos.write_file("HANG.COM", "\xEB\xFE");  // jmp $
+    dos.copy_in(dostest::dos_program("HELLO.EXE"), "HELLO.EXE");
+    size_t hang = dos.add_command("HANG.COM");
+    size_t after = dos.add_command("HELLO.EXE");
+    EXPECT_FALSE(dos.run(std::chrono::seconds(2))) << dos.log();
+    EXPECT_EQ(dos.result(hang).errorlevel, -1);
+    EXPECT_EQ(dos.result(after).output, "");
+}
+
 }  // namespace
