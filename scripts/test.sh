@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds (normal and address+undefined sanitizer builds) and runs every
-# test, then the bounded fuzz runs; ends with one line that counts them all.
+# test, builds the product code with strict warnings, then the bounded fuzz runs;
+# ends with one line that counts them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -35,6 +36,16 @@ run_ctest build
 
 bash scripts/build.sh build-asan -DSANITIZE=ON
 run_ctest build-asan
+
+# The strict leg: the product code alone (host and DOS, no tests) with conversions
+# and pedantry as errors; it counts as one test.
+cmake -S . -B build-strict -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRICT_WARNINGS=ON >/dev/null
+if cmake --build build-strict -j"$jobs" --target product; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
 
 if bash scripts/fuzz.sh; then
   passed=$((passed + 1))

@@ -43,13 +43,13 @@ int main()
     // With no values, or values that add up to 0, there is no share to draw: the
     // screen stays empty rather than being divided by zero.
     if (szum != 0) {
-        d = 360.0 / szum;
+        d = static_cast<float>(360.0 / szum);
         a = 0;
         for (std::int16_t i = 0; i < n; ++i) {
             graphics::setfillstyle(graphics::kSolidFill, i + 1);
             const double end = vekt[i] * static_cast<double>(d) + a;
             graphics::pieslice(u, v, graphics::truncate_to_int(a), graphics::truncate_to_int(end), r);
-            a = end;
+            a = static_cast<float>(end);
         }
     }
 

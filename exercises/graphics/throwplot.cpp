@@ -42,7 +42,7 @@ int main()
     exercises::read_float(vo);
     exercises::print("Adja meg a kezdő szöget a vizszinteshez képest (fokban):\n");
     exercises::read_float(szog);
-    szog = static_cast<double>(szog) * kPi / 180.0;
+    szog = static_cast<float>(static_cast<double>(szog) * kPi / 180.0);
 
     graphics::detectgraph(&gd, &gm);
     graphics::initgraph(&gd, &gm, kDriverDirectory);
@@ -50,24 +50,25 @@ int main()
 
     // Every expression in double, rounded when stored in a float.
     const double v = vo, angle = szog;
-    xx = std::sin(2.0 * angle) * (v * v / kG);
-    yy = std::sin(angle) * (v * v) * std::sin(angle) / kTwoG;
+    xx = static_cast<float>(std::sin(2.0 * angle) * (v * v / kG));
+    yy = static_cast<float>(std::sin(angle) * (v * v) * std::sin(angle) / kTwoG);
 
     // Both axes take the smaller scale, so only that one must have a finite value: a
     // tiny speed can leave the other too large for a float, or a height of nothing.
     // Without a finite scale (speed 0, angle 0) there is no picture to scale. The walk
     // along the range ends only if the range is finite and each step moves x: a step
     // that rounds to no float at all would leave x where it is for ever.
-    arany1 = scale_to_fill(getmaxx(), xx);
-    arany2 = scale_to_fill(getmaxy() - 20, yy);
+    arany1 = static_cast<float>(scale_to_fill(getmaxx(), xx));
+    arany2 = static_cast<float>(scale_to_fill(getmaxy() - 20, yy));
     arany = arany1 < arany2 ? arany1 : arany2;
     const double step = static_cast<double>(xx) / getmaxy() / kStepDivisor;
     const bool plot = std::isfinite(arany) && std::isfinite(xx) && static_cast<float>(step) > 0;
 
     if (plot) {
-        for (x = 0; !(x > xx); x = x + step) {
+        for (x = 0; !(x > xx); x = static_cast<float>(x + step)) {
             const double px = x;
-            y = px * std::tan(angle) - (px * px * kG) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle));
+            y = static_cast<float>(px * std::tan(angle) -
+                                   (px * px * kG) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle)));
             graphics::putpixel(truncate_to_int(px * arany), truncate_to_int(getmaxy() - static_cast<double>(arany) * y),
                                graphics::Red);
         }

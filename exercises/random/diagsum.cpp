@@ -24,7 +24,7 @@ int main()
     for (i = 0; i < meret; i++) {
         print("\n");
         for (j = 0; j < meret; j++) {
-            M[i][j] = exercises::random(10);
+            M[i][j] = static_cast<std::int16_t>(exercises::random(10));
             print("\t%d", M[i][j]);
         }
     }

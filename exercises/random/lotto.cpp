@@ -24,7 +24,7 @@ int main()
 
     // Every draw is independent: a repeat stays in the list.
     for (i = 0; i < darab; i++) {
-        v[i] = exercises::random(legnagyobb) + 1;
+        v[i] = static_cast<std::int16_t>(exercises::random(legnagyobb) + 1);
         print("\n A%d szám: %d", i + 1, v[i]);
     }
 

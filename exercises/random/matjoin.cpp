@@ -26,7 +26,7 @@ int main()
     for (i = 0; i < sorok; i++) {
         print("\n");
         for (j = 0; j < oszlopok; j++) {
-            A[i][j] = exercises::random(50);
+            A[i][j] = static_cast<std::int16_t>(exercises::random(50));
             print("\t%d", A[i][j]);
             C[i][j] = A[i][j];
         }
@@ -36,7 +36,7 @@ int main()
     for (i = 0; i < sorok; i++) {
         print("\n");
         for (j = 0; j < oszlopok; j++) {
-            B[i][j] = exercises::random(50);
+            B[i][j] = static_cast<std::int16_t>(exercises::random(50));
             print("\t%d", B[i][j]);
             C[i][j + oszlopok] = B[i][j];
         }
