@@ -1,5 +1,5 @@
 // Conversion between code page 852 and the terminal's character set, built on iconv.
-#include "charset.h"
+#include "common/charset.h"
 
 #include <algorithm>
 #include <cctype>

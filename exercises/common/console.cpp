@@ -1,5 +1,5 @@
 // Console output, screen clearing and the line and number reads of the exercises.
-#include "console.h"
+#include "common/console.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console_state.h"
+#include "common/console_state.h"
 
 namespace exercises {
 namespace detail {

@@ -1,8 +1,8 @@
 // The one console of the process: its character set codec and its pending input.
 #pragma once
 
-#include "charset.h"
-#include "pending_input.h"
+#include "common/charset.h"
+#include "common/pending_input.h"
 
 namespace exercises::detail {
 

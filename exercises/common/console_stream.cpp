@@ -1,9 +1,9 @@
 // The standard console streams over the console layer's reads and writes.
-#include "console_stream.h"
+#include "common/console_stream.h"
 
 #include <iostream>
 
-#include "console.h"
+#include "common/console.h"
 
 namespace exercises {
 

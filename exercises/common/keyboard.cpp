@@ -1,6 +1,6 @@
 // The key wait: one key press from the terminal in raw mode, or one key's bytes
 // of standard input when there is no terminal.
-#include "console.h"
+#include "common/console.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "console_state.h"
-#include "terminal_mode.h"
+#include "common/console_state.h"
+#include "platform/terminal/terminal_mode.h"
 
 namespace exercises {
 namespace {

@@ -1,5 +1,5 @@
 // The pending input of the console reads and the scanf-like parsing of numbers.
-#include "pending_input.h"
+#include "common/pending_input.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // The exercises' linear congruential generator and its seeding.
-#include "random.h"
+#include "common/random.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "console.h"
+#include "common/console.h"
 
 using exercises::print;
 

@@ -2,8 +2,8 @@
 // chart, one slice per number in its own colour.
 #include <cstdint>
 
-#include "console.h"
-#include "graphlib.h"
+#include "common/console.h"
+#include "graphics/graphlib/graphlib.h"
 
 namespace {
 

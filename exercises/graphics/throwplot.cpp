@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console.h"
-#include "graphlib.h"
-#include "palette.h"
+#include "common/console.h"
+#include "graphics/graphlib/graphlib.h"
+#include "graphics/graphlib/palette.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // functab: a table of y = sqrt(cos(x^3) / (x^2 - 0.02)) over an interval, in equal steps.
 #include <cmath>
 
-#include "console.h"
+#include "common/console.h"
 
 using namespace exercises;
 

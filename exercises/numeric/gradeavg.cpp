@@ -1,7 +1,7 @@
 // gradeavg: the average of the grades of a study group.
 #include <cstdint>
 
-#include "console.h"
+#include "common/console.h"
 
 using namespace exercises;
 

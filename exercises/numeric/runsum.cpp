@@ -1,7 +1,7 @@
 // runsum: adds up whole numbers for as long as the user answers i.
 #include <cstdint>
 
-#include "console.h"
+#include "common/console.h"
 
 using namespace exercises;
 

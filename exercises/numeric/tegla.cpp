@@ -2,7 +2,7 @@
 // with the largest surface.
 #include <cstdint>
 
-#include "console.h"
+#include "common/console.h"
 
 using namespace exercises;
 

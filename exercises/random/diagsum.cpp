@@ -1,8 +1,8 @@
 // diagsum: a random 5 x 5 matrix of digits and the sum of its main diagonal.
 #include <cstdint>
 
-#include "console.h"
-#include "random.h"
+#include "common/console.h"
+#include "common/random.h"
 
 using exercises::print;
 

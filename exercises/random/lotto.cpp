@@ -1,8 +1,8 @@
 // lotto: five lottery numbers from 1 to 90, shown as drawn and then in ascending order.
 #include <cstdint>
 
-#include "console.h"
-#include "random.h"
+#include "common/console.h"
+#include "common/random.h"
 
 using exercises::print;
 

@@ -1,8 +1,8 @@
 // matjoin: two random 6 x 4 matrices, joined side by side into a 6 x 8 one and transposed.
 #include <cstdint>
 
-#include "console.h"
-#include "random.h"
+#include "common/console.h"
+#include "common/random.h"
 
 using exercises::print;
 

@@ -1,5 +1,5 @@
 // The console streams' default notation for a float.
-#include "float_text.h"
+#include "sweets/float_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "console_stream.h"
-#include "edesseg.h"
-#include "float_text.h"
+#include "common/console.h"
+#include "common/console_stream.h"
+#include "sweets/edesseg.h"
+#include "sweets/float_text.h"
 
 namespace {
 

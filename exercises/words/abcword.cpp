@@ -1,7 +1,7 @@
 // abcword: the characters of a typed word put in ascending order of their byte values.
 #include <cstdint>
 
-#include "console.h"
+#include "common/console.h"
 
 using exercises::print;
 

@@ -1,7 +1,7 @@
 // eswap: every small letter e of a typed word turned into a small letter a.
 #include <cstdint>
 
-#include "console.h"
+#include "common/console.h"
 
 using exercises::print;
 

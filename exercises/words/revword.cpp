@@ -1,7 +1,7 @@
 // revword: a typed word shown with its characters in reverse order.
 #include <cstdint>
 
-#include "console.h"
+#include "common/console.h"
 
 using exercises::print;
 

@@ -1,5 +1,5 @@
 // Entering and leaving a terminal mode, and the signal handlers that leave it.
-#include "terminal_mode.h"
+#include "platform/terminal/terminal_mode.h"
 
 #include <csignal>
 #include <iterator>

@@ -1,11 +1,11 @@
 // A20 gate methods: applying them, probing the wrap-around at 1 MB, and the
 // searches that try each method once with a checkpoint before it.
-#include "a20.h"
+#include "analysis/a20.h"
 
-#include "checkpoint_file.h"
-#include "hw_8042.h"
-#include "prompts.h"
-#include "run_context.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/hw_8042.h"
+#include "analysis/prompts.h"
+#include "analysis/run_context.h"
 
 namespace pmconf {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "machine_services.h"
+#include "analysis/machine_services.h"
 
 namespace pmconf {
 

@@ -1,13 +1,13 @@
 // The checkpoint record's validation. The rules follow what the phases write:
 // each search and trial marks a step 00h with a checkpoint before it and 01h once
 // confirmed, in a fixed order, and each phase's checkpoint stands before its work.
-#include "checkpoint_check.h"
+#include "analysis/checkpoint_check.h"
 
 #include <stddef.h>
 #include <string.h>
 
-#include "a20.h"
-#include "timing.h"
+#include "analysis/a20.h"
+#include "analysis/timing.h"
 
 namespace pmconf {
 

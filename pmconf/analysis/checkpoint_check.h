@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "state.h"
+#include "analysis/state.h"
 
 namespace pmconf {
 

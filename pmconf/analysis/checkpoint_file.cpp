@@ -1,7 +1,7 @@
 // The crash-safe write of the checkpoint file, and its deletion.
-#include "checkpoint_file.h"
+#include "analysis/checkpoint_file.h"
 
-#include "run_context.h"
+#include "analysis/run_context.h"
 
 namespace pmconf {
 

@@ -1,10 +1,10 @@
 // Reading the checkpoint file: the record validated, and taken up from the
 // second file when a replace stopped half-way.
-#include "checkpoint_file.h"
+#include "analysis/checkpoint_file.h"
 
-#include "a20.h"
-#include "checkpoint_check.h"
-#include "run_context.h"
+#include "analysis/a20.h"
+#include "analysis/checkpoint_check.h"
+#include "analysis/run_context.h"
 
 namespace pmconf {
 

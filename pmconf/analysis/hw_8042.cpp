@@ -1,5 +1,5 @@
 // The 8042 output-port sequence.
-#include "hw_8042.h"
+#include "analysis/hw_8042.h"
 
 namespace pmconf {
 

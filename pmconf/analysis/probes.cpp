@@ -1,8 +1,8 @@
 // Machine probes: BIOS checksum, processor test, known machines, VCPI.
-#include "probes.h"
+#include "analysis/probes.h"
 
-#include "hw_rom.h"
-#include "run_context.h"
+#include "analysis/hw_rom.h"
+#include "analysis/run_context.h"
 
 namespace pmconf {
 

@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "../machine_entry.h"
-#include "machine_services.h"
+#include "analysis/machine_services.h"
+#include "driver/machine_entry.h"
 
 namespace pmconf {
 

@@ -1,7 +1,7 @@
 // Keyboard prompts, progress traces and decimal output of the analysis.
-#include "prompts.h"
+#include "analysis/prompts.h"
 
-#include "run_context.h"
+#include "analysis/run_context.h"
 
 namespace pmconf {
 

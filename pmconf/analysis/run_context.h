@@ -4,9 +4,9 @@
 // argument; nothing of a run is kept anywhere else.
 #pragma once
 
-#include "analysis.h"
-#include "machine_services.h"
-#include "state.h"
+#include "analysis/analysis.h"
+#include "analysis/machine_services.h"
+#include "analysis/state.h"
 
 namespace pmconf {
 

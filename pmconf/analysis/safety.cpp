@@ -1,12 +1,12 @@
 // Safety checks across a return through a processor reset: does the BIOS
 // restart let timer ticks through, and does it keep the 8259 masks?
-#include "safety.h"
+#include "analysis/safety.h"
 
-#include "checkpoint_file.h"
-#include "hw_8259.h"
-#include "prompts.h"
-#include "run_context.h"
-#include "switch_engine.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/hw_8259.h"
+#include "analysis/prompts.h"
+#include "analysis/run_context.h"
+#include "analysis/switch_engine.h"
 
 namespace pmconf {
 

@@ -2,17 +2,17 @@
 // phase checkpoint, with the early results and the restart logic.
 #include <string.h>
 
-#include "a20.h"
-#include "analysis.h"
-#include "checkpoint_file.h"
-#include "hw_8259.h"
-#include "probes.h"
-#include "prompts.h"
-#include "run_context.h"
-#include "safety.h"
-#include "switch_engine.h"
-#include "timing.h"
-#include "trials.h"
+#include "analysis/a20.h"
+#include "analysis/analysis.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/hw_8259.h"
+#include "analysis/probes.h"
+#include "analysis/prompts.h"
+#include "analysis/run_context.h"
+#include "analysis/safety.h"
+#include "analysis/switch_engine.h"
+#include "analysis/timing.h"
+#include "analysis/trials.h"
 
 namespace pmconf {
 

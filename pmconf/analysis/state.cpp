@@ -1,5 +1,5 @@
 // The analysis state record and its fresh values.
-#include "state.h"
+#include "analysis/state.h"
 
 #include <string.h>
 

@@ -5,8 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../machine_entry.h"
-#include "machine_services.h"
+#include "analysis/machine_services.h"
+#include "driver/machine_entry.h"
 
 namespace pmconf {
 

@@ -1,14 +1,14 @@
 // The mode switch engine. Every step that a real-mode DOS binding must do in
 // assembly is a primitive of the machine services; this file only orders them.
-#include "switch_engine.h"
+#include "analysis/switch_engine.h"
 
 #include <string.h>
 
-#include "a20.h"
-#include "hw_8259.h"
-#include "hw_cmos.h"
-#include "hw_rom.h"
-#include "run_context.h"
+#include "analysis/a20.h"
+#include "analysis/hw_8259.h"
+#include "analysis/hw_cmos.h"
+#include "analysis/hw_rom.h"
+#include "analysis/run_context.h"
 
 namespace pmconf {
 

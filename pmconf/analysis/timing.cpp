@@ -1,11 +1,11 @@
 // Switch timing over 32,000 switches per method, and the choice of the return
 // method that the machine entry records.
-#include "timing.h"
+#include "analysis/timing.h"
 
-#include "probes.h"
-#include "prompts.h"
-#include "run_context.h"
-#include "switch_engine.h"
+#include "analysis/probes.h"
+#include "analysis/prompts.h"
+#include "analysis/run_context.h"
+#include "analysis/switch_engine.h"
 
 namespace pmconf {
 

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "machine_services.h"
-#include "state.h"
+#include "analysis/machine_services.h"
+#include "analysis/state.h"
 
 namespace pmconf {
 

@@ -1,13 +1,13 @@
 // Return-method trials: one switch with each method in a fixed order, each
 // confirmed by a key; the held-key series of code A; the Touchdown detection.
-#include "trials.h"
+#include "analysis/trials.h"
 
-#include "checkpoint_file.h"
-#include "hw_rom.h"
-#include "probes.h"
-#include "prompts.h"
-#include "run_context.h"
-#include "switch_engine.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/hw_rom.h"
+#include "analysis/probes.h"
+#include "analysis/prompts.h"
+#include "analysis/run_context.h"
+#include "analysis/switch_engine.h"
 
 namespace pmconf {
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel_db.h"
+#include "driver/kernel_db.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "entry_text.h"
+#include "driver/entry_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel_db.h"
+#include "driver/kernel_db.h"
 
 namespace {
 

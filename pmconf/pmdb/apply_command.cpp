@@ -1,13 +1,13 @@
 // pmdb apply: copy files into a kernel file's table, in place.
 #include <cstdio>
 
-#include "commands.h"
-#include "db_copy_format.h"
-#include "kernel_db.h"
-#include "kernel_db_report.h"
-#include "kernel_write_back.h"
-#include "merged_input.h"
-#include "table_plan.h"
+#include "driver/db_copy_format.h"
+#include "driver/kernel_db.h"
+#include "driver/kernel_db_report.h"
+#include "driver/kernel_write_back.h"
+#include "pmdb/commands.h"
+#include "pmdb/merged_input.h"
+#include "pmdb/table_plan.h"
 
 namespace pmdb {
 

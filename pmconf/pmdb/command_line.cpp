@@ -1,5 +1,5 @@
 // Parsing pmdb's command line.
-#include "command_line.h"
+#include "pmdb/command_line.h"
 
 namespace pmdb {
 

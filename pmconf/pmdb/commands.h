@@ -1,7 +1,7 @@
 // The three commands of pmdb; each returns the exit status.
 #pragma once
 
-#include "command_line.h"
+#include "pmdb/command_line.h"
 
 namespace pmdb {
 

@@ -1,5 +1,5 @@
 // Reading and checking the copy files.
-#include "copy_files.h"
+#include "pmdb/copy_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "db_copy_reader.h"
-#include "entry_check.h"
+#include "driver/db_copy_reader.h"
+#include "pmdb/entry_check.h"
 
 namespace pmdb {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_entry.h"
+#include "driver/machine_entry.h"
 
 namespace pmdb {
 

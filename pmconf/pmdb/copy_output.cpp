@@ -1,5 +1,5 @@
 // The merged copy file, written whole or not at all.
-#include "copy_output.h"
+#include "pmdb/copy_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "db_copy_format.h"
+#include "driver/db_copy_format.h"
 
 namespace pmdb {
 

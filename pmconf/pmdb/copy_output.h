@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "merge.h"
+#include "pmdb/merge.h"
 
 namespace pmdb {
 

@@ -3,7 +3,7 @@
 // from an analyse-only run (whatever it found): FFh in a method field means no
 // method was found, and an all-zero entry is what a run that found a VCPI server
 // leaves; neither describes a machine the kernel can run on.
-#include "entry_check.h"
+#include "pmdb/entry_check.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "machine_entry.h"
+#include "driver/machine_entry.h"
 
 namespace pmdb {
 

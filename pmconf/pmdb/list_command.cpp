@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands.h"
-#include "db_copy_format.h"
-#include "kernel_db.h"
-#include "kernel_db_report.h"
+#include "driver/db_copy_format.h"
+#include "driver/kernel_db.h"
+#include "driver/kernel_db_report.h"
+#include "pmdb/commands.h"
 
 namespace pmdb {
 

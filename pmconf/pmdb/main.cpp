@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "pmdb/commands.h"
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,5 @@
 // Merging records by BIOS checksum.
-#include "merge.h"
+#include "pmdb/merge.h"
 
 #include <algorithm>
 #include <cstring>

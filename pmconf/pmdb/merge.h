@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "copy_files.h"
+#include "pmdb/copy_files.h"
 
 namespace pmdb {
 

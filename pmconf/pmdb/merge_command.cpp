@@ -1,9 +1,9 @@
 // pmdb merge: many copy files into one, one record per machine.
 #include <cstdio>
 
-#include "commands.h"
-#include "copy_output.h"
-#include "merged_input.h"
+#include "pmdb/commands.h"
+#include "pmdb/copy_output.h"
+#include "pmdb/merged_input.h"
 
 namespace pmdb {
 

@@ -1,10 +1,10 @@
 // Reading, checking and merging the copy files of a command, and reporting why
 // the run cannot go on.
-#include "merged_input.h"
+#include "pmdb/merged_input.h"
 
 #include <cstdio>
 
-#include "db_copy_format.h"
+#include "driver/db_copy_format.h"
 
 namespace pmdb {
 

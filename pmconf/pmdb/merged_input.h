@@ -2,9 +2,9 @@
 // with every fault and conflict reported.
 #pragma once
 
-#include "command_line.h"
-#include "copy_files.h"
-#include "merge.h"
+#include "pmdb/command_line.h"
+#include "pmdb/copy_files.h"
+#include "pmdb/merge.h"
 
 namespace pmdb {
 

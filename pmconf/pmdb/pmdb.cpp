@@ -1,7 +1,7 @@
 // pmdb's command dispatch.
 #include <cstdio>
 
-#include "commands.h"
+#include "pmdb/commands.h"
 
 namespace pmdb {
 

@@ -1,10 +1,10 @@
 // Deciding slot by slot what applying records does to a table.
-#include "table_plan.h"
+#include "pmdb/table_plan.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kernel_db.h"
+#include "driver/kernel_db.h"
 
 namespace pmdb {
 

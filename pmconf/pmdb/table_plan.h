@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine_entry.h"
-#include "merge.h"
+#include "driver/machine_entry.h"
+#include "pmdb/merge.h"
 
 namespace pmdb {
 

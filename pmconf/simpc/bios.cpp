@@ -1,11 +1,11 @@
 // The BIOS of the simulated PC: the vector table, the hardware-interrupt
 // handlers, the restart by the CMOS shutdown code, and the BIOS services.
-#include "bios.h"
+#include "simpc/bios.h"
 
-#include "bios_rom.h"
-#include "cmos.h"
-#include "format_text.h"
-#include "pic8259.h"
+#include "simpc/bios_rom.h"
+#include "simpc/cmos.h"
+#include "simpc/format_text.h"
+#include "simpc/pic8259.h"
 
 namespace simpc {
 

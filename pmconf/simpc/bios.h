@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "analysis/machine_services.h"
-#include "board.h"
-#include "memory.h"
-#include "port_bus.h"
-#include "processor.h"
-#include "profile.h"
-#include "program_layout.h"
+#include "simpc/board.h"
+#include "simpc/memory.h"
+#include "simpc/port_bus.h"
+#include "simpc/processor.h"
+#include "simpc/profile.h"
+#include "simpc/program_layout.h"
 
 namespace simpc {
 

@@ -1,9 +1,9 @@
 // The BIOS ROM's contents and its Touchdown latch.
-#include "bios_rom.h"
+#include "simpc/bios_rom.h"
 
 #include <cstring>
 
-#include "regular_file.h"
+#include "simpc/regular_file.h"
 
 namespace simpc {
 

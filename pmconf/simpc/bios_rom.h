@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "profile.h"
+#include "simpc/profile.h"
 
 namespace simpc {
 

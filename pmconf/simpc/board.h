@@ -4,8 +4,8 @@
 #pragma once
 
 #include "analysis/key_reader.h"
-#include "device_effects.h"
-#include "sim_time.h"
+#include "simpc/device_effects.h"
+#include "simpc/sim_time.h"
 
 namespace simpc {
 

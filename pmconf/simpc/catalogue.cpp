@@ -1,7 +1,7 @@
 // The built-in machines. Each is an ordinary TOML profile; the fields left out
 // keep the defaults of profile.h (an 8 MHz 80286 AT whose BIOS honours the
 // shutdown codes 09h and 0Ah, with the 8042 as its only A20 gate).
-#include "catalogue.h"
+#include "simpc/catalogue.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The checkpoint fault injection, on the record layout of the analysis.
-#include "checkpoint_hang.h"
+#include "simpc/checkpoint_hang.h"
 
 #include <cctype>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "analysis/checkpoint_file.h"
 #include "analysis/state.h"
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 namespace simpc {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dos_files.h"
+#include "simpc/dos_files.h"
 
 namespace simpc {
 

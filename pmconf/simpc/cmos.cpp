@@ -1,5 +1,5 @@
 // The CMOS registers and the real-time clock.
-#include "cmos.h"
+#include "simpc/cmos.h"
 
 namespace simpc {
 

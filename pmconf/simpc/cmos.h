@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "device_effects.h"
-#include "port_bus.h"
+#include "simpc/device_effects.h"
+#include "simpc/port_bus.h"
 
 namespace simpc {
 

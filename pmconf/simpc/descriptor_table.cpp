@@ -1,7 +1,7 @@
 // Descriptor lookups, the decoding of a descriptor's bytes, and what a fault says.
-#include "descriptor_table.h"
+#include "simpc/descriptor_table.h"
 
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 namespace simpc {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "memory.h"
-#include "profile.h"
+#include "simpc/memory.h"
+#include "simpc/profile.h"
 
 namespace simpc {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim_time.h"
+#include "simpc/sim_time.h"
 
 namespace simpc {
 

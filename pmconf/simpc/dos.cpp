@@ -1,10 +1,10 @@
 // The simulated PC's DOS: console, keys, files, vectors, exit; every file call
 // is shown to the machine's file observer.
-#include "dos.h"
+#include "simpc/dos.h"
 
 #include <cstring>
 
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 namespace simpc {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "analysis/machine_services.h"
-#include "board.h"
-#include "dos_files.h"
-#include "key_input.h"
-#include "memory.h"
-#include "processor.h"
+#include "simpc/board.h"
+#include "simpc/dos_files.h"
+#include "simpc/key_input.h"
+#include "simpc/memory.h"
+#include "simpc/processor.h"
 
 namespace simpc {
 

@@ -1,5 +1,5 @@
 // DOS file handles over host files.
-#include "dos_files.h"
+#include "simpc/dos_files.h"
 
 #include <cctype>
 #include <cerrno>

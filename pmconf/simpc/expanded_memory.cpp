@@ -1,7 +1,7 @@
 // INT 67h: the vector and the calls the analysis makes.
-#include "expanded_memory.h"
+#include "simpc/expanded_memory.h"
 
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 namespace simpc {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <map>
 
-#include "board.h"
-#include "memory.h"
-#include "processor.h"
-#include "profile.h"
+#include "simpc/board.h"
+#include "simpc/memory.h"
+#include "simpc/processor.h"
+#include "simpc/profile.h"
 
 namespace simpc {
 

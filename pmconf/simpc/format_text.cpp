@@ -1,5 +1,5 @@
 // printf-style formatting into a std::string of whatever length the text needs.
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The 8042 keyboard controller.
-#include "kbc8042.h"
+#include "simpc/kbc8042.h"
 
 namespace simpc {
 

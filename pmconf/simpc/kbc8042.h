@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "a20_gate.h"
-#include "device_effects.h"
-#include "port_bus.h"
-#include "profile.h"
+#include "simpc/a20_gate.h"
+#include "simpc/device_effects.h"
+#include "simpc/port_bus.h"
+#include "simpc/profile.h"
 
 namespace simpc {
 

@@ -1,13 +1,13 @@
 // Keys from a terminal (raw, one at a time) or from a pipe or file (byte by byte);
 // the terminal's settings come back after each read, and when a signal ends the
 // program during one.
-#include "key_input.h"
+#include "simpc/key_input.h"
 
 #include <cerrno>
 #include <termios.h>
 #include <unistd.h>
 
-#include "terminal_mode.h"
+#include "platform/terminal/terminal_mode.h"
 
 namespace simpc {
 

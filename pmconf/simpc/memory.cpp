@@ -1,5 +1,5 @@
 // Memory above conventional memory: the ROM, the RAM above 1 MB, the end of the RAM.
-#include "memory.h"
+#include "simpc/memory.h"
 
 namespace simpc {
 

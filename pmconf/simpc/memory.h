@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "a20_gate.h"
-#include "bios_rom.h"
+#include "simpc/a20_gate.h"
+#include "simpc/bios_rom.h"
 
 namespace simpc {
 

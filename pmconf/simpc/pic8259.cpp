@@ -1,5 +1,5 @@
 // The 8259 pair: masks, requests, in-service bits and the initialisation words.
-#include "pic8259.h"
+#include "simpc/pic8259.h"
 
 #include <bit>
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "device_effects.h"
-#include "port_bus.h"
+#include "simpc/device_effects.h"
+#include "simpc/port_bus.h"
 
 namespace simpc {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue.h"
-#include "checkpoint_hang.h"
-#include "simulated_pc.h"
+#include "simpc/catalogue.h"
+#include "simpc/checkpoint_hang.h"
+#include "simpc/simulated_pc.h"
 
 namespace simpc {
 

@@ -1,12 +1,12 @@
 // The processor's instructions, its stack, interrupts and exceptions, and the
 // descriptor checks and address translation of protected mode.
-#include "processor.h"
+#include "simpc/processor.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 namespace simpc {
 

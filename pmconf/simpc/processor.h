@@ -14,10 +14,10 @@
 #include <string>
 
 #include "analysis/machine_services.h"
-#include "board.h"
-#include "descriptor_table.h"
-#include "memory.h"
-#include "profile.h"
+#include "simpc/board.h"
+#include "simpc/descriptor_table.h"
+#include "simpc/memory.h"
+#include "simpc/profile.h"
 
 namespace simpc {
 

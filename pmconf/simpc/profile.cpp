@@ -1,5 +1,5 @@
 // Machine profiles from TOML: every field checked, every error naming its field.
-#include "profile.h"
+#include "simpc/profile.h"
 
 #include <initializer_list>
 #include <set>
@@ -8,8 +8,8 @@
 
 #include <toml++/toml.h>
 
-#include "catalogue.h"
-#include "regular_file.h"
+#include "simpc/catalogue.h"
+#include "simpc/regular_file.h"
 
 namespace simpc {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/machine_services.h"
-#include "format_text.h"
+#include "simpc/format_text.h"
 
 namespace simpc {
 

@@ -1,5 +1,5 @@
 // Host files read whole through a descriptor opened with O_NONBLOCK.
-#include "regular_file.h"
+#include "simpc/regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

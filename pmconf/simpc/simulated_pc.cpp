@@ -1,6 +1,6 @@
 // The board: construction and wiring, simulated time and interrupt delivery,
 // the processor reset, and the end of the run.
-#include "simulated_pc.h"
+#include "simpc/simulated_pc.h"
 
 #include <cstdio>
 #include <cstdlib>

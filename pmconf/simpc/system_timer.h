@@ -2,7 +2,7 @@
 // simulated second.
 #pragma once
 
-#include "sim_time.h"
+#include "simpc/sim_time.h"
 
 namespace simpc {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pmconf_run.h"
-#include "scratch_dir.h"
+#include "tests/pmconf_run.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bios_id.h"
+#include "driver/bios_id.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "db_copy.h"
-#include "scratch_dir.h"
+#include "driver/db_copy.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

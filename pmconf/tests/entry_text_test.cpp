@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entry_text.h"
+#include "driver/entry_text.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_db.h"
-#include "scratch_dir.h"
+#include "driver/kernel_db.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

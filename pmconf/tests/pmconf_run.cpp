@@ -1,9 +1,9 @@
 // Runs of the built pmconf, and the ROM images and machine profiles of the tests.
-#include "pmconf_run.h"
+#include "tests/pmconf_run.h"
 
 #include <cstdio>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace pmconf_test {
 

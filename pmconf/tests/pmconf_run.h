@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tests/scratch_dir.h"
 
 namespace pmconf_test {
 

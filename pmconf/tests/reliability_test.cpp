@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "pmconf_run.h"
-#include "scratch_dir.h"
+#include "simpc/catalogue.h"
+#include "tests/pmconf_run.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Scratch directories, whole-file reads and writes, and kernel file images of the tests.
-#include "scratch_dir.h"
+#include "tests/scratch_dir.h"
 
 #include <cstdlib>
 #include <fstream>

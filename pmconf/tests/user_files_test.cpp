@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "pmconf_run.h"
-#include "pty_session.h"
-#include "scratch_dir.h"
+#include "tests/pmconf_run.h"
+#include "tests/scratch_dir.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_db.h"
-#include "machine_entry.h"
+#include "driver/kernel_db.h"
+#include "driver/machine_entry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Pseudo-terminal and pipe runners for the end-to-end tests.
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 #include <cerrno>
 #include <csignal>

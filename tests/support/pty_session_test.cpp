@@ -1,5 +1,5 @@
 // The runners themselves: a shell stands in for a program under test.
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "charset.h"
+#include "common/charset.h"
 
 namespace {
 

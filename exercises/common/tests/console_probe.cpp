@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "common/console.h"
 
 using namespace exercises;
 

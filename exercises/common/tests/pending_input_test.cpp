@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pending_input.h"
+#include "common/pending_input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "random.h"
+#include "common/random.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pty_session.h"
-#include "screen_text.h"
+#include "common/tests/screen_text.h"
+#include "tests/support/pty_session.h"
 
 namespace exercisetests {
 

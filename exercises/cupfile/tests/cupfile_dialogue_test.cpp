@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
-#include "typed_dialogue.h"
+#include "common/tests/typed_dialogue.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

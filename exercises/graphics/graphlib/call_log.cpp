@@ -1,5 +1,5 @@
 // Writing the call log.
-#include "call_log.h"
+#include "graphics/graphlib/call_log.h"
 
 #include <cstdarg>
 #include <cstdlib>

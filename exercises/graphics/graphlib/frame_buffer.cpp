@@ -1,13 +1,13 @@
 // Pixels and pie slices in the frame buffer.
-#include "frame_buffer.h"
+#include "graphics/graphlib/frame_buffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 
-#include "palette.h"
-#include "sector.h"
+#include "graphics/graphlib/palette.h"
+#include "graphics/graphlib/sector.h"
 
 namespace graphics {
 

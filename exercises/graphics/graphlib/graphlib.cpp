@@ -1,5 +1,5 @@
 // The graphics calls: the one screen of the process, its window and its record.
-#include "graphlib.h"
+#include "graphics/graphlib/graphlib.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "call_log.h"
-#include "console.h"
-#include "frame_buffer.h"
-#include "palette.h"
-#include "png_file.h"
-#include "terminal_watch.h"
-#include "window.h"
+#include "common/console.h"
+#include "graphics/graphlib/call_log.h"
+#include "graphics/graphlib/frame_buffer.h"
+#include "graphics/graphlib/palette.h"
+#include "graphics/graphlib/png_file.h"
+#include "graphics/graphlib/terminal_watch.h"
+#include "graphics/graphlib/window.h"
 
 namespace graphics {
 

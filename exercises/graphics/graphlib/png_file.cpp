@@ -1,5 +1,5 @@
 // PNG output through libpng.
-#include "png_file.h"
+#include "graphics/graphlib/png_file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -9,8 +9,8 @@
 
 #include <png.h>
 
-#include "palette.h"
-#include "replacement_file.h"
+#include "graphics/graphlib/palette.h"
+#include "graphics/graphlib/replacement_file.h"
 
 namespace graphics {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame_buffer.h"
+#include "graphics/graphlib/frame_buffer.h"
 
 namespace graphics {
 

@@ -1,5 +1,5 @@
 // Writing beside the target and renaming into place.
-#include "replacement_file.h"
+#include "graphics/graphlib/replacement_file.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Loading SDL with dlopen.
-#include "sdl_library.h"
+#include "graphics/graphlib/sdl_library.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // Angle rules of pie slices.
-#include "sector.h"
+#include "graphics/graphlib/sector.h"
 
 #include <cstdint>
 #include <utility>

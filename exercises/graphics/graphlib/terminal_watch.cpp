@@ -1,5 +1,5 @@
 // Polling the keyboard.
-#include "terminal_watch.h"
+#include "graphics/graphlib/terminal_watch.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "terminal_mode.h"
+#include "platform/terminal/terminal_mode.h"
 
 namespace graphics {
 

@@ -1,13 +1,13 @@
 // The SDL2 window.
-#include "window.h"
+#include "graphics/graphlib/window.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "palette.h"
-#include "sdl_library.h"
-#include "x11_window_watch.h"
+#include "graphics/graphlib/palette.h"
+#include "graphics/graphlib/sdl_library.h"
+#include "graphics/graphlib/x11_window_watch.h"
 
 namespace graphics {
 

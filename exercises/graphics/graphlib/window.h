@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "frame_buffer.h"
+#include "graphics/graphlib/frame_buffer.h"
 
 namespace graphics {
 

@@ -1,5 +1,5 @@
 // Watching the X11 window through SDL's system events and Xlib's error handler.
-#include "x11_window_watch.h"
+#include "graphics/graphlib/x11_window_watch.h"
 
 #include <dlfcn.h>
 

@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "sdl_library.h"
+#include "graphics/graphlib/sdl_library.h"
 
 namespace graphics {
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "graphlib.h"
-#include "graphics_test_support.h"
+#include "graphics/graphlib/graphlib.h"
+#include "graphics/tests/graphics_test_support.h"
 
 namespace {
 

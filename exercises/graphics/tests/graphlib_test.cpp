@@ -16,11 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "frame_buffer.h"
-#include "graphlib.h"
-#include "graphics_test_support.h"
-#include "png_file.h"
-#include "sector.h"
+#include "graphics/graphlib/frame_buffer.h"
+#include "graphics/graphlib/graphlib.h"
+#include "graphics/graphlib/png_file.h"
+#include "graphics/graphlib/sector.h"
+#include "graphics/tests/graphics_test_support.h"
 
 namespace graphics {
 namespace {

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "graphics_test_support.h"
-#include "pty_session.h"
+#include "graphics/tests/graphics_test_support.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

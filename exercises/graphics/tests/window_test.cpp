@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics_test_support.h"
-#include "pty_session.h"
+#include "graphics/tests/graphics_test_support.h"
+#include "tests/support/pty_session.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would clash with the headers above.
 #include <X11/Xlib.h>

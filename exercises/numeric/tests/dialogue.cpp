@@ -1,11 +1,11 @@
 // Runs the dialogue steps on a pseudo-terminal.
-#include "dialogue.h"
+#include "numeric/tests/dialogue.h"
 
 #include <gtest/gtest.h>
 
-#include "pty_session.h"
-#include "screen_text.h"
-#include "typed_dialogue.h"
+#include "common/tests/screen_text.h"
+#include "common/tests/typed_dialogue.h"
+#include "tests/support/pty_session.h"
 
 namespace numeric_tests {
 

@@ -1,7 +1,7 @@
 // functab: the questions, the refusals and the table.
 #include <gtest/gtest.h>
 
-#include "dialogue.h"
+#include "numeric/tests/dialogue.h"
 
 namespace {
 

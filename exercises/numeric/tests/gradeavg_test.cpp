@@ -1,7 +1,7 @@
 // gradeavg: the average of a group's grades.
 #include <gtest/gtest.h>
 
-#include "dialogue.h"
+#include "numeric/tests/dialogue.h"
 
 namespace {
 

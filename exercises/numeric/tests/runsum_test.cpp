@@ -1,7 +1,7 @@
 // runsum: numbers added for as long as the answer is i.
 #include <gtest/gtest.h>
 
-#include "dialogue.h"
+#include "numeric/tests/dialogue.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // tégla: cube count and the volume of the cuboid with the largest surface.
 #include <gtest/gtest.h>
 
-#include "dialogue.h"
+#include "numeric/tests/dialogue.h"
 
 namespace {
 

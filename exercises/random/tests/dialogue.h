@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
-#include "screen.h"
-#include "typed_dialogue.h"
+#include "common/tests/typed_dialogue.h"
+#include "random/tests/screen.h"
+#include "tests/support/pty_session.h"
 
 namespace randomtests {
 

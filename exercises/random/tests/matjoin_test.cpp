@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "dialogue.h"
-#include "generator_model.h"
-#include "pty_session.h"
+#include "random/tests/dialogue.h"
+#include "random/tests/generator_model.h"
+#include "tests/support/pty_session.h"
 
 namespace randomtests {
 namespace {

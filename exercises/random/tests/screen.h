@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_text.h"
+#include "common/tests/screen_text.h"
 
 namespace randomtests {
 

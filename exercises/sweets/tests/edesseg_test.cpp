@@ -1,5 +1,5 @@
 // The sweets classes: texts cut to their fields, inherited operations on the kinds.
-#include "edesseg.h"
+#include "sweets/edesseg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The default float notation of the sweets report.
-#include "float_text.h"
+#include "sweets/float_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "pty_session.h"
-#include "screen_text.h"
-#include "typed_dialogue.h"
+#include "common/tests/screen_text.h"
+#include "common/tests/typed_dialogue.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

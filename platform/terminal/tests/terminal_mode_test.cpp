@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "terminal_mode.h"
+#include "platform/terminal/terminal_mode.h"
 
 namespace {
 

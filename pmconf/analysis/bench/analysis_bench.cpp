@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "analysis.h"
-#include "catalogue.h"
-#include "analysis_run.h"
-#include "state.h"
-#include "switch_engine.h"
+#include "analysis/analysis.h"
+#include "analysis/state.h"
+#include "analysis/switch_engine.h"
+#include "analysis/tests/analysis_run.h"
+#include "simpc/catalogue.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "../tests/fake_machine.h"
-#include "analysis.h"
-#include "checkpoint_check.h"
-#include "checkpoint_file.h"
-#include "probes.h"
-#include "run_context.h"
-#include "state.h"
-#include "timing.h"
+#include "analysis/analysis.h"
+#include "analysis/checkpoint_check.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/probes.h"
+#include "analysis/run_context.h"
+#include "analysis/state.h"
+#include "analysis/tests/fake_machine.h"
+#include "analysis/timing.h"
 
 namespace {
 

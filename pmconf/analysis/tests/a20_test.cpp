@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "a20.h"
-#include "catalogue.h"
-#include "checkpoint_file.h"
-#include "analysis_run.h"
-#include "state.h"
+#include "analysis/a20.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/state.h"
+#include "analysis/tests/analysis_run.h"
+#include "simpc/catalogue.h"
 
 namespace {
 

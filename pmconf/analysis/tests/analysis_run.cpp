@@ -1,12 +1,12 @@
 // The analysis test's machine.
-#include "analysis_run.h"
+#include "analysis/tests/analysis_run.h"
 
 #include <cstring>
 
-#include "checkpoint_check.h"
-#include "checkpoint_file.h"
-#include "state.h"
-#include "switch_engine.h"
+#include "analysis/checkpoint_check.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/state.h"
+#include "analysis/switch_engine.h"
 
 namespace pmconf_test {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "analysis.h"
-#include "run_context.h"
-#include "sim_fixture.h"
+#include "analysis/analysis.h"
+#include "analysis/run_context.h"
+#include "simpc/tests/sim_fixture.h"
 
 namespace pmconf_test {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "analysis.h"
-#include "catalogue.h"
-#include "analysis_run.h"
+#include "analysis/analysis.h"
+#include "analysis/tests/analysis_run.h"
+#include "simpc/catalogue.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "checkpoint_check.h"
-#include "state.h"
+#include "analysis/checkpoint_check.h"
+#include "analysis/state.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "checkpoint_file.h"
-#include "fake_machine.h"
-#include "state.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/state.h"
+#include "analysis/tests/fake_machine.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "analysis.h"
-#include "checkpoint_file.h"
-#include "analysis_run.h"
-#include "state.h"
+#include "analysis/analysis.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/state.h"
+#include "analysis/tests/analysis_run.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The stand-ins for the console, files and data segment.
-#include "fake_machine.h"
+#include "analysis/tests/fake_machine.h"
 
 #include <algorithm>
 #include <cstring>

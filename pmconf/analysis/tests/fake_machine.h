@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis.h"
-#include "machine_services.h"
-#include "run_context.h"
+#include "analysis/analysis.h"
+#include "analysis/machine_services.h"
+#include "analysis/run_context.h"
 
 namespace pmconf_test {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "analysis.h"
-#include "catalogue.h"
-#include "analysis_run.h"
-#include "state.h"
+#include "analysis/analysis.h"
+#include "analysis/state.h"
+#include "analysis/tests/analysis_run.h"
+#include "simpc/catalogue.h"
 
 namespace {
 

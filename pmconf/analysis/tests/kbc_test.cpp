@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "hw_8042.h"
+#include "analysis/hw_8042.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "key_reader.h"
+#include "analysis/key_reader.h"
 
 namespace {
 

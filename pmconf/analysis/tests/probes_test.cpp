@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "analysis.h"
-#include "probes.h"
+#include "analysis/analysis.h"
+#include "analysis/probes.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "analysis.h"
-#include "catalogue.h"
-#include "probes.h"
-#include "safety.h"
-#include "analysis_run.h"
-#include "state.h"
+#include "analysis/analysis.h"
+#include "analysis/probes.h"
+#include "analysis/safety.h"
+#include "analysis/state.h"
+#include "analysis/tests/analysis_run.h"
+#include "simpc/catalogue.h"
 
 namespace {
 

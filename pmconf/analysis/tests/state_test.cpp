@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "checkpoint_file.h"
-#include "fake_machine.h"
-#include "prompts.h"
-#include "state.h"
+#include "analysis/checkpoint_file.h"
+#include "analysis/prompts.h"
+#include "analysis/state.h"
+#include "analysis/tests/fake_machine.h"
 
 namespace {
 

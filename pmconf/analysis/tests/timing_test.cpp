@@ -1,8 +1,8 @@
 // The timing arithmetic and the choice of the return method.
 #include <gtest/gtest.h>
 
-#include "state.h"
-#include "timing.h"
+#include "analysis/state.h"
+#include "analysis/timing.h"
 
 namespace {
 

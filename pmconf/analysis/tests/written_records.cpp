@@ -2,7 +2,7 @@
 // and its own reader would refuse.
 #include <gtest/gtest.h>
 
-#include "analysis_run.h"
+#include "analysis/tests/analysis_run.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 // processor's own.
 #include <stdint.h>
 
-#include "dos.h"
-#include "key_reader.h"
-#include "machine_services.h"
-#include "state.h"
+#include "analysis/key_reader.h"
+#include "analysis/machine_services.h"
+#include "analysis/state.h"
+#include "dos/runtime/dos.h"
 
 extern "C" {
 extern uint16_t program_code_segment;  // in the code segment (crt0.asm)

@@ -2,9 +2,9 @@
 // data segment, one paragraph per slot, so that slot i lies at offset 0 of
 // segment + i. Slots and file blocks are copied between it and the data segment
 // with string moves through a segment register.
-#include "machine_table.h"
+#include "driver/machine_table.h"
 
-#include "dos.h"
+#include "dos/runtime/dos.h"
 
 namespace pmconf {
 

@@ -8,12 +8,12 @@
 // nothing, when the BIOS does not come back from code 09h).
 #include <stdint.h>
 
-#include "a20.h"
-#include "analysis.h"
-#include "machine_services.h"
-#include "run_context.h"
-#include "state.h"
-#include "switch_engine.h"
+#include "analysis/a20.h"
+#include "analysis/analysis.h"
+#include "analysis/machine_services.h"
+#include "analysis/run_context.h"
+#include "analysis/state.h"
+#include "analysis/switch_engine.h"
 
 extern "C" {
 uint32_t boot_checked_trip(void (*trip)());

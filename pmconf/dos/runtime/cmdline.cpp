@@ -1,5 +1,5 @@
 // Argument splitting of the DOS runtime (see cmdline.h).
-#include "cmdline.h"
+#include "dos/runtime/cmdline.h"
 
 namespace dosrt {
 

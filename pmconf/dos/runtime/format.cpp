@@ -1,5 +1,5 @@
 // printf conversions for the DOS runtime (see format.h).
-#include "format.h"
+#include "dos/runtime/format.h"
 
 namespace dosrt {
 namespace {

@@ -3,9 +3,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "cmdline.h"
-#include "dos.h"
-#include "heap.h"
+#include "dos/runtime/cmdline.h"
+#include "dos/runtime/dos.h"
+#include "dos/runtime/heap.h"
 
 extern "C" char __bss_end[];
 extern "C" uint8_t command_tail[128];  // copied from offset 80h of the PSP by crt0

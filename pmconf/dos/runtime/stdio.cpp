@@ -6,8 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "dos.h"
-#include "format.h"
+#include "dos/runtime/dos.h"
+#include "dos/runtime/format.h"
 
 namespace {
 

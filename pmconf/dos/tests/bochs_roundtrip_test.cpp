@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dosbox_session.h"
+#include "dos/tests/dosbox_session.h"
 
 namespace {
 

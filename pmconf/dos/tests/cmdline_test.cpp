@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
+#include "dos/runtime/cmdline.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "format.h"
+#include "dos/runtime/format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "heap.h"
+#include "dos/runtime/heap.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "analysis/state.h"
-#include "dosbox_session.h"
-#include "rom_reference.h"
+#include "dos/tests/dosbox_session.h"
+#include "dos/tests/rom_reference.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Host reference of the BIOS checksum and identification text (rom_reference.h).
-#include "rom_reference.h"
+#include "dos/tests/rom_reference.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "dosbox_session.h"
+#include "dos/tests/dosbox_session.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // benchmark can time the search apart from a whole pmconf run.
 #include <stdio.h>
 
-#include "bios_id.h"
-#include "machine_services.h"
+#include "analysis/machine_services.h"
+#include "driver/bios_id.h"
 
 namespace {
 

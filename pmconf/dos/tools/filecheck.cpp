@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "dos.h"
+#include "dos/runtime/dos.h"
 
 namespace {
 

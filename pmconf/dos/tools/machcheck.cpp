@@ -7,12 +7,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "a20.h"
-#include "hw_8259.h"
-#include "run_context.h"
-#include "machine_services.h"
-#include "state.h"
-#include "switch_engine.h"
+#include "analysis/a20.h"
+#include "analysis/hw_8259.h"
+#include "analysis/machine_services.h"
+#include "analysis/run_context.h"
+#include "analysis/state.h"
+#include "analysis/switch_engine.h"
 
 using namespace pmconf;
 

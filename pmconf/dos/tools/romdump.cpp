@@ -3,7 +3,7 @@
 // same bytes what pmconf computes on the machine.
 #include <stdio.h>
 
-#include "machine_services.h"
+#include "analysis/machine_services.h"
 
 int main()
 {

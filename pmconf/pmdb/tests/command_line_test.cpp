@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "pmdb/command_line.h"
 
 namespace {
 

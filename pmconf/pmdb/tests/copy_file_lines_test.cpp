@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "db_copy_format.h"
-#include "db_copy_reader.h"
+#include "driver/db_copy_format.h"
+#include "driver/db_copy_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entry_check.h"
+#include "pmdb/entry_check.h"
 
 namespace {
 

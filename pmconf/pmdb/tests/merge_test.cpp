@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "merge.h"
+#include "pmdb/merge.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Runs of the built pmdb: standard input, output and error through files.
-#include "pmdb_run.h"
+#include "pmdb/tests/pmdb_run.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 extern char** environ;
 

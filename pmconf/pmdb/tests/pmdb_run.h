@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tests/scratch_dir.h"
 
 namespace pmdb_test {
 

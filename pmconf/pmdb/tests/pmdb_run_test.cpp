@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "pmconf_run.h"
-#include "pmdb_run.h"
-#include "scratch_dir.h"
+#include "pmdb/tests/pmdb_run.h"
+#include "tests/pmconf_run.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

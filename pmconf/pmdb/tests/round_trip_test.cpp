@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "pmconf_run.h"
-#include "pmdb_run.h"
-#include "pty_session.h"
-#include "scratch_dir.h"
+#include "pmdb/tests/pmdb_run.h"
+#include "tests/pmconf_run.h"
+#include "tests/scratch_dir.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "table_plan.h"
+#include "pmdb/table_plan.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "analysis_run.h"
-#include "state.h"
-#include "switch_engine.h"
+#include "analysis/state.h"
+#include "analysis/switch_engine.h"
+#include "analysis/tests/analysis_run.h"
 
 int main(int argc, char** argv)
 {

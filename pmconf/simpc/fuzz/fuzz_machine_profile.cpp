@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "profile.h"
-#include "simulated_pc.h"
+#include "simpc/profile.h"
+#include "simpc/simulated_pc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "sim_fixture.h"
+#include "simpc/tests/sim_fixture.h"
 
 namespace simpc::testing {
 namespace {

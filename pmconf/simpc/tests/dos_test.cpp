@@ -11,7 +11,7 @@
 
 #include "analysis/checkpoint_file.h"
 #include "analysis/state.h"
-#include "sim_fixture.h"
+#include "simpc/tests/sim_fixture.h"
 
 namespace simpc::testing {
 namespace {

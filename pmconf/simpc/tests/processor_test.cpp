@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "sim_fixture.h"
+#include "simpc/tests/sim_fixture.h"
 
 namespace simpc::testing {
 namespace {

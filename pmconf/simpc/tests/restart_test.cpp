@@ -3,7 +3,7 @@
 // machine, and one that fits lands exactly on its continuation.
 #include <gtest/gtest.h>
 
-#include "sim_fixture.h"
+#include "simpc/tests/sim_fixture.h"
 
 namespace simpc::testing {
 namespace {

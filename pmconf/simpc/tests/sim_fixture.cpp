@@ -1,7 +1,7 @@
 // The test machine.
-#include "sim_fixture.h"
+#include "simpc/tests/sim_fixture.h"
 
-#include "checkpoint_hang.h"
+#include "simpc/checkpoint_hang.h"
 
 #include <cstring>
 #include <fstream>

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "catalogue.h"
-#include "profile.h"
-#include "simulated_pc.h"
+#include "simpc/catalogue.h"
+#include "simpc/profile.h"
+#include "simpc/simulated_pc.h"
 
 namespace simpc::testing {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Opening the kernel file, the marker search, the table read, the lookup and the
 // in-place write-back.
-#include "kernel_db.h"
+#include "driver/kernel_db.h"
 
 #include <errno.h>
 #include <stddef.h>

@@ -1,5 +1,5 @@
 // The search of the BIOS ROM for its identification text.
-#include "bios_id.h"
+#include "driver/bios_id.h"
 
 #include <string.h>
 

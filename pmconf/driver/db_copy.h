@@ -3,8 +3,8 @@
 // lines are defined in db_copy_format.h).
 #pragma once
 
-#include "db_copy_format.h"
-#include "machine_entry.h"
+#include "driver/db_copy_format.h"
+#include "driver/machine_entry.h"
 
 namespace pmconf {
 

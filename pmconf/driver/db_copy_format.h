@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#include "machine_entry.h"
+#include "driver/machine_entry.h"
 
 namespace pmconf {
 

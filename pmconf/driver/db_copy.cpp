@@ -1,10 +1,10 @@
 // Writing the database copy file, and looking for a record in it.
-#include "db_copy.h"
+#include "driver/db_copy.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/user_files.h"
+#include "driver/platform/user_files.h"
 
 namespace pmconf {
 

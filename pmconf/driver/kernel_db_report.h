@@ -5,7 +5,7 @@
 
 #include <stdio.h>
 
-#include "kernel_db.h"
+#include "driver/kernel_db.h"
 
 namespace pmconf {
 

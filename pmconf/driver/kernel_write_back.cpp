@@ -1,8 +1,8 @@
 // The locked re-read and write-back of a kernel file's table.
-#include "kernel_write_back.h"
+#include "driver/kernel_write_back.h"
 
-#include "kernel_db_report.h"
-#include "platform/user_files.h"
+#include "driver/kernel_db_report.h"
+#include "driver/platform/user_files.h"
 
 namespace pmconf {
 

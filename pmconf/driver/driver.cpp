@@ -1,6 +1,6 @@
 // The configurator's driver: it chooses the mode from the command line and calls
 // the database, the analysis and the copy file in a fixed order.
-#include "driver.h"
+#include "driver/driver.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -11,14 +11,14 @@
 #include "analysis/checkpoint_file.h"
 #include "analysis/hw_rom.h"
 #include "analysis/machine_services.h"
-#include "bios_id.h"
-#include "db_copy.h"
-#include "entry_text.h"
-#include "kernel_db.h"
-#include "kernel_db_report.h"
-#include "kernel_write_back.h"
-#include "options.h"
-#include "platform/user_files.h"
+#include "driver/bios_id.h"
+#include "driver/db_copy.h"
+#include "driver/entry_text.h"
+#include "driver/kernel_db.h"
+#include "driver/kernel_db_report.h"
+#include "driver/kernel_write_back.h"
+#include "driver/options.h"
+#include "driver/platform/user_files.h"
 
 namespace pmconf {
 

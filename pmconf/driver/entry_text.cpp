@@ -1,5 +1,5 @@
 // The settings report, the switch-time report and the characteristic string.
-#include "entry_text.h"
+#include "driver/entry_text.h"
 
 #include <stdio.h>
 

@@ -1,6 +1,6 @@
 // The lines of the database copy file: the header, the comment line and the
 // db_entry line, written and recognised from the same definitions.
-#include "db_copy_format.h"
+#include "driver/db_copy_format.h"
 
 #include <stdint.h>
 #include <string.h>

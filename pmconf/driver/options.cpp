@@ -1,5 +1,5 @@
 // The configurator's option parser and help text.
-#include "options.h"
+#include "driver/options.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // The driver's file-system services on Linux: opens that never wait on a FIFO
 // or a device, permission bits that make a file read-only for root too,
 // replacement by rename, and flock for the write-back, waited for a while.
-#include "user_files.h"
+#include "driver/platform/user_files.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The messages about the kernel file's database, as the configurator prints them.
-#include "kernel_db_report.h"
+#include "driver/kernel_db_report.h"
 
 namespace pmconf {
 

@@ -1,9 +1,9 @@
 // Reading a database copy file back into its records.
-#include "db_copy_reader.h"
+#include "driver/db_copy_reader.h"
 
 #include <string.h>
 
-#include "db_copy_format.h"
+#include "driver/db_copy_format.h"
 
 namespace pmconf {
 

@@ -2,13 +2,13 @@
 // write open by itself, a character device is told by its device information,
 // a file is replaced through a backup name (DOS cannot rename over a file), and
 // names are compared as DOS resolves them. DOS has no advisory locks.
-#include "user_files.h"
+#include "driver/platform/user_files.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "dos.h"
+#include "dos/runtime/dos.h"
 
 namespace pmconf {
 

@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "kernel_db.h"
+#include "driver/kernel_db.h"
 
 namespace pmconf {
 

@@ -1,5 +1,5 @@
 // pmconf: the machine configurator of the protected-mode kernel.
-#include "driver.h"
+#include "driver/driver.h"
 
 int main(int argc, char** argv)
 {
