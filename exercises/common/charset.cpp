@@ -12,9 +12,9 @@
 namespace exercises {
 namespace {
 
-constexpr const char* kCp852 = "CP852";
-constexpr const char* kUtf32 = "UTF-32LE";
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+constexpr const char* cp852_name = "CP852";
+constexpr const char* utf32_name = "UTF-32LE";
+const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 
 bool names_cp852(std::string_view name) {
     std::string upper;
@@ -55,26 +55,26 @@ Cp852Codec::Cp852Codec(std::string_view terminal_charset) {
         return;
     }
     const std::string target(terminal_charset);
-    iconv_t to_terminal = iconv_open(target.c_str(), kCp852);
-    iconv_t to_unicode = iconv_open(kUtf32, kCp852);
-    iconv_t from_terminal = iconv_open(kUtf32, target.c_str());
+    iconv_t to_terminal = iconv_open(target.c_str(), cp852_name);
+    iconv_t to_unicode = iconv_open(utf32_name, cp852_name);
+    iconv_t from_terminal = iconv_open(utf32_name, target.c_str());
     for (int b = 0x80; b < 0x100; ++b) {
         const std::string byte(1, static_cast<char>(b));
         std::string converted;
-        if (to_terminal != kNoConverter && convert_all(to_terminal, byte, converted) && !converted.empty())
+        if (to_terminal != no_converter && convert_all(to_terminal, byte, converted) && !converted.empty())
             out_table_[b] = converted;
         else
-            out_table_[b] = std::string(1, kReplacementChar);
-        if (to_unicode != kNoConverter && convert_all(to_unicode, byte, converted) && converted.size() == 4)
+            out_table_[b] = std::string(1, replacement_char);
+        if (to_unicode != no_converter && convert_all(to_unicode, byte, converted) && converted.size() == 4)
             in_table_.emplace_back(utf32_at(converted.data()), static_cast<char>(b));
     }
     std::sort(in_table_.begin(), in_table_.end());
-    if (to_terminal != kNoConverter) iconv_close(to_terminal);
-    if (to_unicode != kNoConverter) iconv_close(to_unicode);
-    if (from_terminal != kNoConverter) {
+    if (to_terminal != no_converter) iconv_close(to_terminal);
+    if (to_unicode != no_converter) iconv_close(to_unicode);
+    if (from_terminal != no_converter) {
         decoder_ = from_terminal;
-        iconv_t scanner = iconv_open(kUtf32, target.c_str());
-        if (scanner != kNoConverter) scanner_ = scanner;
+        iconv_t scanner = iconv_open(utf32_name, target.c_str());
+        if (scanner != no_converter) scanner_ = scanner;
     }
 }
 
@@ -108,13 +108,13 @@ char Cp852Codec::from_code_point(char32_t code_point) const {
     auto it = std::lower_bound(in_table_.begin(), in_table_.end(), code_point,
                                [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
     if (it != in_table_.end() && it->first == code_point) return it->second;
-    return kReplacementChar;
+    return replacement_char;
 }
 
 std::size_t Cp852Codec::decode_prefix(std::string_view bytes, std::string& out, bool& incomplete) const {
     incomplete = false;
     if (!decoder_) {
-        for (char ch : bytes) out += static_cast<unsigned char>(ch) < 0x80 ? ch : kReplacementChar;
+        for (char ch : bytes) out += static_cast<unsigned char>(ch) < 0x80 ? ch : replacement_char;
         return bytes.size();
     }
     iconv_t cd = static_cast<iconv_t>(decoder_);
@@ -129,7 +129,7 @@ std::size_t Cp852Codec::decode_prefix(std::string_view bytes, std::string& out, 
         for (const char* p = buffer; p + 4 <= out_ptr; p += 4) out += from_code_point(utf32_at(p));
         if (result != static_cast<std::size_t>(-1)) break;
         if (error == EILSEQ) {  // a byte that starts no character of the set
-            out += kReplacementChar;
+            out += replacement_char;
             ++in_ptr;
             --in_left;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -137,7 +137,7 @@ std::size_t Cp852Codec::decode_prefix(std::string_view bytes, std::string& out, 
             incomplete = true;
             break;
         } else if (error != E2BIG) {
-            out += kReplacementChar;
+            out += replacement_char;
             in_left = 0;
         }
     }
@@ -156,23 +156,23 @@ void Cp852Codec::decode(std::string_view bytes, std::string& out) {
     // No character set spells one character with more than a few bytes; a longer
     // run that still does not complete is garbage.
     if (partial_.size() > 8) {
-        out += kReplacementChar;
+        out += replacement_char;
         partial_.clear();
     }
 }
 
 void Cp852Codec::finish(std::string& out) {
-    if (!partial_.empty()) out += kReplacementChar;
+    if (!partial_.empty()) out += replacement_char;
     partial_.clear();
     if (decoder_) iconv(static_cast<iconv_t>(decoder_), nullptr, nullptr, nullptr, nullptr);
 }
 
 Cp852Codec::Scan Cp852Codec::scan_character(std::string_view bytes, unsigned char& cp852) const {
-    if (bytes.empty()) return Scan::Incomplete;
+    if (bytes.empty()) return Scan::incomplete;
     if (raw_ || !scanner_ || static_cast<unsigned char>(bytes[0]) < 0x80) {
         const auto first = static_cast<unsigned char>(bytes[0]);
-        cp852 = (raw_ || first < 0x80) ? first : static_cast<unsigned char>(kReplacementChar);
-        return Scan::Complete;
+        cp852 = (raw_ || first < 0x80) ? first : static_cast<unsigned char>(replacement_char);
+        return Scan::complete;
     }
     // A private converter, so that the streaming decoder keeps its state; room
     // for one UTF-32 character stops it after the first.
@@ -187,10 +187,10 @@ Cp852Codec::Scan Cp852Codec::scan_character(std::string_view bytes, unsigned cha
     const int error = errno;
     if (out_left == 0) {
         cp852 = static_cast<unsigned char>(from_code_point(utf32_at(buffer)));
-        return Scan::Complete;
+        return Scan::complete;
     }
-    if (result == static_cast<std::size_t>(-1) && error == EINVAL) return Scan::Incomplete;
-    return Scan::Invalid;
+    if (result == static_cast<std::size_t>(-1) && error == EINVAL) return Scan::incomplete;
+    return Scan::invalid;
 }
 
 }  // namespace exercises

@@ -11,7 +11,7 @@
 namespace exercises {
 
 // Stands in for a character that has no form on the other side of the conversion.
-inline constexpr char kReplacementChar = '?';
+inline constexpr char replacement_char = '?';
 
 // One terminal character set. Code page 852 text goes out through a byte table;
 // typed bytes come in through a streaming decoder that keeps a character split
@@ -42,7 +42,7 @@ public:
     void finish(std::string& out);
 
     // How far a key's bytes form one character.
-    enum class Scan { Complete, Incomplete, Invalid };
+    enum class Scan { complete, incomplete, invalid };
     // Looks at the bytes of one key without touching the decoder's state; for a
     // complete character, its code page 852 byte goes into cp852.
     Scan scan_character(std::string_view bytes, unsigned char& cp852) const;

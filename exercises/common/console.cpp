@@ -15,7 +15,7 @@ namespace detail {
 namespace {
 
 // Longest piece taken from standard input in one go when it is not a terminal.
-constexpr std::size_t kPieceLimit = 4096;
+constexpr std::size_t piece_limit = 4096;
 
 // Reads the next piece of typed input from standard input and appends its code
 // page 852 form. A terminal gives a whole line per read; any other input is read
@@ -23,7 +23,7 @@ constexpr std::size_t kPieceLimit = 4096;
 // taken from the descriptor (the key wait reads there too).
 bool fetch_typed(Cp852Codec& codec, std::string& out) {
     flush_output();
-    char piece[kPieceLimit];
+    char piece[piece_limit];
     std::size_t length = 0;
     const bool terminal = isatty(STDIN_FILENO) == 1;
     bool ended = false;
@@ -69,8 +69,8 @@ void flush_output() {
 void clear_screen() {
     detail::flush_output();
     if (isatty(STDOUT_FILENO) != 1) return;
-    static constexpr char kHomeAndClear[] = "\x1b[H\x1b[2J";
-    std::fwrite(kHomeAndClear, 1, sizeof kHomeAndClear - 1, stdout);
+    static constexpr char home_and_clear[] = "\x1b[H\x1b[2J";
+    std::fwrite(home_and_clear, 1, sizeof home_and_clear - 1, stdout);
     std::fflush(stdout);
 }
 

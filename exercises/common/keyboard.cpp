@@ -15,11 +15,11 @@
 namespace exercises {
 namespace {
 
-constexpr unsigned char kEscape = 0x1B;
+constexpr unsigned char escape = 0x1B;
 // The bytes of one key press arrive together; a pause this long ends the key.
-constexpr int kKeyPauseMs = 50;
+constexpr int key_pause_ms = 50;
 // No escape sequence or character of a terminal set is longer.
-constexpr std::size_t kLongestKey = 16;
+constexpr std::size_t longest_key = 16;
 
 // One byte from fd; -1 at end of input or on an error. With a pause limit, also
 // -1 when nothing arrives within it.
@@ -43,32 +43,32 @@ int read_byte(int fd, int pause_ms = -1) {
 // escape key, a character of several bytes as that one character.
 int finish_key(int fd, int first, bool terminal) {
     auto& codec = detail::console_state().codec;
-    const int pause = terminal ? kKeyPauseMs : -1;
-    if (first == kEscape) {
-        if (!terminal) return kEscape;  // in a stream an escape is just that byte
+    const int pause = terminal ? key_pause_ms : -1;
+    if (first == escape) {
+        if (!terminal) return escape;  // in a stream an escape is just that byte
         const int second = read_byte(fd, pause);
         if (second == '[' || second == 'O') {
-            for (std::size_t n = 2; n < kLongestKey; ++n) {
+            for (std::size_t n = 2; n < longest_key; ++n) {
                 const int next = read_byte(fd, pause);
                 // A control sequence ends with a byte from @ to ~; SS3 after one byte.
                 if (next < 0 || second == 'O' || (next >= 0x40 && next <= 0x7E)) break;
             }
         }
-        return kEscape;
+        return escape;
     }
     std::string bytes(1, static_cast<char>(first));
     unsigned char cp852 = 0;
     for (;;) {
         switch (codec.scan_character(bytes, cp852)) {
-            case Cp852Codec::Scan::Complete:
+            case Cp852Codec::Scan::complete:
                 return cp852;
-            case Cp852Codec::Scan::Invalid:
-                return static_cast<unsigned char>(kReplacementChar);
-            case Cp852Codec::Scan::Incomplete:
+            case Cp852Codec::Scan::invalid:
+                return static_cast<unsigned char>(replacement_char);
+            case Cp852Codec::Scan::incomplete:
                 break;
         }
-        const int next = bytes.size() < kLongestKey ? read_byte(fd, pause) : -1;
-        if (next < 0) return static_cast<unsigned char>(kReplacementChar);
+        const int next = bytes.size() < longest_key ? read_byte(fd, pause) : -1;
+        if (next < 0) return static_cast<unsigned char>(replacement_char);
         bytes += static_cast<char>(next);
     }
 }

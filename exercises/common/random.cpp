@@ -11,12 +11,12 @@ namespace {
 
 std::uint32_t state = 0;
 
-constexpr std::uint32_t kMultiplier = 22695477u;
-constexpr std::uint32_t kIncrement = 1u;
+constexpr std::uint32_t multiplier = 22695477u;
+constexpr std::uint32_t increment = 1u;
 
 // The next 15-bit value: bits 16 to 30 of the advanced state.
 int next_value() {
-    state = state * kMultiplier + kIncrement;
+    state = state * multiplier + increment;
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 

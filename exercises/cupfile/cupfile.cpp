@@ -22,9 +22,9 @@ static_assert(std::endian::native == std::endian::little, "records are written a
 
 namespace {
 
-constexpr int kYears = 18;
-constexpr int kOpenFailed = 6;       // the exit status when the file cannot be opened
-constexpr int kFileIncomplete = 1;   // the file lacks records or could not be written
+constexpr int years = 18;
+constexpr int open_failed = 6;       // the exit status when the file cannot be opened
+constexpr int file_incomplete = 1;   // the file lacks records or could not be written
 
 // Whole-line read into a record field. The answer and its terminator overwrite
 // the field's first bytes; the bytes behind them keep what an earlier, longer
@@ -82,14 +82,14 @@ int main()
     if (f == nullptr) {
         print(" Hibás fáljmegadás");
         exercises::wait_key();
-        return kOpenFailed;
+        return open_failed;
     }
 
     print("\nKérem 18 év összes bajnokságának adatait!}");
     int written = 0;
     bool write_failed = false;
     // End of input stops the questions; the file keeps the years answered in full.
-    for (int year = 1; year <= kYears; year++) {
+    for (int year = 1; year <= years; year++) {
         print("%d. év bajnoka: ", year);
         if (!read_field(rec.csnev)) break;
         print(" melyik év?");
@@ -110,5 +110,5 @@ int main()
 
     print("\nAz FC Barcelona %d bajnokságot nyert.", db);
     exercises::wait_key();
-    return written == kYears && !write_failed ? 0 : kFileIncomplete;
+    return written == years && !write_failed ? 0 : file_incomplete;
 }

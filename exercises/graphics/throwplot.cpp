@@ -10,13 +10,13 @@
 namespace {
 
 // Where the display driver is looked for (see the graphics layer).
-constexpr const char* kDriverDirectory = "drivers";
+constexpr const char* driver_directory = "drivers";
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kG = 9.81;
-constexpr double kTwoG = 19.62;
+constexpr double pi = 3.141592653589793;
+constexpr double g = 9.81;
+constexpr double two_g = 19.62;
 // Points per screen row of range.
-constexpr double kStepDivisor = 5.0;
+constexpr double step_divisor = 5.0;
 
 // Pixels per metre that make `metres` span `pixels`; a length of nothing has no
 // finite scale.
@@ -42,16 +42,16 @@ int main()
     exercises::read_float(vo);
     exercises::print("Adja meg a kezdő szöget a vizszinteshez képest (fokban):\n");
     exercises::read_float(szog);
-    szog = static_cast<float>(static_cast<double>(szog) * kPi / 180.0);
+    szog = static_cast<float>(static_cast<double>(szog) * pi / 180.0);
 
     graphics::detectgraph(&gd, &gm);
-    graphics::initgraph(&gd, &gm, kDriverDirectory);
-    graphics::setbkcolor(graphics::Yellow);
+    graphics::initgraph(&gd, &gm, driver_directory);
+    graphics::setbkcolor(graphics::yellow);
 
     // Every expression in double, rounded when stored in a float.
     const double v = vo, angle = szog;
-    xx = static_cast<float>(std::sin(2.0 * angle) * (v * v / kG));
-    yy = static_cast<float>(std::sin(angle) * (v * v) * std::sin(angle) / kTwoG);
+    xx = static_cast<float>(std::sin(2.0 * angle) * (v * v / g));
+    yy = static_cast<float>(std::sin(angle) * (v * v) * std::sin(angle) / two_g);
 
     // Both axes take the smaller scale, so only that one must have a finite value: a
     // tiny speed can leave the other too large for a float, or a height of nothing.
@@ -61,16 +61,16 @@ int main()
     arany1 = static_cast<float>(scale_to_fill(getmaxx(), xx));
     arany2 = static_cast<float>(scale_to_fill(getmaxy() - 20, yy));
     arany = arany1 < arany2 ? arany1 : arany2;
-    const double step = static_cast<double>(xx) / getmaxy() / kStepDivisor;
+    const double step = static_cast<double>(xx) / getmaxy() / step_divisor;
     const bool plot = std::isfinite(arany) && std::isfinite(xx) && static_cast<float>(step) > 0;
 
     if (plot) {
         for (x = 0; !(x > xx); x = static_cast<float>(x + step)) {
             const double px = x;
             y = static_cast<float>(px * std::tan(angle) -
-                                   (px * px * kG) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle)));
+                                   (px * px * g) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle)));
             graphics::putpixel(truncate_to_int(px * arany), truncate_to_int(getmaxy() - static_cast<double>(arany) * y),
-                               graphics::Red);
+                               graphics::red);
         }
     }
 

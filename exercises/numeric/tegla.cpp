@@ -8,10 +8,10 @@ using namespace exercises;
 
 namespace {
 
-constexpr std::int16_t kRoom = 100;  // cuboids the arrays hold
+constexpr std::int16_t room = 100;  // cuboids the arrays hold
 
 std::int16_t n;  // the number of cuboids
-float a[kRoom], b[kRoom], c[kRoom];
+float a[room], b[room], c[room];
 std::int16_t i;
 std::int16_t db;  // cubes found
 float F;          // the current cuboid's surface
@@ -35,7 +35,7 @@ int main() {
     read_int(n);
     // A count above the arrays' room is served up to the room: no more cuboids
     // are asked for than can be stored.
-    for (i = 0; i < n && i < kRoom; i++) {
+    for (i = 0; i < n && i < room; i++) {
         print("\nA %d.téglatest oldalai:", i + 1);
         read_float(a[i]);
         read_float(b[i]);

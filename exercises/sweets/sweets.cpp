@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr std::size_t kWordCapacity = 60;  // 59 characters and the terminator
+constexpr std::size_t word_capacity = 60;  // 59 characters and the terminator
 
 // Word extraction: leading white space skipped, one word taken up to the next
 // white space. A longer word keeps its first 59 characters (the rest of it is
 // not left for the next question); on a failed stream the word is empty.
-void read_word(char (&adat)[kWordCapacity])
+void read_word(char (&adat)[word_capacity])
 {
     std::string word;
     std::cin >> word;
-    std::size_t length = std::min(word.size(), kWordCapacity - 1);
+    std::size_t length = std::min(word.size(), word_capacity - 1);
     std::memcpy(adat, word.data(), length);
     adat[length] = '\0';
 }
@@ -72,7 +72,7 @@ int main()
     std::int16_t nf = 0;
     std::int16_t n;
     std::int16_t i;
-    char adat[kWordCapacity];
+    char adat[word_capacity];
     float x = 0;
     float z = 0;
     float y;

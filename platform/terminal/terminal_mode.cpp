@@ -13,31 +13,31 @@ volatile std::sig_atomic_t restore_on_signal = 0;
 int restore_fd = -1;
 termios settings_before{};
 int live_modes = 0;
-constexpr int kRestoredSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-struct sigaction previous_actions[std::size(kRestoredSignals)];
+constexpr int restored_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[std::size(restored_signals)];
 
 void restore_and_reraise(int signal_number) {
     if (restore_on_signal) tcsetattr(restore_fd, TCSANOW, &settings_before);
     restore_on_signal = 0;
-    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
-        if (kRestoredSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(restored_signals); ++i)
+        if (restored_signals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
     raise(signal_number);
 }
 
 void install_handlers() {
-    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
-        sigaction(kRestoredSignals[i], nullptr, &previous_actions[i]);
+    for (std::size_t i = 0; i < std::size(restored_signals); ++i) {
+        sigaction(restored_signals[i], nullptr, &previous_actions[i]);
         if (previous_actions[i].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = restore_and_reraise;
         sigemptyset(&action.sa_mask);
-        sigaction(kRestoredSignals[i], &action, nullptr);
+        sigaction(restored_signals[i], &action, nullptr);
     }
 }
 
 void remove_handlers() {
-    for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i)
-        sigaction(kRestoredSignals[i], &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(restored_signals); ++i)
+        sigaction(restored_signals[i], &previous_actions[i], nullptr);
 }
 
 }  // namespace

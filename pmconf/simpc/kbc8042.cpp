@@ -36,10 +36,10 @@ void Kbc8042::command(uint8_t value)
 {
     expect_output_port_ = false;
     switch (static_cast<KbcCommand>(value)) {
-    case KbcCommand::WriteOutputPort:
+    case KbcCommand::write_output_port:
         expect_output_port_ = true;
         break;
-    case KbcCommand::Pulse:
+    case KbcCommand::pulse:
         if (output_port_held_) {
             output_port_held_ = false;
             output_port_ = held_output_port_;
@@ -48,7 +48,7 @@ void Kbc8042::command(uint8_t value)
         if (profile_.after_output_port == StepEffect::kill_keyboard_until_pulse) machine_.set_keyboard_dead(false);
         step_effect(profile_.after_pulse, "the FFh pulse command");
         break;
-    case KbcCommand::PulseReset:
+    case KbcCommand::pulse_reset:
         machine_.unexpected_reset("the 8042 pulsed the processor's reset line (command FEh)");
         break;
     default:

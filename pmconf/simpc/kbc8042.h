@@ -14,9 +14,9 @@ namespace simpc {
 enum : uint16_t { KBC_DATA = 0x60, KBC_STATUS_COMMAND = 0x64 };
 
 enum class KbcCommand : uint8_t {
-    WriteOutputPort = 0xD1,  // the next byte on port 60h becomes the output port
-    PulseReset = 0xFE,       // pulse output line 0: the processor's reset
-    Pulse = 0xFF,            // pulse no line: a no-op that some controllers need
+    write_output_port = 0xD1,  // the next byte on port 60h becomes the output port
+    pulse_reset = 0xFE,       // pulse output line 0: the processor's reset
+    pulse = 0xFF,            // pulse no line: a no-op that some controllers need
 };
 
 enum : uint8_t {

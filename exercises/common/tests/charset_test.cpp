@@ -10,8 +10,8 @@ namespace {
 using exercises::Cp852Codec;
 
 // The Hungarian letters in code page 852 and in UTF-8.
-const std::string kCp852Letters = "\xA0\x82\xA1\xA2\x94\x8B\xA3\x81\xFB\xB5\x90";
-const std::string kUtf8Letters = "áéíóöőúüűÁÉ";
+const std::string cp852_letters = "\xA0\x82\xA1\xA2\x94\x8B\xA3\x81\xFB\xB5\x90";
+const std::string utf8_letters = "áéíóöőúüűÁÉ";
 
 std::string decode_all(Cp852Codec& codec, std::string_view bytes) {
     std::string out;
@@ -23,12 +23,12 @@ std::string decode_all(Cp852Codec& codec, std::string_view bytes) {
 TEST(Cp852Codec, ShowsHungarianLettersOnAUtf8Terminal) {
     Cp852Codec codec("UTF-8");
     EXPECT_FALSE(codec.raw());
-    EXPECT_EQ(codec.to_terminal("x:" + kCp852Letters + "\t\n"), "x:" + kUtf8Letters + "\t\n");
+    EXPECT_EQ(codec.to_terminal("x:" + cp852_letters + "\t\n"), "x:" + utf8_letters + "\t\n");
 }
 
 TEST(Cp852Codec, ReadsTypedUtf8AsCp852) {
     Cp852Codec codec("UTF-8");
-    EXPECT_EQ(decode_all(codec, kUtf8Letters + " 12\n"), kCp852Letters + " 12\n");
+    EXPECT_EQ(decode_all(codec, utf8_letters + " 12\n"), cp852_letters + " 12\n");
 }
 
 TEST(Cp852Codec, KeepsACharacterSplitBetweenReads) {
@@ -58,7 +58,7 @@ TEST(Cp852Codec, ReplacesWhatHasNoFormOnTheOtherSide) {
     }
     // Box drawing has a form in both; the ASCII terminal gets a replacement.
     Cp852Codec ascii("ANSI_X3.4-1968");
-    EXPECT_EQ(ascii.to_terminal("a" + kCp852Letters.substr(0, 2) + "\xC4z"), "a???z");
+    EXPECT_EQ(ascii.to_terminal("a" + cp852_letters.substr(0, 2) + "\xC4z"), "a???z");
     EXPECT_EQ(decode_all(ascii, "a\xC3\xA1z"), "a??z");
     Cp852Codec utf8("UTF-8");
     EXPECT_EQ(utf8.to_terminal("\xC4"), "─");
@@ -68,8 +68,8 @@ TEST(Cp852Codec, PassesBytesThroughForCodePage852) {
     for (const char* name : {"", "CP852", "ibm852", "IBM-852"}) {
         Cp852Codec codec(name);
         EXPECT_TRUE(codec.raw()) << name;
-        EXPECT_EQ(codec.to_terminal(kCp852Letters), kCp852Letters) << name;
-        EXPECT_EQ(decode_all(codec, kCp852Letters + "\xFF"), kCp852Letters + "\xFF") << name;
+        EXPECT_EQ(codec.to_terminal(cp852_letters), cp852_letters) << name;
+        EXPECT_EQ(decode_all(codec, cp852_letters + "\xFF"), cp852_letters + "\xFF") << name;
     }
 }
 
@@ -82,16 +82,16 @@ TEST(Cp852Codec, AnUnknownCharacterSetKeepsAscii) {
 TEST(Cp852Codec, ScansOneKeyAtATime) {
     Cp852Codec codec("UTF-8");
     unsigned char cp852 = 0;
-    EXPECT_EQ(codec.scan_character("\xC3", cp852), Cp852Codec::Scan::Incomplete);
-    EXPECT_EQ(codec.scan_character("\xC3\xA1", cp852), Cp852Codec::Scan::Complete);
+    EXPECT_EQ(codec.scan_character("\xC3", cp852), Cp852Codec::Scan::incomplete);
+    EXPECT_EQ(codec.scan_character("\xC3\xA1", cp852), Cp852Codec::Scan::complete);
     EXPECT_EQ(cp852, 0xA0);
-    EXPECT_EQ(codec.scan_character("i", cp852), Cp852Codec::Scan::Complete);
+    EXPECT_EQ(codec.scan_character("i", cp852), Cp852Codec::Scan::complete);
     EXPECT_EQ(cp852, 'i');
-    EXPECT_EQ(codec.scan_character("\xFF", cp852), Cp852Codec::Scan::Invalid);
+    EXPECT_EQ(codec.scan_character("\xFF", cp852), Cp852Codec::Scan::invalid);
     // Scanning a key leaves a character split in the stream decoder alone.
     std::string out;
     codec.decode("\xC5", out);
-    EXPECT_EQ(codec.scan_character("\xC3\xA9", cp852), Cp852Codec::Scan::Complete);
+    EXPECT_EQ(codec.scan_character("\xC3\xA9", cp852), Cp852Codec::Scan::complete);
     codec.decode("\x91", out);
     EXPECT_EQ(out, "\x8B");
 }

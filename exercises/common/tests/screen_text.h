@@ -27,7 +27,7 @@ inline std::string cp852(std::string_view utf8)
 }
 
 // The console layer's clear-screen on a terminal: cursor home, then erase all.
-inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+inline constexpr std::string_view clear_screen_sequence = "\x1b[H\x1b[2J";
 
 // The terminal turns every line feed the program writes into carriage return and
 // line feed; a pipe passes the bytes unchanged.

@@ -16,13 +16,13 @@
 namespace exercisetests {
 
 // How long a program at a key wait is watched to see that it keeps waiting.
-inline constexpr std::chrono::milliseconds kKeyWaitWatch{50};
+inline constexpr std::chrono::milliseconds key_wait_watch{50};
 
 // Checks that the program waits for a key with exactly `shown` on the screen: it
 // neither ends nor writes anything more before the key is pressed.
 inline void expect_waiting_for_key(testsupport::PtySession& session, const std::string& shown)
 {
-    EXPECT_FALSE(session.ends_within(kKeyWaitWatch)) << "ended instead of waiting for a key";
+    EXPECT_FALSE(session.ends_within(key_wait_watch)) << "ended instead of waiting for a key";
     EXPECT_EQ(session.output(), shown) << "wrote on before the key was pressed";
 }
 

@@ -20,11 +20,11 @@ using exercisetests::Step;
 using testsupport::PtySession;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRecordSize = 67;
+constexpr std::size_t record_size = 67;
 
-const std::string kOpening = cp852("\x1b[H\x1b[2JFocivilágbajnokságok adattára\r\nMi lesz a nyilvántartó file vene?");
-const std::string kAskAll = cp852("\r\nKérem 18 év összes bajnokságának adatait!}");
-const std::string kFileError = cp852(" Hibás fáljmegadás");
+const std::string opening = cp852("\x1b[H\x1b[2JFocivilágbajnokságok adattára\r\nMi lesz a nyilvántartó file vene?");
+const std::string ask_all = cp852("\r\nKérem 18 év összes bajnokságának adatait!}");
+const std::string file_error = cp852(" Hibás fáljmegadás");
 
 std::string closing(int count) { return cp852("\r\nAz FC Barcelona " + std::to_string(count) + " bajnokságot nyert."); }
 
@@ -68,7 +68,7 @@ struct Year {
 // The steps of year n; the first year's question follows the file name's answer.
 std::vector<Step> year_steps(int n, const Year& y)
 {
-    std::string ask = (n == 1 ? kAskAll : "") + cp852(std::to_string(n) + ". év bajnoka: ");
+    std::string ask = (n == 1 ? ask_all : "") + cp852(std::to_string(n) + ". év bajnoka: ");
     return {{ask, y.club + "\r"},
             {cp852(" melyik év?"), y.year + "\r"},
             {cp852(" melyik városé a csapat?"), y.city + "\r"},
@@ -77,7 +77,7 @@ std::vector<Step> year_steps(int n, const Year& y)
 
 std::vector<Step> run_steps(const std::string& file_name, const std::vector<Year>& years)
 {
-    std::vector<Step> steps = {{kOpening, file_name + "\r"}};
+    std::vector<Step> steps = {{opening, file_name + "\r"}};
     for (std::size_t i = 0; i < years.size(); i++) {
         auto year = year_steps(static_cast<int>(i) + 1, years[i]);
         steps.insert(steps.end(), year.begin(), year.end());
@@ -110,7 +110,7 @@ TEST(CupfileDialogue, WritesEighteenRecordsFromOneUnclearedBuffer)
     std::vector<Step> steps = run_steps("bajnok.dat", years);
     steps.push_back({closing(16), ""});
     std::string screen = exercisetests::play(session, steps);
-    EXPECT_EQ(scratch.read("bajnok.dat").size(), 18 * kRecordSize) << "the file is not whole while the last key is awaited";
+    EXPECT_EQ(scratch.read("bajnok.dat").size(), 18 * record_size) << "the file is not whole while the last key is awaited";
     EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 0);
 
     std::string expected = record("FC Barcelona", "Barcelona", "Johan Cruyff", "\xC8\x07") +
@@ -123,9 +123,9 @@ TEST(CupfileDialogue, WritesEighteenRecordsFromOneUnclearedBuffer)
         expected += record(club, city, coach, {static_cast<char>(year & 0xFF), static_cast<char>(year >> 8)});
     }
     const std::string file = scratch.read("bajnok.dat");
-    ASSERT_EQ(file.size(), 18 * kRecordSize);
+    ASSERT_EQ(file.size(), 18 * record_size);
     for (std::size_t n = 0; n < 18; n++)
-        EXPECT_EQ(file.substr(n * kRecordSize, kRecordSize), expected.substr(n * kRecordSize, kRecordSize)) << "record " << n + 1;
+        EXPECT_EQ(file.substr(n * record_size, record_size), expected.substr(n * record_size, record_size)) << "record " << n + 1;
 }
 
 TEST(CupfileDialogue, CountsOnlyTheExactClubName)
@@ -150,7 +150,7 @@ TEST(CupfileDialogue, CountsOnlyTheExactClubName)
         steps.push_back({closing(c.count), ""});
         std::string screen = exercisetests::play(session, steps);
         EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 0);
-        EXPECT_EQ(scratch.read("c.dat").size(), 18 * kRecordSize);
+        EXPECT_EQ(scratch.read("c.dat").size(), 18 * record_size);
     }
 }
 
@@ -171,7 +171,7 @@ TEST(CupfileDialogue, RefusesAFileItCannotOpenAndAsksNothingElse)
         SCOPED_TRACE(c.name);
         Scratch scratch;
         PtySession session = start(scratch);
-        std::string screen = exercisetests::play(session, {{kOpening, c.file_name + "\r"}, {kFileError, ""}});
+        std::string screen = exercisetests::play(session, {{opening, c.file_name + "\r"}, {file_error, ""}});
         EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 6);
         EXPECT_TRUE(scratch.names().empty()) << "a file was made: " << scratch.names().front();
     }
@@ -189,8 +189,8 @@ TEST(CupfileDialogue, EndOfInputKeepsTheYearsAnsweredInFull)
     EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 1) << "a short file is no success";
 
     const std::string file = scratch.read("rovid.dat");
-    ASSERT_EQ(file.size(), 2 * kRecordSize);
-    EXPECT_EQ(file.substr(kRecordSize), record("Ajax\0rcelona"s, "Amsterdam", "Van Gaal", "\xCB\x07"));
+    ASSERT_EQ(file.size(), 2 * record_size);
+    EXPECT_EQ(file.substr(record_size), record("Ajax\0rcelona"s, "Amsterdam", "Van Gaal", "\xCB\x07"));
 }
 
 TEST(CupfileDialogue, AFullDiskKeepsTheCountButFailsTheRun)

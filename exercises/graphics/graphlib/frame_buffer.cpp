@@ -13,12 +13,12 @@ namespace graphics {
 
 void FrameBuffer::put(int x, int y, int colour)
 {
-    if (on_screen(x, y)) pixels_[static_cast<std::size_t>(y) * kScreenWidth + x] = colour_index(colour);
+    if (on_screen(x, y)) pixels_[static_cast<std::size_t>(y) * screen_width + x] = colour_index(colour);
 }
 
 std::uint8_t FrameBuffer::at(int x, int y) const
 {
-    return on_screen(x, y) ? pixels_[static_cast<std::size_t>(y) * kScreenWidth + x] : 0;
+    return on_screen(x, y) ? pixels_[static_cast<std::size_t>(y) * screen_width + x] : 0;
 }
 
 namespace {
@@ -63,7 +63,7 @@ void clip_walk(double c, double delta, double steps, double low, double high, do
 // A pixel given in 64-bit coordinates, left out when it is off the screen.
 void put_on_screen(FrameBuffer& screen, std::int64_t x, std::int64_t y, int colour)
 {
-    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height)
         screen.put(static_cast<int>(x), static_cast<int>(y), colour);
 }
 
@@ -80,9 +80,9 @@ void draw_radius(FrameBuffer& screen, const Disc& disc, int degrees, int colour)
         return;
     }
     double t_low = 0, t_high = static_cast<double>(steps);
-    clip_walk(static_cast<double>(disc.cx), static_cast<double>(dx), static_cast<double>(steps), -1, kScreenWidth,
+    clip_walk(static_cast<double>(disc.cx), static_cast<double>(dx), static_cast<double>(steps), -1, screen_width,
               t_low, t_high);
-    clip_walk(static_cast<double>(disc.cy), static_cast<double>(dy), static_cast<double>(steps), -1, kScreenHeight,
+    clip_walk(static_cast<double>(disc.cy), static_cast<double>(dy), static_cast<double>(steps), -1, screen_height,
               t_low, t_high);
     if (t_high < t_low) return;
     const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t_low)));
@@ -105,9 +105,9 @@ void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int en
 
     // Only the part of the disc's bounding box that is on the screen is visited.
     const int left = static_cast<int>(std::max<std::int64_t>(0, disc.cx - radius));
-    const int right = static_cast<int>(std::min<std::int64_t>(kScreenWidth - 1, disc.cx + radius));
+    const int right = static_cast<int>(std::min<std::int64_t>(screen_width - 1, disc.cx + radius));
     const int top = static_cast<int>(std::max<std::int64_t>(0, disc.cy - radius));
-    const int bottom = static_cast<int>(std::min<std::int64_t>(kScreenHeight - 1, disc.cy + radius));
+    const int bottom = static_cast<int>(std::min<std::int64_t>(screen_height - 1, disc.cy + radius));
     if (left > right || top > bottom) return;
 
     for (int y = top; y <= bottom; ++y)

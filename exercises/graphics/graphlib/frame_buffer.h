@@ -7,8 +7,8 @@
 
 namespace graphics {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
 
 class FrameBuffer {
 public:
@@ -17,7 +17,7 @@ public:
 
     static constexpr bool on_screen(int x, int y)
     {
-        return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+        return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
     }
 
     // Points off the screen are clipped; the colour is cut to four bits.
@@ -25,10 +25,10 @@ public:
     // Colour number at a point on the screen (0 off it).
     std::uint8_t at(int x, int y) const;
 
-    const std::array<std::uint8_t, kScreenWidth * kScreenHeight>& pixels() const { return pixels_; }
+    const std::array<std::uint8_t, screen_width * screen_height>& pixels() const { return pixels_; }
 
 private:
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+    std::array<std::uint8_t, screen_width * screen_height> pixels_{};
 };
 
 // Fills the slice of the disc around (cx, cy) with `fill_colour` and draws its

@@ -27,18 +27,18 @@ using Clock = std::chrono::steady_clock;
 
 // How often the window is brought up to date while the program draws, and how
 // long one look at the window or the terminal lasts during a key wait.
-constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
-constexpr int kKeyPollMs = 20;
+constexpr auto redraw_interval = std::chrono::milliseconds(40);
+constexpr int key_poll_ms = 20;
 
 class Display {
 public:
     CallLog log;
     FrameBuffer screen;
     bool graphics_on = false;
-    int background = Black;
-    int fill_pattern = kSolidFill;
-    int fill_colour = White;
-    int drawing_colour = White;
+    int background = black;
+    int fill_pattern = solid_fill;
+    int fill_colour = white;
+    int drawing_colour = white;
     std::unique_ptr<Window> window;
     bool picture_lost = false;  // closegraph could not save the picture that was asked for
 
@@ -46,7 +46,7 @@ public:
     // copying the whole screen for every pixel (the key wait shows the rest).
     void drawn()
     {
-        if (window && Clock::now() - last_shown_ >= kRedrawInterval) show();
+        if (window && Clock::now() - last_shown_ >= redraw_interval) show();
     }
     void show()
     {
@@ -69,8 +69,8 @@ Display& display()
 
 void detectgraph(std::int16_t* graphdriver, std::int16_t* graphmode)
 {
-    *graphdriver = kBuiltinDriver;
-    *graphmode = kMode640x480;
+    *graphdriver = builtin_driver;
+    *graphmode = mode640x480;
     display().log.write("detectgraph %d %d", *graphdriver, *graphmode);
 }
 
@@ -78,13 +78,13 @@ void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* p
 {
     Display& d = display();
     d.log.write("initgraph %d %d %s", *graphdriver, *graphmode, pathtodriver ? pathtodriver : "");
-    *graphdriver = kBuiltinDriver;
-    *graphmode = kMode640x480;
+    *graphdriver = builtin_driver;
+    *graphmode = mode640x480;
     d.screen.clear();
-    d.background = Black;
-    d.fill_pattern = kSolidFill;
-    d.fill_colour = White;
-    d.drawing_colour = White;
+    d.background = black;
+    d.fill_pattern = solid_fill;
+    d.fill_colour = white;
+    d.drawing_colour = white;
     if (!d.window) d.window = Window::open_if_display(program_invocation_short_name);
     d.graphics_on = true;
     d.show();
@@ -99,8 +99,8 @@ void setbkcolor(int colour)
     d.drawn();
 }
 
-int getmaxx() { return kScreenWidth - 1; }
-int getmaxy() { return kScreenHeight - 1; }
+int getmaxx() { return screen_width - 1; }
+int getmaxy() { return screen_height - 1; }
 
 void putpixel(int x, int y, int colour)
 {
@@ -124,7 +124,7 @@ void pieslice(int x, int y, int stangle, int endangle, int radius)
     Display& d = display();
     d.log.write("pieslice %d %d %d %d %d", x, y, stangle, endangle, radius);
     if (!d.graphics_on) return;
-    int fill = d.fill_pattern == kEmptyFill ? Black : d.fill_colour;
+    int fill = d.fill_pattern == empty_fill ? black : d.fill_colour;
     draw_pie_slice(d.screen, x, y, stangle, endangle, radius, fill, d.drawing_colour);
     d.drawn();
 }
@@ -157,15 +157,15 @@ int wait_key()
     TerminalWatch terminal;
     bool terminal_there = true;
     while (true) {
-        if (auto key = d.window->wait_for_key(kKeyPollMs, d.screen, d.background)) return *key;
+        if (auto key = d.window->wait_for_key(key_poll_ms, d.screen, d.background)) return *key;
         if (!terminal_there) continue;
-        switch (terminal.wait(kKeyPollMs)) {
-        case TerminalWatch::State::KeyWaiting:
+        switch (terminal.wait(key_poll_ms)) {
+        case TerminalWatch::State::key_waiting:
             return exercises::wait_key();
-        case TerminalWatch::State::Gone:
+        case TerminalWatch::State::gone:
             terminal_there = false;  // the window alone is left to take the key
             break;
-        case TerminalWatch::State::Quiet:
+        case TerminalWatch::State::quiet:
             break;
         }
     }

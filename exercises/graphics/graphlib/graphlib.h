@@ -14,15 +14,15 @@
 namespace graphics {
 
 // Driver number that asks initgraph to detect the hardware itself.
-constexpr std::int16_t kDetect = 0;
+constexpr std::int16_t detect = 0;
 // The one display this layer has, built in, and its one mode (640 x 480, 16 colours).
-constexpr std::int16_t kBuiltinDriver = 1;
-constexpr std::int16_t kMode640x480 = 0;
+constexpr std::int16_t builtin_driver = 1;
+constexpr std::int16_t mode640x480 = 0;
 
 // Fill patterns: 0 fills with the background colour, 1 with the fill colour;
 // every other pattern number fills like 1.
-constexpr int kEmptyFill = 0;
-constexpr int kSolidFill = 1;
+constexpr int empty_fill = 0;
+constexpr int solid_fill = 1;
 
 // Names the display and mode that are there: always the built-in one.
 void detectgraph(std::int16_t* graphdriver, std::int16_t* graphmode);

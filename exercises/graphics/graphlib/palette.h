@@ -7,9 +7,9 @@
 namespace graphics {
 
 enum Colour : int {
-    Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7,
-    DarkGray = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
-    LightMagenta = 13, Yellow = 14, White = 15,
+    black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6, light_gray = 7,
+    dark_gray = 8, light_blue = 9, light_green = 10, light_cyan = 11, light_red = 12,
+    light_magenta = 13, yellow = 14, white = 15,
 };
 
 // The adapter keeps four bits per pixel, so a colour number is cut to its low four
@@ -22,7 +22,7 @@ struct Rgb {
 
 // The adapter's default palette: two-thirds intensity for the dark colours, the
 // bright half adds one third to every gun; brown is dark yellow with half green.
-constexpr std::array<Rgb, 16> kPalette{{
+constexpr std::array<Rgb, 16> palette{{
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},

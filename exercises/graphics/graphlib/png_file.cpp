@@ -36,7 +36,7 @@ bool write_picture(png_structp png, png_infop info, std::FILE* file, png_bytepp 
 {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -51,14 +51,14 @@ bool save_png(const std::string& path, const FrameBuffer& screen, int background
     ReplacementFile file;
     if (!file.open(path, error)) return false;
 
-    std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
-    std::vector<png_bytep> rows(kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        png_bytep row = &rgb[static_cast<std::size_t>(y) * kScreenWidth * 3];
+    std::vector<png_byte> rgb(static_cast<std::size_t>(screen_width) * screen_height * 3);
+    std::vector<png_bytep> rows(screen_height);
+    for (int y = 0; y < screen_height; ++y) {
+        png_bytep row = &rgb[static_cast<std::size_t>(y) * screen_width * 3];
         rows[y] = row;
-        for (int x = 0; x < kScreenWidth; ++x) {
+        for (int x = 0; x < screen_width; ++x) {
             std::uint8_t index = screen.at(x, y);
-            const Rgb& c = kPalette[index == 0 ? colour_index(background) : index];
+            const Rgb& c = palette[index == 0 ? colour_index(background) : index];
             row[x * 3] = c.r;
             row[x * 3 + 1] = c.g;
             row[x * 3 + 2] = c.b;

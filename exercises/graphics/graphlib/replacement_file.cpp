@@ -40,14 +40,14 @@ std::string name_in_folder(const std::string& path)
 }
 
 // Tries for a name that no file has yet; a clash with another writer is retried.
-constexpr int kNameTries = 100;
+constexpr int name_tries = 100;
 
 // A name beside `path` for the new file: hidden, with a random part.
 std::string new_name_beside(const std::string& path, std::mt19937& random)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string name = folder_of(path) + "/." + name_in_folder(path) + ".";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
     return name;
 }
 
@@ -120,7 +120,7 @@ bool ReplacementFile::open(const std::string& named, std::string& error)
     // the permissions any new file gets (0666 less the umask).
     std::mt19937 random(std::random_device{}());
     int fd = -1;
-    for (int tries = 0; fd < 0 && tries < kNameTries; ++tries) {
+    for (int tries = 0; fd < 0 && tries < name_tries; ++tries) {
         temporary_ = new_name_beside(target_.path, random);
         fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;

@@ -8,14 +8,14 @@ namespace graphics {
 namespace {
 
 // The library's name for programs built against SDL 2 (its ABI name).
-constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
+constexpr const char* sdl_library_name = "libSDL2-2.0.so.0";
 
 void* handle = nullptr;
 
 bool load(SdlLibrary& sdl)
 {
     // Never closed: SDL keeps threads and handlers of its own until the process ends.
-    handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+    handle = ::dlopen(sdl_library_name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     bool complete = true;
 #define GRAPHICS_SDL_RESOLVE(name)                                                   \

@@ -30,10 +30,10 @@ TerminalWatch::State TerminalWatch::wait(int timeout_ms)
 {
     pollfd p{fd_, POLLIN, 0};
     int n = ::poll(&p, 1, timeout_ms);
-    if (n < 0) return errno == EINTR ? State::Quiet : State::Gone;
-    if (n == 0) return State::Quiet;
-    if (p.revents & POLLNVAL) return State::Gone;
-    return State::KeyWaiting;  // a key, or the end of the input: the key wait tells which
+    if (n < 0) return errno == EINTR ? State::quiet : State::gone;
+    if (n == 0) return State::quiet;
+    if (p.revents & POLLNVAL) return State::gone;
+    return State::key_waiting;  // a key, or the end of the input: the key wait tells which
 }
 
 }  // namespace graphics

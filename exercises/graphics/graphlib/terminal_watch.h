@@ -18,7 +18,7 @@ public:
     TerminalWatch(const TerminalWatch&) = delete;
     TerminalWatch& operator=(const TerminalWatch&) = delete;
 
-    enum class State { Quiet, KeyWaiting, Gone };
+    enum class State { quiet, key_waiting, gone };
     // Waits up to timeout_ms. KeyWaiting also when the stream has ended: the
     // console's key wait then reports that no keyboard is left. Gone when there is
     // nothing to watch.

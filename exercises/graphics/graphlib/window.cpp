@@ -14,9 +14,9 @@ namespace graphics {
 namespace {
 
 // Largest enlargement; the window is made as large as fits the desktop below it.
-constexpr int kMaxScale = 3;
+constexpr int max_scale = 3;
 // Room left on the desktop for its panels and the window's title bar.
-constexpr int kDesktopMargin = 64;
+constexpr int desktop_margin = 64;
 
 bool setting_on(const char* name)
 {
@@ -36,8 +36,8 @@ int scale_for_desktop(const SdlLibrary& sdl)
 {
     SDL_DisplayMode mode;
     if (sdl.SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
-    int scale = std::min(mode.w / kScreenWidth, (mode.h - kDesktopMargin) / kScreenHeight);
-    return std::clamp(scale, 1, kMaxScale);
+    int scale = std::min(mode.w / screen_width, (mode.h - desktop_margin) / screen_height);
+    return std::clamp(scale, 1, max_scale);
 }
 
 bool is_modifier(SDL_Scancode code)
@@ -80,7 +80,7 @@ std::unique_ptr<Window> Window::open_if_display(const std::string& title)
     auto sdl = std::make_unique<Sdl>(s);
     sdl->scale = scale_for_desktop(s);
     sdl->window = s.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kScreenWidth * sdl->scale, kScreenHeight * sdl->scale, SDL_WINDOW_SHOWN);
+                                   screen_width * sdl->scale, screen_height * sdl->scale, SDL_WINDOW_SHOWN);
     if (!sdl->window) return nullptr;
     sdl->watch.emplace(s, sdl->window);
     return std::unique_ptr<Window>(new Window(std::move(sdl)));
@@ -98,13 +98,13 @@ void Window::show(const FrameBuffer& screen, int background)
     if (!surface) return;
     Uint32 mapped[16];
     for (int i = 0; i < 16; ++i) {
-        const Rgb& c = kPalette[i == 0 ? colour_index(background) : i];
+        const Rgb& c = palette[i == 0 ? colour_index(background) : i];
         mapped[i] = s.SDL_MapRGB(surface->format, c.r, c.g, c.b);
     }
     if (s.SDL_LockSurface(surface) != 0) return;
     const int scale = sdl_->scale;
-    const int width = std::min(surface->w, kScreenWidth * scale);
-    const int height = std::min(surface->h, kScreenHeight * scale);
+    const int width = std::min(surface->w, screen_width * scale);
+    const int height = std::min(surface->h, screen_height * scale);
     const int bytes = surface->format->BytesPerPixel;
     for (int y = 0; y < height; ++y) {
         auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;

@@ -10,7 +10,7 @@ namespace graphics {
 namespace {
 
 // The library SDL shows its windows through; already loaded by SDL when it uses X11.
-constexpr const char* kXlibName = "libX11.so.6";
+constexpr const char* xlib_name = "libX11.so.6";
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 
@@ -43,7 +43,7 @@ X11WindowWatch::X11WindowWatch(const SdlLibrary& sdl, SDL_Window* window)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!get_info || !get_info(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    void* xlib = ::dlopen(kXlibName, RTLD_NOW | RTLD_NOLOAD);
+    void* xlib = ::dlopen(xlib_name, RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return;
     auto set_handler = reinterpret_cast<decltype(&::XSetErrorHandler)>(::dlsym(xlib, "XSetErrorHandler"));
     auto sync = reinterpret_cast<decltype(&::XSync)>(::dlsym(xlib, "XSync"));

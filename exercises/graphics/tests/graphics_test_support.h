@@ -98,7 +98,7 @@ inline bool read_png(const std::string& path, Picture& picture)
 }
 
 // Colours of the palette as the picture and the window show them.
-constexpr std::uint32_t kRgbBlack = 0x000000, kRgbBlue = 0x0000AA, kRgbGreen = 0x00AA00, kRgbCyan = 0x00AAAA,
+constexpr std::uint32_t rgb_black = 0x000000, rgb_blue = 0x0000AA, rgb_green = 0x00AA00, rgb_cyan = 0x00AAAA,
                         kRgbRed = 0xAA0000, kRgbYellow = 0xFFFF55, kRgbWhite = 0xFFFFFF;
 
 }  // namespace graphics_test

@@ -90,34 +90,34 @@ bool outside_circle(int x, int y, int cx, int cy, int r)
     return dx * dx + dy * dy > long{r} * r;
 }
 
-constexpr int kCx = 319, kCy = 239, kR = 229;
+constexpr int centre_x = 319, centre_y = 239, radius = 229;
 
 TEST(PieSlicePixels, FillOutlineAndNothingOutsideTheCircle)
 {
     FrameBuffer fb;
-    draw_pie_slice(fb, kCx, kCy, 0, 120, kR, 1, 15);
+    draw_pie_slice(fb, centre_x, centre_y, 0, 120, radius, 1, 15);
 
     for (double degrees : {10.0, 60.0, 110.0})
         for (double distance : {30.0, 120.0, 220.0}) {
-            Polar p = polar(kCx, kCy, degrees, distance);
+            Polar p = polar(centre_x, centre_y, degrees, distance);
             EXPECT_EQ(fb.at(p.x, p.y), 1) << degrees << " degrees, " << distance << " pixels out";
         }
     for (double degrees : {130.0, 200.0, 300.0, 355.0}) {
-        Polar p = polar(kCx, kCy, degrees, 100);
+        Polar p = polar(centre_x, centre_y, degrees, 100);
         EXPECT_EQ(fb.at(p.x, p.y), 0) << "outside the slice at " << degrees << " degrees";
     }
     // The radius along 0 degrees, the arc where it meets the axes.
-    for (int x = kCx; x <= kCx + kR; ++x) EXPECT_EQ(fb.at(x, kCy), 15) << "radius at column " << x;
-    EXPECT_EQ(fb.at(kCx, kCy - kR), 15) << "arc at 90 degrees";
+    for (int x = centre_x; x <= centre_x + radius; ++x) EXPECT_EQ(fb.at(x, centre_y), 15) << "radius at column " << x;
+    EXPECT_EQ(fb.at(centre_x, centre_y - radius), 15) << "arc at 90 degrees";
     // The radius along 120 degrees: the pixel on it or its neighbour across.
     for (double distance : {50.0, 150.0}) {
-        Polar p = polar(kCx, kCy, 120, distance);
+        Polar p = polar(centre_x, centre_y, 120, distance);
         EXPECT_TRUE(fb.at(p.x, p.y) == 15 || fb.at(p.x + 1, p.y) == 15 || fb.at(p.x - 1, p.y) == 15)
             << "radius at 120 degrees, " << distance << " pixels out";
     }
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) {
-            if (outside_circle(x, y, kCx, kCy, kR)) {
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) {
+            if (outside_circle(x, y, centre_x, centre_y, radius)) {
                 ASSERT_EQ(fb.at(x, y), 0) << "drawn outside at " << x << "," << y;
             }
         }
@@ -126,34 +126,34 @@ TEST(PieSlicePixels, FillOutlineAndNothingOutsideTheCircle)
 TEST(PieSlicePixels, SlicesOfAPieMeetAndKeepTheirColours)
 {
     FrameBuffer fb;
-    draw_pie_slice(fb, kCx, kCy, 0, 120, kR, 1, 15);
-    draw_pie_slice(fb, kCx, kCy, 120, 240, kR, 2, 15);
-    draw_pie_slice(fb, kCx, kCy, 240, 360, kR, 3, 15);
+    draw_pie_slice(fb, centre_x, centre_y, 0, 120, radius, 1, 15);
+    draw_pie_slice(fb, centre_x, centre_y, 120, 240, radius, 2, 15);
+    draw_pie_slice(fb, centre_x, centre_y, 240, 360, radius, 3, 15);
     struct Probe {
         double degrees;
         int colour;
     };
     for (Probe probe : {Probe{60, 1}, Probe{180, 2}, Probe{300, 3}, Probe{5, 1}, Probe{355, 3}}) {
-        Polar p = polar(kCx, kCy, probe.degrees, 150);
+        Polar p = polar(centre_x, centre_y, probe.degrees, 150);
         EXPECT_EQ(fb.at(p.x, p.y), probe.colour) << probe.degrees << " degrees";
     }
     int unfilled_inside = 0;
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x)
-            if (!outside_circle(x, y, kCx, kCy, kR) && fb.at(x, y) == 0) ++unfilled_inside;
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x)
+            if (!outside_circle(x, y, centre_x, centre_y, radius) && fb.at(x, y) == 0) ++unfilled_inside;
     EXPECT_EQ(unfilled_inside, 0) << "three thirds leave no gap";
 }
 
 TEST(PieSlicePixels, WholeDiscHasNoRadiiAndAOneDegreeGapShows)
 {
     FrameBuffer full;
-    draw_pie_slice(full, kCx, kCy, 0, 360, kR, 1, 15);
-    EXPECT_EQ(full.at(kCx + 100, kCy), 1) << "no radius is drawn across a whole disc";
-    EXPECT_EQ(full.at(kCx + kR, kCy), 15) << "the circle line";
+    draw_pie_slice(full, centre_x, centre_y, 0, 360, radius, 1, 15);
+    EXPECT_EQ(full.at(centre_x + 100, centre_y), 1) << "no radius is drawn across a whole disc";
+    EXPECT_EQ(full.at(centre_x + radius, centre_y), 15) << "the circle line";
 
     FrameBuffer almost;
-    draw_pie_slice(almost, kCx, kCy, 0, 359, kR, 1, 15);
-    Polar gap = polar(kCx, kCy, 359.5, 220);
+    draw_pie_slice(almost, centre_x, centre_y, 0, 359, radius, 1, 15);
+    Polar gap = polar(centre_x, centre_y, 359.5, 220);
     EXPECT_EQ(almost.at(gap.x, gap.y), 0) << "the missing degree stays empty";
 }
 
@@ -164,23 +164,23 @@ TEST(PieSlicePixels, ColoursAreCutToFourBits)
     fb.put(11, 10, 16);
     EXPECT_EQ(fb.at(10, 10), 1);
     EXPECT_EQ(fb.at(11, 10), 0);
-    draw_pie_slice(fb, kCx, kCy, 0, 90, 100, 18, 31);
-    EXPECT_EQ(fb.at(kCx + 50, kCy - 20), 2);
-    EXPECT_EQ(fb.at(kCx + 50, kCy), 15);
+    draw_pie_slice(fb, centre_x, centre_y, 0, 90, 100, 18, 31);
+    EXPECT_EQ(fb.at(centre_x + 50, centre_y - 20), 2);
+    EXPECT_EQ(fb.at(centre_x + 50, centre_y), 15);
 }
 
 TEST(PieSlicePixels, SlicesReachingOffTheScreenAreClipped)
 {
     FrameBuffer fb;
     fb.put(-1, 0, 4);
-    fb.put(kScreenWidth, 0, 4);
-    fb.put(0, kScreenHeight, 4);
+    fb.put(screen_width, 0, 4);
+    fb.put(0, screen_height, 4);
     draw_pie_slice(fb, 0, 0, 270, 360, 300, 4, 15);  // the quarter below and right of the corner
     EXPECT_EQ(fb.at(100, 100), 4);
     EXPECT_EQ(fb.at(0, 150), 15) << "the radius down the left edge";
     draw_pie_slice(fb, INT_MAX, INT_MIN, 0, 360, INT_MAX, 5, 15);  // far away and huge: must not overflow
-    draw_pie_slice(fb, kCx, kCy, 0, 90, -5, 6, 15);                  // a negative radius draws nothing
-    EXPECT_EQ(fb.at(kCx + 1, kCy - 1), 0);
+    draw_pie_slice(fb, centre_x, centre_y, 0, 90, -5, 6, 15);                  // a negative radius draws nothing
+    EXPECT_EQ(fb.at(centre_x + 1, centre_y - 1), 0);
 }
 
 TEST(Truncation, RealsBecomeWholeNumbersTowardZero)
@@ -340,8 +340,8 @@ TEST(PngFile, FailedWriteKeepsTheOldPicture)
         rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         FrameBuffer noisy;  // a picture that cannot shrink below the limit
-        for (int y = 0; y < kScreenHeight; ++y)
-            for (int x = 0; x < kScreenWidth; ++x) noisy.put(x, y, (x * 7 + y * 13 + x * y) % 16);
+        for (int y = 0; y < screen_height; ++y)
+            for (int x = 0; x < screen_width; ++x) noisy.put(x, y, (x * 7 + y * 13 + x * y) % 16);
         std::string error;
         const bool saved = save_png(dir.file("s.png"), noisy, 0, error);
         (void)!write(report[1], error.data(), error.size());

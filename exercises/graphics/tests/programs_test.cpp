@@ -136,11 +136,11 @@ TEST(Piechart, PictureShowsTheSlices)
     ASSERT_TRUE(graphics_test::read_png(run.dir.file("screen.png"), picture));
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
-    EXPECT_EQ(picture.at(319 + 50, 239 - 87), graphics_test::kRgbBlue) << "60 degrees";
-    EXPECT_EQ(picture.at(319 - 100, 239), graphics_test::kRgbGreen) << "180 degrees";
-    EXPECT_EQ(picture.at(319 + 50, 239 + 87), graphics_test::kRgbCyan) << "300 degrees";
+    EXPECT_EQ(picture.at(319 + 50, 239 - 87), graphics_test::rgb_blue) << "60 degrees";
+    EXPECT_EQ(picture.at(319 - 100, 239), graphics_test::rgb_green) << "180 degrees";
+    EXPECT_EQ(picture.at(319 + 50, 239 + 87), graphics_test::rgb_cyan) << "300 degrees";
     EXPECT_EQ(picture.at(319 + 100, 239), graphics_test::kRgbWhite) << "outline along 0 degrees";
-    EXPECT_EQ(picture.at(5, 5), graphics_test::kRgbBlack) << "outside the circle";
+    EXPECT_EQ(picture.at(5, 5), graphics_test::rgb_black) << "outside the circle";
 }
 
 // Both programs end with status 1 when the picture asked for cannot be saved, and
@@ -175,7 +175,7 @@ TEST(Piechart, UnreachableDisplayMeansHeadless)
     EXPECT_EQ(result.exit_status, 0);
     graphics_test::Picture picture;
     ASSERT_TRUE(graphics_test::read_png(dir.file("screen.png"), picture));
-    EXPECT_EQ(picture.at(319, 100), graphics_test::kRgbBlue) << "drawn in memory all the same";
+    EXPECT_EQ(picture.at(319, 100), graphics_test::rgb_blue) << "drawn in memory all the same";
 }
 
 // --- throwplot -------------------------------------------------------------

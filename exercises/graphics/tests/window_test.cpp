@@ -35,7 +35,7 @@ using graphics_test::calls_named;
 using graphics_test::ScratchDir;
 
 // Longest wait for the server, the window or its picture.
-constexpr auto kPatience = 10s;
+constexpr auto patience = 10s;
 
 // An X server of our own on a display number it picks itself.
 class XServer {
@@ -60,7 +60,7 @@ public:
         // The server writes its display number once it accepts clients.
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) > 0) {
+        while (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) > 0) {
             char c;
             if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
             number += c;
@@ -102,7 +102,7 @@ public:
     // The program's window once it is on the screen.
     std::optional<Window> wait_for_window(const std::string& title)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
             if (auto w = find_window(title)) return w;
             std::this_thread::sleep_for(20ms);
@@ -128,7 +128,7 @@ public:
     // on the screen well before the rest (a slow machine shows that).
     bool wait_for_picture(Window w, const std::vector<ScreenPoint>& points)
     {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
             if (std::all_of(points.begin(), points.end(),
                             [&](const ScreenPoint& p) { return screen_pixel(w, p.x, p.y) == p.rgb; }))
@@ -237,10 +237,10 @@ TEST_F(GraphicsWindow, PieChartIsShownAndAKeyInTheWindowEndsIt)
 {
     auto window = start("piechart", "3\n1\n1\n1\n");
     ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
-    desktop_->expect_picture(*window, {{319 + 50, 239 - 87, graphics_test::kRgbBlue, "60 degrees"},
-                                       {319 - 100, 239, graphics_test::kRgbGreen, "180 degrees"},
-                                       {319 + 50, 239 + 87, graphics_test::kRgbCyan, "300 degrees"},
-                                       {5, 5, graphics_test::kRgbBlack, "outside the circle"}});
+    desktop_->expect_picture(*window, {{319 + 50, 239 - 87, graphics_test::rgb_blue, "60 degrees"},
+                                       {319 - 100, 239, graphics_test::rgb_green, "180 degrees"},
+                                       {319 + 50, 239 + 87, graphics_test::rgb_cyan, "300 degrees"},
+                                       {5, 5, graphics_test::rgb_black, "outside the circle"}});
 
     desktop_->press_key_in(*window, XK_q);
     EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
@@ -282,7 +282,7 @@ TEST_F(GraphicsWindow, DestroyingTheWindowCountsAsAKey)
         auto window = start(program, std::string(program) == "piechart" ? "2\n1\n1\n" : "10\n45\n");
         ASSERT_TRUE(window) << program << ": no window appeared; program output: " << session_->output();
         EXPECT_TRUE(desktop_->wait_for_picture(
-            *window, {{5, 5, std::string(program) == "piechart" ? graphics_test::kRgbBlack : graphics_test::kRgbYellow,
+            *window, {{5, 5, std::string(program) == "piechart" ? graphics_test::rgb_black : graphics_test::kRgbYellow,
                        "the background"}}))
             << program;
         desktop_->destroy(*window);

@@ -14,26 +14,26 @@ using exercisetests::on_terminal;
 void expect_dialogue(const char* program, const Dialogue& dialogue) {
     SCOPED_TRACE(dialogue.name);
     testsupport::PtySession session(program);
-    std::string expected(exercisetests::kClearScreen);
+    std::string expected(exercisetests::clear_screen_sequence);
     for (const Step& step : dialogue.steps) {
-        if (step.kind == Step::Kind::Screen) {
+        if (step.kind == Step::Kind::screen) {
             expected += on_terminal(step.text);
             continue;
         }
         ASSERT_TRUE(session.wait_for(expected)) << "expected:\n" << expected << "\nshown:\n" << session.output();
         switch (step.kind) {
-            case Step::Kind::Answer:
+            case Step::Kind::answer:
                 session.type(step.text);
                 expected += on_terminal(step.text);
                 break;
-            case Step::Kind::Key:
+            case Step::Kind::key:
                 exercisetests::expect_waiting_for_key(session, expected);
                 session.type(step.text);
                 break;
-            case Step::Kind::EndOfInput:
+            case Step::Kind::end_of_input:
                 session.type_end_of_input();
                 break;
-            case Step::Kind::Screen:
+            case Step::Kind::screen:
                 break;
         }
     }

@@ -8,19 +8,19 @@
 namespace numeric_tests {
 
 struct Step {
-    enum class Kind { Screen, Answer, Key, EndOfInput };
+    enum class Kind { screen, answer, key, end_of_input };
     Kind kind;
     std::string text;
 };
 
 // What the program writes next ("\n" as the terminal shows it, CR LF).
-inline Step screen(std::string text) { return {Step::Kind::Screen, std::move(text)}; }
+inline Step screen(std::string text) { return {Step::Kind::screen, std::move(text)}; }
 // A line typed after the program's last text showed; the terminal echoes it.
-inline Step answer(std::string line) { return {Step::Kind::Answer, std::move(line) + "\n"}; }
+inline Step answer(std::string line) { return {Step::Kind::answer, std::move(line) + "\n"}; }
 // A key pressed at a key wait: never echoed.
-inline Step key(std::string bytes) { return {Step::Kind::Key, std::move(bytes)}; }
+inline Step key(std::string bytes) { return {Step::Kind::key, std::move(bytes)}; }
 // Ctrl-D at the start of a line.
-inline Step end_of_input() { return {Step::Kind::EndOfInput, {}}; }
+inline Step end_of_input() { return {Step::Kind::end_of_input, {}}; }
 
 struct Dialogue {
     const char* name;

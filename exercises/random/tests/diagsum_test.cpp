@@ -10,12 +10,12 @@
 namespace randomtests {
 namespace {
 
-constexpr int kSize = 5;
+constexpr int size = 5;
 
 Matrix draws_for(unsigned seed)
 {
     GeneratorModel generator(seed);
-    Matrix m(kSize, std::vector<int>(kSize));
+    Matrix m(size, std::vector<int>(size));
     for (auto& row : m)
         for (int& value : row) value = generator.random(10);
     return m;
@@ -24,14 +24,14 @@ Matrix draws_for(unsigned seed)
 int main_diagonal(const Matrix& m)
 {
     int sum = 0;
-    for (int i = 0; i < kSize; ++i) sum += m[i][i];
+    for (int i = 0; i < size; ++i) sum += m[i][i];
     return sum;
 }
 
 int other_diagonal(const Matrix& m)
 {
     int sum = 0;
-    for (int i = 0; i < kSize; ++i) sum += m[i][kSize - 1 - i];
+    for (int i = 0; i < size; ++i) sum += m[i][size - 1 - i];
     return sum;
 }
 
@@ -53,7 +53,7 @@ struct SeedCase {
     bool (*condition)(const Matrix&);
 };
 
-const SeedCase kSeedCases[] = {
+const SeedCase seed_cases[] = {
     // The sums differ, so adding up the wrong diagonal shows.
     {"diagonals with different sums", [](const Matrix& m) { return main_diagonal(m) != other_diagonal(m); }},
     {"digits 0 and 9 both drawn", [](const Matrix& m) { return has_value(m, 0) && has_value(m, 9); }},
@@ -62,7 +62,7 @@ const SeedCase kSeedCases[] = {
 
 TEST(Diagsum, ShowsMatrixAndMainDiagonalSumThenWaitsForAKey)
 {
-    for (const auto& c : kSeedCases) {
+    for (const auto& c : seed_cases) {
         SCOPED_TRACE(c.name);
         const auto seed = first_seed(draws_for, c.condition);
         ASSERT_TRUE(seed.has_value());

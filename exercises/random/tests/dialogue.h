@@ -32,7 +32,7 @@ inline testsupport::SessionOptions seeded(unsigned seed)
 inline void expect_dialogue(const char* program, unsigned seed, const std::vector<Display>& displays)
 {
     testsupport::PtySession session(program, seeded(seed));
-    std::string screen(kClearScreen);
+    std::string screen(clear_screen_sequence);
     for (const auto& display : displays) {
         screen += on_terminal(display.text);
         ASSERT_TRUE(session.wait_for(screen)) << "shown so far:\n" << session.output();

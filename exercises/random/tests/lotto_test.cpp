@@ -40,7 +40,7 @@ struct SeedCase {
     bool (*condition)(const Numbers&);
 };
 
-const SeedCase kSeedCases[] = {
+const SeedCase seed_cases[] = {
     {"five different numbers in no order",
      [](const Numbers& v) {
          Numbers s = v;
@@ -58,7 +58,7 @@ const SeedCase kSeedCases[] = {
 
 TEST(Lotto, ShowsDrawnThenSortedNumbersThenWaitsForAKey)
 {
-    for (const auto& c : kSeedCases) {
+    for (const auto& c : seed_cases) {
         SCOPED_TRACE(c.name);
         const auto seed = first_seed(draws_for, c.condition);
         ASSERT_TRUE(seed.has_value());

@@ -10,8 +10,8 @@
 namespace randomtests {
 namespace {
 
-constexpr int kRows = 6;
-constexpr int kColumns = 4;
+constexpr int rows = 6;
+constexpr int columns = 4;
 
 struct Draws {
     Matrix a, b;
@@ -21,7 +21,7 @@ struct Draws {
 Draws draws_for(unsigned seed)
 {
     GeneratorModel generator(seed);
-    Draws d{Matrix(kRows, std::vector<int>(kColumns)), Matrix(kRows, std::vector<int>(kColumns))};
+    Draws d{Matrix(rows, std::vector<int>(columns)), Matrix(rows, std::vector<int>(columns))};
     for (auto* m : {&d.a, &d.b})
         for (auto& row : *m)
             for (int& value : row) value = generator.random(50);
@@ -30,8 +30,8 @@ Draws draws_for(unsigned seed)
 
 Matrix joined(const Draws& d)
 {
-    Matrix c(kRows);
-    for (int i = 0; i < kRows; ++i) {
+    Matrix c(rows);
+    for (int i = 0; i < rows; ++i) {
         c[i] = d.a[i];
         c[i].insert(c[i].end(), d.b[i].begin(), d.b[i].end());
     }
@@ -72,7 +72,7 @@ struct SeedCase {
     bool (*condition)(const Draws&);
 };
 
-const SeedCase kSeedCases[] = {
+const SeedCase seed_cases[] = {
     {"any draw", [](const Draws&) { return true; }},
     {"smallest value 0 drawn", [](const Draws& d) { return any_value(d, 0); }},
     {"largest value 49 drawn", [](const Draws& d) { return any_value(d, 49); }},
@@ -80,7 +80,7 @@ const SeedCase kSeedCases[] = {
 
 TEST(Matjoin, ShowsEachMatrixJoinAndTransposeAtItsKeyPress)
 {
-    for (const auto& c : kSeedCases) {
+    for (const auto& c : seed_cases) {
         SCOPED_TRACE(c.name);
         const auto seed = first_seed(draws_for, c.condition);
         ASSERT_TRUE(seed.has_value());

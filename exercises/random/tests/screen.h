@@ -9,7 +9,7 @@
 namespace randomtests {
 
 using exercisetests::cp852;
-using exercisetests::kClearScreen;
+using exercisetests::clear_screen_sequence;
 using exercisetests::on_terminal;
 
 using Matrix = std::vector<std::vector<int>>;

@@ -27,7 +27,7 @@ struct TextField {
     std::function<void(Catalogue&, char*)> get;
 };
 
-const TextField kFields[] = {
+const TextField fields[] = {
     {"Torta nev", 20, [](Catalogue& c, const char* s) { c.t.Setnev(s); }, [](Catalogue& c, char* b) { c.t.Getnev(b); }},
     {"Torta fajta", 20, [](Catalogue& c, const char* s) { c.t.Setfajta(s); }, [](Catalogue& c, char* b) { c.t.Getfajta(b); }},
     {"Torta hutes", 20, [](Catalogue& c, const char* s) { c.t.Sethutes(s); }, [](Catalogue& c, char* b) { c.t.Gethutes(b); }},
@@ -41,11 +41,11 @@ const TextField kFields[] = {
 };
 
 // Every text field gets a short text of its own, so a write past one shows in another.
-std::string mark(const TextField& field) { return "m" + std::to_string(&field - kFields); }
+std::string mark(const TextField& field) { return "m" + std::to_string(&field - fields); }
 
 void mark_all(Catalogue& c)
 {
-    for (const TextField& field : kFields) field.set(c, mark(field).c_str());
+    for (const TextField& field : fields) field.set(c, mark(field).c_str());
 }
 
 std::string get_text(Catalogue& c, const TextField& field)
@@ -59,7 +59,7 @@ std::string get_text(Catalogue& c, const TextField& field)
 
 void expect_marks_except(Catalogue& c, const TextField& changed)
 {
-    for (const TextField& field : kFields) {
+    for (const TextField& field : fields) {
         if (&field == &changed) continue;
         EXPECT_EQ(get_text(c, field), mark(field)) << changed.name << " disturbed " << field.name;
     }
@@ -67,7 +67,7 @@ void expect_marks_except(Catalogue& c, const TextField& changed)
 
 TEST(SweetsTextFields, StoreTextsUpToCapacityAndCutLongerOnes)
 {
-    for (const TextField& field : kFields) {
+    for (const TextField& field : fields) {
         SCOPED_TRACE(field.name);
         const std::string fits(field.capacity - 1, 'a');
         const std::string typed[] = {"", "torta", fits, fits + "bcdefghijklmnopqrstuvwxyz0123456789"};
@@ -87,7 +87,7 @@ TEST(SweetsTextFields, AreEmptyInANewObject)
     alignas(Catalogue) unsigned char storage[sizeof(Catalogue)];
     std::memset(storage, 'x', sizeof storage);
     Catalogue* c = new (storage) Catalogue;
-    for (const TextField& field : kFields) EXPECT_EQ(get_text(*c, field), "") << field.name;
+    for (const TextField& field : fields) EXPECT_EQ(get_text(*c, field), "") << field.name;
     EXPECT_EQ(c->t.Getcukor(), 0.0f);
     EXPECT_EQ(c->f.Getcukor(), 0.0f);
     c->~Catalogue();

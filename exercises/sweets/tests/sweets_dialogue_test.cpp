@@ -14,28 +14,28 @@ using exercisetests::cp852;
 using exercisetests::Step;
 using testsupport::PtySession;
 
-const std::string kOpening = cp852("\x1b[H\x1b[2J"
+const std::string opening = cp852("\x1b[H\x1b[2J"
                                    "\t\t\t\t Minta Márton  K3vbm7\r\n"
                                    "\t\t\t\t G1-BV1\r\n"
                                    "\t\t\t\t 11. számú feladat.\r\n\r\n"
                                    "\t\t\t\t   Édesség osztály\r\n"
                                    "Hány Torta van?");
-const std::string kIceCount = cp852("Hány Fagyi van?");
-const std::string kFill = cp852("Feltöltés:\r\n");
-const std::string kKind = cp852("Milyen Fajta Édesség?(torta/fagyi):\r\n");
+const std::string ice_count = cp852("Hány Fagyi van?");
+const std::string fill = cp852("Feltöltés:\r\n");
+const std::string kind = cp852("Milyen Fajta Édesség?(torta/fagyi):\r\n");
 
-const std::string kCakeName = "A Torta neve:\r\n";
-const std::string kCakeSugar = "A Torta cukortartalma:\r\n";
-const std::string kCooling = cp852("Hűtést igényel?:\r\n");
-const std::string kShape = "Milyen a Torta alakja?\r\n";
-const std::string kFigure = cp852("Milyen figura rátét van rajta?\r\n");
-const std::string kCake = kCakeName + kCakeSugar + kCooling + kShape + kFigure;
+const std::string cake_name = "A Torta neve:\r\n";
+const std::string cake_sugar = "A Torta cukortartalma:\r\n";
+const std::string cooling = cp852("Hűtést igényel?:\r\n");
+const std::string shape = "Milyen a Torta alakja?\r\n";
+const std::string figure = cp852("Milyen figura rátét van rajta?\r\n");
+const std::string cake = cake_name + cake_sugar + cooling + shape + figure;
 
-const std::string kIceName = "A Fagyi neve:\r\n";
-const std::string kIceSugar = "A Fagyi cukortartalma:\r\n";
-const std::string kBoxed = "A fagyi Dobozos?(i/n)\r\n";
-const std::string kFlavour = cp852("Milyen Fagyi?(eper,kiwi,egyéb...)\r\n");
-const std::string kIce = kIceName + kIceSugar + kCooling + kBoxed + kFlavour;
+const std::string ice_name = "A Fagyi neve:\r\n";
+const std::string ice_sugar = "A Fagyi cukortartalma:\r\n";
+const std::string boxed = "A fagyi Dobozos?(i/n)\r\n";
+const std::string flavour = cp852("Milyen Fagyi?(eper,kiwi,egyéb...)\r\n");
+const std::string ice = ice_name + ice_sugar + cooling + boxed + flavour;
 
 std::string report(const std::string& total, const std::string& average)
 {
@@ -56,63 +56,63 @@ struct Dialogue {
     std::vector<Step> steps;  // the last step's screen ends with the report
 };
 
-const Dialogue kDialogues[] = {
+const Dialogue dialogues[] = {
     {"one cake and one boxed strawberry ice cream, one answer a line",
-     {{kOpening, "1\r"}, {kIceCount, "1\r"},
-      {kFill + kKind, "torta\r"}, {kCakeName, "Dobos\r"}, {kCakeSugar, "10\r"}, {kCooling, "igen\r"},
-      {kShape, "kerek\r"}, {kFigure, "semmi\r"},
-      {kKind, "fagyi\r"}, {kIceName, "Jeges\r"}, {kIceSugar, "3.5\r"}, {kCooling, "i\r"},
-      {kBoxed, "i\r"}, {kFlavour, "eper\r"},
+     {{opening, "1\r"}, {ice_count, "1\r"},
+      {fill + kind, "torta\r"}, {cake_name, "Dobos\r"}, {cake_sugar, "10\r"}, {cooling, "igen\r"},
+      {shape, "kerek\r"}, {figure, "semmi\r"},
+      {kind, "fagyi\r"}, {ice_name, "Jeges\r"}, {ice_sugar, "3.5\r"}, {cooling, "i\r"},
+      {boxed, "i\r"}, {flavour, "eper\r"},
       {report("10", "10") + boxed_eper("3.5"), ""}}},
     {"two cakes give total and average; an unboxed kiwi prints nothing",
-     {{kOpening, "2 1\r"},
-      {kIceCount + kFill + kKind, "torta Dobos 10 i kerek x\r"},
-      {kCake + kKind, "fagyi Zold 4 i n kiwi\r"},
-      {kIce + kKind, "torta Sacher 5 n kocka y\r"},
-      {kCake + report("15", "7.5"), ""}}},
+     {{opening, "2 1\r"},
+      {ice_count + fill + kind, "torta Dobos 10 i kerek x\r"},
+      {cake + kind, "fagyi Zold 4 i n kiwi\r"},
+      {ice + kind, "torta Sacher 5 n kocka y\r"},
+      {cake + report("15", "7.5"), ""}}},
     {"kinds other than torta and fagyi use up their entry and ask nothing",
-     {{kOpening, "2 0\r"}, {kIceCount + kFill + kKind, "Torta\r"}, {kKind, "fagyi2\r"},
+     {{opening, "2 0\r"}, {ice_count + fill + kind, "Torta\r"}, {kind, "fagyi2\r"},
       {report("0", "0"), ""}}},
     {"a decimal comma ends the number and the rest answers the next question",
-     {{kOpening, "1 0\r"}, {kIceCount + kFill + kKind, "torta Dobos 12,5 kerek x\r"},
-      {kCake + report("12", "12"), ""}}},
+     {{opening, "1 0\r"}, {ice_count + fill + kind, "torta Dobos 12,5 kerek x\r"},
+      {cake + report("12", "12"), ""}}},
     {"counts are read as octal after a 0 and as hexadecimal after 0x",
-     {{kOpening, "010 0x2\r"}, {kIceCount + kFill + kKind, "torta a 4 i k f - - - - - - - - -\r"},
-      {kCake + repeat(kKind, 9) + report("4", "0.5"), ""}}},
+     {{opening, "010 0x2\r"}, {ice_count + fill + kind, "torta a 4 i k f - - - - - - - - -\r"},
+      {cake + repeat(kind, 9) + report("4", "0.5"), ""}}},
     {"a sugar answer that is no number keeps the last one and the rest runs through",
-     {{kOpening, "2 0\r"}, {kIceCount + kFill + kKind, "torta a 3 i k f\r"},
-      {kCake + kKind, "torta b sok\r"},
-      {kCake + report("6", "3"), ""}}},
+     {{opening, "2 0\r"}, {ice_count + fill + kind, "torta a 3 i k f\r"},
+      {cake + kind, "torta b sok\r"},
+      {cake + report("6", "3"), ""}}},
     {"a count that is no number fails every later read: nothing is asked",
-     {{kOpening, "sok 2\r"}, {kIceCount + kFill + report("0", "0"), ""}}},
+     {{opening, "sok 2\r"}, {ice_count + fill + report("0", "0"), ""}}},
     {"end of input runs the dialogue through to the report",
-     {{kOpening, "1 1\r"}, {kIceCount + kFill + kKind, "torta\r"}, {kCakeName, "\x04"},
-      {kCakeSugar + kCooling + kShape + kFigure + kKind + report("0", "0"), ""}}},
+     {{opening, "1 1\r"}, {ice_count + fill + kind, "torta\r"}, {cake_name, "\x04"},
+      {cake_sugar + cooling + shape + figure + kind + report("0", "0"), ""}}},
     {"with no cakes announced a cake typed all the same is kept, the average shows 0",
-     {{kOpening, "0 1\r"}, {kIceCount + kFill + kKind, "torta a 5 i k f\r"},
-      {kCake + report("5", "0"), ""}}},
+     {{opening, "0 1\r"}, {ice_count + fill + kind, "torta a 5 i k f\r"},
+      {cake + report("5", "0"), ""}}},
     {"ice creams beyond the announced count are stored and each reported once",
-     {{kOpening, "1 1\r"}, {kIceCount + kFill + kKind, "fagyi a 2 i i eper\r"},
-      {kIce + kKind, "fagyi b 3 n i kiwi\r"},
-      {kIce + report("0", "0") + boxed_eper("2") + boxed_kiwi("3"), ""}}},
+     {{opening, "1 1\r"}, {ice_count + fill + kind, "fagyi a 2 i i eper\r"},
+      {ice + kind, "fagyi b 3 n i kiwi\r"},
+      {ice + report("0", "0") + boxed_eper("2") + boxed_kiwi("3"), ""}}},
     {"a negative count announces no records; the average 0 / -2 shows as 0",
-     {{kOpening, "-2 1\r"}, {kIceCount + kFill + kKind, "fagyi a 2 i i kiwi\r"},
-      {kIce + report("0", "0") + boxed_kiwi("2"), ""}}},
+     {{opening, "-2 1\r"}, {ice_count + fill + kind, "fagyi a 2 i i kiwi\r"},
+      {ice + report("0", "0") + boxed_kiwi("2"), ""}}},
     {"a count beyond 16 bits is held at the limit and the dialogue goes on",
-     {{kOpening, "-99999 1\r"}, {kIceCount + kFill + kKind, "torta a 32768 i k f\r"},
-      {kCake + report("32768", "-1"), ""}}},
+     {{opening, "-99999 1\r"}, {ice_count + fill + kind, "torta a 32768 i k f\r"},
+      {cake + report("32768", "-1"), ""}}},
     {"sugar and the total beyond the float range are held at the largest float",
-     {{kOpening, "2 0\r"}, {kIceCount + kFill + kKind, "torta a 1e39 i k f\r"},
-      {kCake + kKind, "torta b 3e38 i k f\r"},
-      {kCake + report("3.402823e+38", "1.701412e+38"), ""}}},
+     {{opening, "2 0\r"}, {ice_count + fill + kind, "torta a 1e39 i k f\r"},
+      {cake + kind, "torta b 3e38 i k f\r"},
+      {cake + report("3.402823e+38", "1.701412e+38"), ""}}},
     {"a word longer than 59 characters is one answer",
-     {{kOpening, "1 0\r"}, {kIceCount + kFill + kKind, "torta " + std::string(70, 'a') + " 5 i k f\r"},
-      {kCake + report("5", "5"), ""}}},
+     {{opening, "1 0\r"}, {ice_count + fill + kind, "torta " + std::string(70, 'a') + " 5 i k f\r"},
+      {cake + report("5", "5"), ""}}},
 };
 
 TEST(SweetsDialogue, ScreensOfTheTable)
 {
-    for (const Dialogue& d : kDialogues) {
+    for (const Dialogue& d : dialogues) {
         SCOPED_TRACE(d.name);
         PtySession session("sweets");
         std::string screen = exercisetests::play(session, d.steps);
@@ -123,7 +123,7 @@ TEST(SweetsDialogue, ScreensOfTheTable)
 TEST(SweetsDialogue, WaitsForTwoKeysAtTheEnd)
 {
     PtySession session("sweets");
-    exercisetests::play(session, {{kOpening, "0 0\r"}, {kIceCount + kFill + report("0", "0"), "k"}});
+    exercisetests::play(session, {{opening, "0 0\r"}, {ice_count + fill + report("0", "0"), "k"}});
     EXPECT_FALSE(session.ends_within(std::chrono::milliseconds(300))) << "ended after one key";
     session.type("q");
     EXPECT_EQ(session.wait_exit(), 0);

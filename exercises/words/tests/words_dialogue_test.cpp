@@ -10,7 +10,7 @@
 namespace {
 
 using exercisetests::cp852;
-using exercisetests::kClearScreen;
+using exercisetests::clear_screen_sequence;
 using exercisetests::on_terminal;
 
 struct Program {
@@ -20,9 +20,9 @@ struct Program {
     const char* label;   // written just before the changed word
 };
 
-const Program kAbcword{"abcword", true, "mondj egy szót\n", "\n a szó abc renben "};
-const Program kRevword{"revword", false, "\n Mondjál egy szót!", "\n A megfordított szó: "};
-const Program kEswap{"eswap", false, "\n Mongya' egy szót VAZZE!!!", "\n Az átírt szó: "};
+const Program abcword{"abcword", true, "mondj egy szót\n", "\n a szó abc renben "};
+const Program revword{"revword", false, "\n Mondjál egy szót!", "\n A megfordított szó: "};
+const Program eswap{"eswap", false, "\n Mongya' egy szót VAZZE!!!", "\n Az átírt szó: "};
 
 struct Case {
     const Program& program;
@@ -32,32 +32,32 @@ struct Case {
 };
 
 // Typed and shown as code page 852 bytes: é is 130, ő 139, á 160, ű 251.
-const Case kCases[] = {
-    {kAbcword, "every letter compared with every later one", "dcba", "abcd"},
-    {kAbcword, "capitals before small letters", "baB", "Bab"},
-    {kAbcword, "accented bytes count as negative", "aé", "éa"},
-    {kAbcword, "accented letters among themselves by code", "űőéá", "éőáű"},
-    {kAbcword, "blanks after accented, before digits and letters", "b a1é", "é 1ab"},
-    {kAbcword, "repeats kept side by side", "abab", "aabb"},
-    {kAbcword, "single character", "x", "x"},
-    {kAbcword, "empty line", "", ""},
-    {kAbcword, "line cut to 49 characters", std::string(49, 'b') + "aaaaaaaaaa", std::string(49, 'b')},
-    {kRevword, "letters reversed", "alma", "amla"},
-    {kRevword, "two words and accented letters", "kés élű", "űlé sék"},
-    {kRevword, "palindrome unchanged", "görög", "görög"},
-    {kRevword, "empty line", "", ""},
-    {kRevword, "line cut to 29 characters", "abcdefghijklmnopqrstuvwxyz0123456789",
+const Case cases[] = {
+    {abcword, "every letter compared with every later one", "dcba", "abcd"},
+    {abcword, "capitals before small letters", "baB", "Bab"},
+    {abcword, "accented bytes count as negative", "aé", "éa"},
+    {abcword, "accented letters among themselves by code", "űőéá", "éőáű"},
+    {abcword, "blanks after accented, before digits and letters", "b a1é", "é 1ab"},
+    {abcword, "repeats kept side by side", "abab", "aabb"},
+    {abcword, "single character", "x", "x"},
+    {abcword, "empty line", "", ""},
+    {abcword, "line cut to 49 characters", std::string(49, 'b') + "aaaaaaaaaa", std::string(49, 'b')},
+    {revword, "letters reversed", "alma", "amla"},
+    {revword, "two words and accented letters", "kés élű", "űlé sék"},
+    {revword, "palindrome unchanged", "görög", "görög"},
+    {revword, "empty line", "", ""},
+    {revword, "line cut to 29 characters", "abcdefghijklmnopqrstuvwxyz0123456789",
      "210zyxwvutsrqponmlkjihgfedcba"},
-    {kEswap, "only the small e changes", "eEé", "aEé"},
-    {kEswap, "word without e unchanged", "alma", "alma"},
-    {kEswap, "every e of the line, past blanks", "ez egy se", "az agy sa"},
-    {kEswap, "empty line", "", ""},
-    {kEswap, "line cut to 29 characters", std::string(35, 'e'), std::string(29, 'a')},
+    {eswap, "only the small e changes", "eEé", "aEé"},
+    {eswap, "word without e unchanged", "alma", "alma"},
+    {eswap, "every e of the line, past blanks", "ez egy se", "az agy sa"},
+    {eswap, "empty line", "", ""},
+    {eswap, "line cut to 29 characters", std::string(35, 'e'), std::string(29, 'a')},
 };
 
 std::string opening(const Program& p)
 {
-    return std::string(p.clears_screen ? kClearScreen : "") + on_terminal(cp852(p.prompt));
+    return std::string(p.clears_screen ? clear_screen_sequence : "") + on_terminal(cp852(p.prompt));
 }
 
 // The word is typed once the prompt is there; the terminal echoes it and the Enter.
@@ -65,7 +65,7 @@ std::string opening(const Program& p)
 // show on the screen.
 TEST(WordDialogue, ShowsTheChangedWordAndEndsAtOneKeyPress)
 {
-    for (const auto& c : kCases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program.name) + ": " + c.name);
         testsupport::PtySession session(c.program.name);
         std::string screen = opening(c.program);
@@ -85,7 +85,7 @@ TEST(WordDialogue, ShowsTheChangedWordAndEndsAtOneKeyPress)
 // and the key wait still takes its key from the keyboard.
 TEST(WordDialogue, EndOfInputAtThePromptShowsAnEmptyWord)
 {
-    for (const Program* p : {&kAbcword, &kRevword, &kEswap}) {
+    for (const Program* p : {&abcword, &revword, &eswap}) {
         SCOPED_TRACE(p->name);
         testsupport::PtySession session(p->name);
         std::string screen = opening(*p);
@@ -108,10 +108,10 @@ TEST(WordDialogue, WorksInCodePage852OnAUtf8Terminal)
     options.raw_cp852 = false;
     options.env = {{"LC_ALL", "C.UTF-8"}};
     testsupport::PtySession session("abcword", options);
-    std::string screen = std::string(kClearScreen) + on_terminal(kAbcword.prompt);
+    std::string screen = std::string(clear_screen_sequence) + on_terminal(abcword.prompt);
     ASSERT_TRUE(session.wait_for(screen)) << session.output();
     session.type("aéEe\r");
-    screen += "aéEe\r\n" + on_terminal(std::string(kAbcword.label) + "éEae");
+    screen += "aéEe\r\n" + on_terminal(std::string(abcword.label) + "éEae");
     ASSERT_TRUE(session.wait_for(screen)) << session.output();
     exercisetests::expect_waiting_for_key(session, screen);
     session.type("é");
@@ -128,18 +128,18 @@ struct PipeCase {
 
 // On a pipe nothing is cleared or echoed; the key wait takes the next byte after
 // the word's line, and end of input anywhere still ends the program normally.
-const PipeCase kPipeCases[] = {
-    {kAbcword, "word and key", "dcba\nk", "abcd"},
-    {kAbcword, "last line without a line end", "dcba", "abcd"},
-    {kRevword, "word, no key", "alma\n", "amla"},
-    {kRevword, "line cut to 29 characters", std::string(40, 'x') + "\n", std::string(29, 'x')},
-    {kEswap, "word and key", "ebed\nk", "abad"},
-    {kEswap, "no input at all", "", ""},
+const PipeCase pipe_cases[] = {
+    {abcword, "word and key", "dcba\nk", "abcd"},
+    {abcword, "last line without a line end", "dcba", "abcd"},
+    {revword, "word, no key", "alma\n", "amla"},
+    {revword, "line cut to 29 characters", std::string(40, 'x') + "\n", std::string(29, 'x')},
+    {eswap, "word and key", "ebed\nk", "abad"},
+    {eswap, "no input at all", "", ""},
 };
 
 TEST(WordDialogue, WorksOnPipes)
 {
-    for (const auto& c : kPipeCases) {
+    for (const auto& c : pipe_cases) {
         SCOPED_TRACE(std::string(c.program.name) + ": " + c.name);
         const auto run = testsupport::run_with_pipes(c.program.name, cp852(c.input));
         EXPECT_EQ(run.exit_status, 0);

@@ -32,8 +32,8 @@ struct Pty {
     }
 };
 
-constexpr tcflag_t kLineMode = ICANON | ECHO | ISIG;
-constexpr tcflag_t kKeyByKey = ISIG;
+constexpr tcflag_t line_modes = ICANON | ECHO | ISIG;
+constexpr tcflag_t key_by_key_modes = ISIG;
 
 // A mode of another user: keys one by one, and the interrupt keys as bytes.
 void keys_and_interrupt_keys(termios& t)
@@ -46,19 +46,19 @@ TEST(TerminalMode, NestedModesEachPutBackWhatTheyFound)
 {
     Pty pty;
     ASSERT_GE(pty.terminal, 0);
-    ASSERT_EQ(pty.modes(), kLineMode);
+    ASSERT_EQ(pty.modes(), line_modes);
     {
         platform::TerminalMode watch(pty.terminal);
         ASSERT_TRUE(watch.active());
-        EXPECT_EQ(pty.modes(), kKeyByKey) << "no line editing, no echo, interrupt keys kept";
+        EXPECT_EQ(pty.modes(), key_by_key_modes) << "no line editing, no echo, interrupt keys kept";
         {
             platform::TerminalMode key_wait(pty.terminal, keys_and_interrupt_keys);
             EXPECT_TRUE(key_wait.active());
             EXPECT_EQ(pty.modes(), 0u) << "the change given";
         }
-        EXPECT_EQ(pty.modes(), kKeyByKey) << "the watch keeps its mode after the key wait";
+        EXPECT_EQ(pty.modes(), key_by_key_modes) << "the watch keeps its mode after the key wait";
     }
-    EXPECT_EQ(pty.modes(), kLineMode);
+    EXPECT_EQ(pty.modes(), line_modes);
 
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -92,7 +92,7 @@ TEST(TerminalMode, SignalPutsBackTheSettingsFoundByTheOutermost)
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "the signal still ends it";
-            EXPECT_EQ(pty.modes(), kLineMode);
+            EXPECT_EQ(pty.modes(), line_modes);
         }
     }
 }
