@@ -16,7 +16,8 @@ constexpr const char* cp852_name = "CP852";
 constexpr const char* utf32_name = "UTF-32LE";
 const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 
-bool names_cp852(std::string_view name) {
+bool names_cp852(std::string_view name)
+{
     std::string upper;
     for (char ch : name) {
         if (ch == '/') break;  // iconv suffixes such as //TRANSLIT
@@ -26,7 +27,8 @@ bool names_cp852(std::string_view name) {
 }
 
 // Converts all of in with a fresh conversion state; false when iconv refuses any of it.
-bool convert_all(iconv_t cd, std::string_view in, std::string& out) {
+bool convert_all(iconv_t cd, std::string_view in, std::string& out)
+{
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in_ptr = const_cast<char*>(in.data());
     std::size_t in_left = in.size();
@@ -39,7 +41,8 @@ bool convert_all(iconv_t cd, std::string_view in, std::string& out) {
     return true;
 }
 
-char32_t utf32_at(const char* p) {
+char32_t utf32_at(const char* p)
+{
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 | static_cast<char32_t>(u[2]) << 16 |
            static_cast<char32_t>(u[3]) << 24;
@@ -47,7 +50,8 @@ char32_t utf32_at(const char* p) {
 
 }  // namespace
 
-Cp852Codec::Cp852Codec(std::string_view terminal_charset) {
+Cp852Codec::Cp852Codec(std::string_view terminal_charset)
+{
     for (int b = 0; b < 0x80; ++b) out_table_[b] = std::string(1, static_cast<char>(b));
     if (names_cp852(terminal_charset)) {
         raw_ = true;
@@ -78,12 +82,14 @@ Cp852Codec::Cp852Codec(std::string_view terminal_charset) {
     }
 }
 
-Cp852Codec::~Cp852Codec() {
+Cp852Codec::~Cp852Codec()
+{
     if (decoder_) iconv_close(static_cast<iconv_t>(decoder_));
     if (scanner_) iconv_close(static_cast<iconv_t>(scanner_));
 }
 
-std::string Cp852Codec::terminal_charset_from_environment() {
+std::string Cp852Codec::terminal_charset_from_environment()
+{
     const char* raw = std::getenv("EXERCISES_RAW_CP852");
     if (raw && std::string_view(raw) == "1") return {};
     // Ask the user's locale for its character set, then put the program's own
@@ -96,14 +102,16 @@ std::string Cp852Codec::terminal_charset_from_environment() {
     return charset.empty() ? std::string("ANSI_X3.4-1968") : charset;
 }
 
-std::string Cp852Codec::to_terminal(std::string_view cp852) const {
+std::string Cp852Codec::to_terminal(std::string_view cp852) const
+{
     std::string out;
     out.reserve(cp852.size());
     for (char ch : cp852) out += out_table_[static_cast<unsigned char>(ch)];
     return out;
 }
 
-char Cp852Codec::from_code_point(char32_t code_point) const {
+char Cp852Codec::from_code_point(char32_t code_point) const
+{
     if (code_point < 0x80) return static_cast<char>(code_point);
     auto it = std::lower_bound(in_table_.begin(), in_table_.end(), code_point,
                                [](const auto& entry, char32_t wanted) { return entry.first < wanted; });
@@ -111,7 +119,8 @@ char Cp852Codec::from_code_point(char32_t code_point) const {
     return replacement_char;
 }
 
-std::size_t Cp852Codec::decode_prefix(std::string_view bytes, std::string& out, bool& incomplete) const {
+std::size_t Cp852Codec::decode_prefix(std::string_view bytes, std::string& out, bool& incomplete) const
+{
     incomplete = false;
     if (!decoder_) {
         for (char ch : bytes) out += static_cast<unsigned char>(ch) < 0x80 ? ch : replacement_char;
@@ -144,7 +153,8 @@ std::size_t Cp852Codec::decode_prefix(std::string_view bytes, std::string& out, 
     return bytes.size() - in_left;
 }
 
-void Cp852Codec::decode(std::string_view bytes, std::string& out) {
+void Cp852Codec::decode(std::string_view bytes, std::string& out)
+{
     if (raw_) {
         out.append(bytes);
         return;
@@ -161,13 +171,15 @@ void Cp852Codec::decode(std::string_view bytes, std::string& out) {
     }
 }
 
-void Cp852Codec::finish(std::string& out) {
+void Cp852Codec::finish(std::string& out)
+{
     if (!partial_.empty()) out += replacement_char;
     partial_.clear();
     if (decoder_) iconv(static_cast<iconv_t>(decoder_), nullptr, nullptr, nullptr, nullptr);
 }
 
-Cp852Codec::Scan Cp852Codec::scan_character(std::string_view bytes, unsigned char& cp852) const {
+Cp852Codec::Scan Cp852Codec::scan_character(std::string_view bytes, unsigned char& cp852) const
+{
     if (bytes.empty()) return Scan::incomplete;
     if (raw_ || !scanner_ || static_cast<unsigned char>(bytes[0]) < 0x80) {
         const auto first = static_cast<unsigned char>(bytes[0]);

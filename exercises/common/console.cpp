@@ -21,7 +21,8 @@ constexpr std::size_t piece_limit = 4096;
 // page 852 form. A terminal gives a whole line per read; any other input is read
 // a byte at a time up to the line end, so that nothing beyond the current line is
 // taken from the descriptor (the key wait reads there too).
-bool fetch_typed(Cp852Codec& codec, std::string& out) {
+bool fetch_typed(Cp852Codec& codec, std::string& out)
+{
     flush_output();
     char piece[piece_limit];
     std::size_t length = 0;
@@ -47,26 +48,30 @@ bool fetch_typed(Cp852Codec& codec, std::string& out) {
 
 ConsoleState::ConsoleState()
     : codec(Cp852Codec::terminal_charset_from_environment()),
-      input([this](std::string& out) { return fetch_typed(codec, out); }) {
+      input([this](std::string& out) { return fetch_typed(codec, out); })
+{
     // Fully buffered on a terminal too: what a program prints shows when a read or
     // a key wait flushes it, so the text before a key wait appears only once the
     // terminal is in raw mode, and a key pressed as soon as it shows is not echoed.
     std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 }
 
-ConsoleState& console_state() {
+ConsoleState& console_state()
+{
     static ConsoleState state;
     return state;
 }
 
-void flush_output() {
+void flush_output()
+{
     console_state();  // standard output gets its buffering before its first use
     std::fflush(stdout);
 }
 
 }  // namespace detail
 
-void clear_screen() {
+void clear_screen()
+{
     detail::flush_output();
     if (isatty(STDOUT_FILENO) != 1) return;
     static constexpr char home_and_clear[] = "\x1b[H\x1b[2J";
@@ -74,7 +79,8 @@ void clear_screen() {
     std::fflush(stdout);
 }
 
-int print(const char* format, ...) {
+int print(const char* format, ...)
+{
     char small[1024];
     std::va_list args;
     va_start(args, format);
@@ -93,7 +99,8 @@ int print(const char* format, ...) {
     return length;
 }
 
-void write_text(const char* text, std::size_t length) {
+void write_text(const char* text, std::size_t length)
+{
     const auto& codec = detail::console_state().codec;
     if (codec.raw()) {
         std::fwrite(text, 1, length, stdout);
@@ -105,29 +112,34 @@ void write_text(const char* text, std::size_t length) {
 
 std::string terminal_spelling(std::string_view cp852) { return detail::console_state().codec.to_terminal(cp852); }
 
-bool read_line(char* buf, std::size_t size) {
+bool read_line(char* buf, std::size_t size)
+{
     detail::flush_output();
     return detail::console_state().input.read_line(buf, size);
 }
 
-int read_int(std::int16_t& value) {
+int read_int(std::int16_t& value)
+{
     detail::flush_output();
     return detail::console_state().input.read_int(value);
 }
 
-int read_float(float& value) {
+int read_float(float& value)
+{
     detail::flush_output();
     return detail::console_state().input.read_float(value);
 }
 
 void drop_line() { detail::console_state().input.drop_line(); }
 
-int read_char() {
+int read_char()
+{
     detail::flush_output();
     return detail::console_state().input.get();
 }
 
-int peek_char() {
+int peek_char()
+{
     detail::flush_output();
     return detail::console_state().input.peek();
 }

@@ -37,8 +37,7 @@ int ConsoleOutBuf::sync()
     return 0;
 }
 
-ConsoleStreams::ConsoleStreams()
-    : saved_in_(std::cin.rdbuf(&in_)), saved_out_(std::cout.rdbuf(&out_))
+ConsoleStreams::ConsoleStreams() : saved_in_(std::cin.rdbuf(&in_)), saved_out_(std::cout.rdbuf(&out_))
 {
     std::cin.tie(&std::cout);
 }

@@ -23,7 +23,8 @@ constexpr std::size_t longest_key = 16;
 
 // One byte from fd; -1 at end of input or on an error. With a pause limit, also
 // -1 when nothing arrives within it.
-int read_byte(int fd, int pause_ms = -1) {
+int read_byte(int fd, int pause_ms = -1)
+{
     for (;;) {
         if (pause_ms >= 0) {
             pollfd ready{fd, POLLIN, 0};
@@ -41,7 +42,8 @@ int read_byte(int fd, int pause_ms = -1) {
 // Reads the rest of one key after its first byte and returns the key's code
 // page 852 byte: an escape sequence (arrow and function keys) counts as the
 // escape key, a character of several bytes as that one character.
-int finish_key(int fd, int first, bool terminal) {
+int finish_key(int fd, int first, bool terminal)
+{
     auto& codec = detail::console_state().codec;
     const int pause = terminal ? key_pause_ms : -1;
     if (first == escape) {
@@ -60,12 +62,9 @@ int finish_key(int fd, int first, bool terminal) {
     unsigned char cp852 = 0;
     for (;;) {
         switch (codec.scan_character(bytes, cp852)) {
-            case Cp852Codec::Scan::complete:
-                return cp852;
-            case Cp852Codec::Scan::invalid:
-                return static_cast<unsigned char>(replacement_char);
-            case Cp852Codec::Scan::incomplete:
-                break;
+        case Cp852Codec::Scan::complete: return cp852;
+        case Cp852Codec::Scan::invalid: return static_cast<unsigned char>(replacement_char);
+        case Cp852Codec::Scan::incomplete: break;
         }
         const int next = bytes.size() < longest_key ? read_byte(fd, pause) : -1;
         if (next < 0) return static_cast<unsigned char>(replacement_char);
@@ -75,7 +74,8 @@ int finish_key(int fd, int first, bool terminal) {
 
 // The key wait without a terminal: the next key's bytes on standard input's
 // descriptor, after the line that the reads hold pending.
-int wait_key_on_stream() {
+int wait_key_on_stream()
+{
     detail::flush_output();
     auto& input = detail::console_state().input;
     if (input.ended()) return -1;
@@ -88,7 +88,8 @@ int wait_key_on_stream() {
 }
 
 // The key wait on the terminal fd; nothing when it cannot take keys one by one.
-std::optional<int> wait_key_on_terminal(int fd) {
+std::optional<int> wait_key_on_terminal(int fd)
+{
     platform::TerminalMode keys(fd);
     if (!keys.active()) return std::nullopt;
     // The text before the key wait shows only now that echo is off, so a key
@@ -100,7 +101,8 @@ std::optional<int> wait_key_on_terminal(int fd) {
 
 }  // namespace
 
-int wait_key() {
+int wait_key()
+{
     if (isatty(STDIN_FILENO) != 1) return wait_key_on_stream();
 
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

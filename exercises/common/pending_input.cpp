@@ -11,7 +11,8 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool PendingInput::fetch() {
+bool PendingInput::fetch()
+{
     if (ended_) return false;
     // Forget what every read has taken before the buffer grows again.
     if (pos_ > 0 && pos_ == data_.size()) {
@@ -28,13 +29,15 @@ bool PendingInput::fetch() {
     return true;
 }
 
-int PendingInput::peek(std::size_t offset) {
+int PendingInput::peek(std::size_t offset)
+{
     while (buffered() <= offset)
         if (!fetch()) return -1;
     return static_cast<unsigned char>(data_[pos_ + offset]);
 }
 
-int PendingInput::get() {
+int PendingInput::get()
+{
     const int c = peek();
     if (c >= 0) ++pos_;
     return c;
@@ -42,7 +45,8 @@ int PendingInput::get() {
 
 void PendingInput::take(std::size_t count) { pos_ += count < buffered() ? count : buffered(); }
 
-bool PendingInput::read_line(char* buf, std::size_t size) {
+bool PendingInput::read_line(char* buf, std::size_t size)
+{
     if (size > 0) buf[0] = '\0';
     if (peek() < 0) return false;
     std::size_t length = 0;
@@ -54,12 +58,14 @@ bool PendingInput::read_line(char* buf, std::size_t size) {
     return true;
 }
 
-void PendingInput::drop_line() {
+void PendingInput::drop_line()
+{
     for (int c = get(); c >= 0 && c != '\n'; c = get()) {
     }
 }
 
-bool PendingInput::skip_space() {
+bool PendingInput::skip_space()
+{
     for (int c = peek(); c >= 0; c = peek()) {
         if (!is_blank(c)) return true;
         take(1);
@@ -67,7 +73,8 @@ bool PendingInput::skip_space() {
     return false;
 }
 
-int PendingInput::read_int(std::int16_t& value) {
+int PendingInput::read_int(std::int16_t& value)
+{
     if (!skip_space()) return -1;
     std::size_t length = 0;
     const bool negative = peek() == '-';
@@ -83,7 +90,8 @@ int PendingInput::read_int(std::int16_t& value) {
     return 1;
 }
 
-int PendingInput::read_float(float& value) {
+int PendingInput::read_float(float& value)
+{
     if (!skip_space()) return -1;
     std::string text;
     auto accept = [&] { text += static_cast<char>(get()); };

@@ -15,14 +15,16 @@ constexpr std::uint32_t multiplier = 22695477u;
 constexpr std::uint32_t increment = 1u;
 
 // The next 15-bit value: bits 16 to 30 of the advanced state.
-int next_value() {
+int next_value()
+{
     state = state * multiplier + increment;
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 
 // EXERCISES_SEED as a whole decimal number (a sign allowed); false when it is
 // missing or not a number.
-bool seed_from_environment(unsigned& seed) {
+bool seed_from_environment(unsigned& seed)
+{
     const char* text = std::getenv("EXERCISES_SEED");
     if (!text || !*text) return false;
     char* end = nullptr;
@@ -37,17 +39,19 @@ bool seed_from_environment(unsigned& seed) {
 
 void seed_random(unsigned seed) { state = seed & 0xFFFFu; }
 
-void randomize() {
+void randomize()
+{
     unsigned seed = 0;
     if (!seed_from_environment(seed)) seed = static_cast<unsigned>(std::time(nullptr));
     seed_random(seed);
 }
 
-int random(int n) {
+int random(int n)
+{
     // The product of a 15-bit value and n in signed 32-bit arithmetic (wrapping
     // as that arithmetic does when n exceeds the 16-bit range), then truncated.
-    const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::int64_t>(next_value()) * static_cast<std::int64_t>(n)));
+    const auto product = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(next_value()) * static_cast<std::int64_t>(n)));
     return product / 32768;
 }
 

@@ -23,15 +23,14 @@ static_assert(std::endian::native == std::endian::little, "records are written a
 namespace {
 
 constexpr int years = 18;
-constexpr int open_failed = 6;       // the exit status when the file cannot be opened
-constexpr int file_incomplete = 1;   // the file lacks records or could not be written
+constexpr int open_failed = 6;      // the exit status when the file cannot be opened
+constexpr int file_incomplete = 1;  // the file lacks records or could not be written
 
 // Whole-line read into a record field. The answer and its terminator overwrite
 // the field's first bytes; the bytes behind them keep what an earlier, longer
 // answer left there. A longer answer is cut to the field. False at end of input,
 // with the field untouched.
-template <std::size_t N>
-bool read_field(char (&field)[N])
+template <std::size_t N> bool read_field(char (&field)[N])
 {
     char answer[N];
     if (!exercises::read_line(answer, N)) return false;

@@ -20,10 +20,7 @@ constexpr double step_divisor = 5.0;
 
 // Pixels per metre that make `metres` span `pixels`; a length of nothing has no
 // finite scale.
-double scale_to_fill(int pixels, float metres)
-{
-    return metres != 0 ? pixels / static_cast<double>(metres) : HUGE_VAL;
-}
+double scale_to_fill(int pixels, float metres) { return metres != 0 ? pixels / static_cast<double>(metres) : HUGE_VAL; }
 
 }  // namespace
 

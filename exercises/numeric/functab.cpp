@@ -17,19 +17,23 @@ float y;  // the function's value there
 // One answer into v; false at end of input. An answer that is not a number
 // leaves v as it was and is dropped with the rest of its line, so that the next
 // question reads a fresh answer instead of meeting it again.
-bool ask(float& v) {
+bool ask(float& v)
+{
     const int result = read_float(v);
     if (result == 0) drop_line();
     return result >= 0;
 }
 
-bool ask_interval() {
+bool ask_interval()
+{
     print("\n Adja meg az intervallum alsó határát!");
     if (!ask(k)) return false;
     print("\n Adja meg az intervallum felső határát!");
     if (!ask(l)) return false;
     while (k >= l) {
-        print("\n A felső határ nem lehet kisebb mint az alsó határ, ez így nem jó! Adja meg mégegyszer, de figyeljen oda!");
+        print(
+            "\n A felső határ nem lehet kisebb mint az alsó határ, ez így nem jó! Adja meg mégegyszer, de figyeljen "
+            "oda!");
         if (!ask(l)) return false;
     }
     print("\n Adja meg az osztásközt!");
@@ -41,7 +45,8 @@ bool ask_interval() {
     return true;
 }
 
-void print_row() {
+void print_row()
+{
     print("x:%f", x);
     const double quotient = std::cos(std::pow(double{x}, 3)) / (std::pow(double{x}, 2) - 0.02);
     // A point whose cube has no cosine (an infinite x) gives no quotient either.
@@ -53,7 +58,8 @@ void print_row() {
     print("\tY: %f\n", y);
 }
 
-void print_table() {
+void print_table()
+{
     n = static_cast<float>((double{l} - k) / m);
     x = k;
     while (x < l) {
@@ -66,7 +72,8 @@ void print_table() {
 
 }  // namespace
 
-int main() {
+int main()
+{
     clear_screen();
     if (ask_interval()) print_table();
     wait_key();

@@ -14,7 +14,8 @@ std::int16_t szum;  // the sum of the grades, wrapping as a 16-bit int does
 
 }  // namespace
 
-int main() {
+int main()
+{
     clear_screen();
     print("Mennyi a tankör létszáma?");
     read_int(n);

@@ -12,7 +12,8 @@ std::int16_t x;     // the number read last
 
 }  // namespace
 
-int main() {
+int main()
+{
     clear_screen();
     for (;;) {
         print("\nAdjon meg egy számot!");

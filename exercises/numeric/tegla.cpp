@@ -18,7 +18,8 @@ float F;          // the current cuboid's surface
 float max;        // the largest surface so far
 std::int16_t k;   // the cuboid with the largest surface
 
-void process_cuboid() {
+void process_cuboid()
+{
     if (a[i] == b[i] && b[i] == c[i]) ++db;
     F = static_cast<float>((double{a[i]} * b[i] + double{b[i]} * c[i] + double{a[i]} * c[i]) * 2.0f);
     if (F > max) {
@@ -29,7 +30,8 @@ void process_cuboid() {
 
 }  // namespace
 
-int main() {
+int main()
+{
     clear_screen();
     print("\nHány téglatest van?");
     read_int(n);

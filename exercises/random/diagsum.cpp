@@ -30,8 +30,7 @@ int main()
     }
 
     // Only the diagonal from the top-left to the bottom-right corner counts.
-    for (i = 0; i < meret; i++)
-        szum += M[i][i];
+    for (i = 0; i < meret; i++) szum += M[i][i];
 
     print("\n a föátlobeli elemek összege:%d", szum);
     exercises::wait_key();

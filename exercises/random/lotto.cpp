@@ -8,7 +8,7 @@ using exercises::print;
 
 namespace {
 
-constexpr int darab = 5;      // numbers drawn
+constexpr int darab = 5;        // numbers drawn
 constexpr int legnagyobb = 90;  // highest lottery number
 
 }  // namespace
@@ -39,8 +39,7 @@ int main()
             }
 
     print("\n a lottószámok növekvö sorrendben");
-    for (i = 0; i < darab; i++)
-        print("\n %d", v[i]);
+    for (i = 0; i < darab; i++) print("\n %d", v[i]);
     exercises::wait_key();
     return 0;
 }

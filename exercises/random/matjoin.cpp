@@ -8,8 +8,8 @@ using exercises::print;
 
 namespace {
 
-constexpr int sorok = 6;      // rows of every matrix
-constexpr int oszlopok = 4;   // columns of A and of B; C has twice as many
+constexpr int sorok = 6;     // rows of every matrix
+constexpr int oszlopok = 4;  // columns of A and of B; C has twice as many
 
 }  // namespace
 
@@ -46,8 +46,7 @@ int main()
     print("\n az összetolt matrix:\n");
     for (i = 0; i < sorok; i++) {
         print("\n");
-        for (j = 0; j < 2 * oszlopok; j++)
-            print("\t%d", C[i][j]);
+        for (j = 0; j < 2 * oszlopok; j++) print("\t%d", C[i][j]);
     }
     exercises::wait_key();
 
@@ -55,8 +54,7 @@ int main()
     print("\n a transzormalt matrix:\n");
     for (i = 0; i < 2 * oszlopok; i++) {
         print("\n");
-        for (j = 0; j < sorok; j++)
-            print("\t%d", C[j][i]);
+        for (j = 0; j < sorok; j++) print("\t%d", C[j][i]);
     }
     exercises::wait_key();
     return 0;

@@ -35,8 +35,7 @@ void read_word(char (&adat)[word_capacity])
 // target keeps its value and the stream stays failed, so every later read takes
 // nothing. A number beyond the type's range is held at the limit of its sign,
 // and the dialogue goes on.
-template <typename Number>
-void read_number(Number& target)
+template <typename Number> void read_number(Number& target)
 {
     bool was_good = static_cast<bool>(std::cin);
     Number value{};
@@ -45,8 +44,7 @@ void read_number(Number& target)
         target = value;
         return;
     }
-    bool held_at_limit = value == std::numeric_limits<Number>::max() ||
-                         value == std::numeric_limits<Number>::lowest();
+    bool held_at_limit = value == std::numeric_limits<Number>::max() || value == std::numeric_limits<Number>::lowest();
     if (was_good && held_at_limit) {
         std::cin.clear(std::cin.rdstate() & ~std::ios_base::failbit);
         target = value;

@@ -17,8 +17,7 @@ int main()
     print("mondj egy szót\n");
     exercises::read_line(szo, sizeof szo);
 
-    while (szo[n] != '\0')
-        n++;
+    while (szo[n] != '\0') n++;
 
     // Exchange sort on signed bytes: the accented letters (128 to 255) count as
     // negative and so come before every plain character. Equal bytes stay put.

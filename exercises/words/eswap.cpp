@@ -16,8 +16,7 @@ int main()
 
     // Only the plain small e changes; E and the accented é are other bytes.
     for (i = 0; szo[i] != '\0'; i++)
-        if (szo[i] == 'e')
-            szo[i] = 'a';
+        if (szo[i] == 'e') szo[i] = 'a';
 
     print("\n Az átírt szó: %s", szo);
     exercises::wait_key();

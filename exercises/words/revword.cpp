@@ -16,12 +16,10 @@ int main()
     print("\n Mondjál egy szót!");
     exercises::read_line(szo, sizeof szo);
 
-    while (szo[i] != '\0')
-        i++;
+    while (szo[i] != '\0') i++;
 
     // ford gets exactly i characters; its zero bytes behind them end the text.
-    for (k = 0; k < i; k++)
-        ford[k] = szo[i - 1 - k];
+    for (k = 0; k < i; k++) ford[k] = szo[i - 1 - k];
 
     print("\n A megfordított szó: %s", ford);
     exercises::wait_key();

@@ -16,7 +16,8 @@ int live_modes = 0;
 constexpr int restored_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 struct sigaction previous_actions[std::size(restored_signals)];
 
-void restore_and_reraise(int signal_number) {
+void restore_and_reraise(int signal_number)
+{
     if (restore_on_signal) tcsetattr(restore_fd, TCSANOW, &settings_before);
     restore_on_signal = 0;
     for (std::size_t i = 0; i < std::size(restored_signals); ++i)
@@ -24,7 +25,8 @@ void restore_and_reraise(int signal_number) {
     raise(signal_number);
 }
 
-void install_handlers() {
+void install_handlers()
+{
     for (std::size_t i = 0; i < std::size(restored_signals); ++i) {
         sigaction(restored_signals[i], nullptr, &previous_actions[i]);
         if (previous_actions[i].sa_handler == SIG_IGN) continue;
@@ -35,20 +37,23 @@ void install_handlers() {
     }
 }
 
-void remove_handlers() {
+void remove_handlers()
+{
     for (std::size_t i = 0; i < std::size(restored_signals); ++i)
         sigaction(restored_signals[i], &previous_actions[i], nullptr);
 }
 
 }  // namespace
 
-void key_by_key(termios& settings) {
+void key_by_key(termios& settings)
+{
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
 }
 
-TerminalMode::TerminalMode(int fd, TerminalChange change) : fd_(fd) {
+TerminalMode::TerminalMode(int fd, TerminalChange change) : fd_(fd)
+{
     if (tcgetattr(fd, &found_) != 0) return;
     termios wanted = found_;
     change(wanted);
@@ -69,7 +74,8 @@ TerminalMode::TerminalMode(int fd, TerminalChange change) : fd_(fd) {
     }
 }
 
-TerminalMode::~TerminalMode() {
+TerminalMode::~TerminalMode()
+{
     if (!active_) return;
     tcsetattr(fd_, TCSANOW, &found_);
     --live_modes;

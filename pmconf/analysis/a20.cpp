@@ -64,10 +64,8 @@ bool apply_and_wait(AnalysisRun& run, bool enable, uint8_t method)
     else
         apply_disable(run, method);
     bool reached = false;
-    for (uint32_t i = 0; i < a20_probe_limit && !reached; ++i)
-        reached = a20_is_on(run.memory()) == enable;
-    if (interrupts_were_on)
-        cpu.enable_interrupts();
+    for (uint32_t i = 0; i < a20_probe_limit && !reached; ++i) reached = a20_is_on(run.memory()) == enable;
+    if (interrupts_were_on) cpu.enable_interrupts();
     return reached;
 }
 
@@ -77,8 +75,7 @@ bool try_enable(AnalysisRun& run)
         run.console().dos_print("A20 was already enabled, so test is meaningless\r\n");
         return false;
     }
-    if (!a20_enable(run))
-        return false;
+    if (!a20_enable(run)) return false;
     run.console().dos_print("A20 enabled");
     ask_space_bar(run.console());
     return true;
@@ -87,8 +84,7 @@ bool try_enable(AnalysisRun& run)
 bool try_disable(AnalysisRun& run)
 {
     ensure_a20_on(run);
-    if (!a20_disable(run))
-        return false;
+    if (!a20_disable(run)) return false;
     run.console().dos_print("A20 disabled now");
     ask_space_bar(run.console());
     return true;
@@ -99,8 +95,7 @@ uint8_t search(AnalysisRun& run, uint8_t trials[4], uint8_t& method_in_use, bool
 {
     for (uint8_t m : a20_search_order) {
         uint8_t& trial = trials[m - 1];
-        if (trial != not_tried)
-            continue;
+        if (trial != not_tried) continue;
         trial = unconfirmed;
         write_checkpoint(run);
         method_in_use = m;
@@ -116,20 +111,14 @@ uint8_t search(AnalysisRun& run, uint8_t trials[4], uint8_t& method_in_use, bool
 
 const uint8_t a20_search_order[4] = {2, 1, 3, 4};
 
-void unknown_enable_method(DosConsoleServices& console)
-{
-    fail(console, "_UNKNOWN_ A20 Enable method requested\r\n");
-}
+void unknown_enable_method(DosConsoleServices& console) { fail(console, "_UNKNOWN_ A20 Enable method requested\r\n"); }
 
 void unknown_disable_method(DosConsoleServices& console)
 {
     fail(console, "_UNKNOWN_ A20 Disable method requested\r\n");
 }
 
-bool is_enable_method(uint8_t code)
-{
-    return (code >= 1 && code <= 4) || code == method_none;
-}
+bool is_enable_method(uint8_t code) { return (code >= 1 && code <= 4) || code == method_none; }
 
 bool is_disable_method(uint8_t code)
 {
@@ -143,30 +132,21 @@ bool a20_is_on(MemoryServices& memory)
     for (uint16_t i = 0; i < 16; ++i) {
         uint8_t low = memory.read_byte(FarPointer{static_cast<uint16_t>(0x0020 + i), 0x0000});
         uint8_t high = memory.read_byte(FarPointer{static_cast<uint16_t>(0x0030 + i), 0xFFFF});
-        if (low != high)
-            return true;
+        if (low != high) return true;
     }
     return false;
 }
 
-bool a20_enable(AnalysisRun& run)
-{
-    return apply_and_wait(run, true, run.state().enable_method);
-}
+bool a20_enable(AnalysisRun& run) { return apply_and_wait(run, true, run.state().enable_method); }
 
-bool a20_disable(AnalysisRun& run)
-{
-    return apply_and_wait(run, false, run.state().disable_method);
-}
+bool a20_disable(AnalysisRun& run) { return apply_and_wait(run, false, run.state().disable_method); }
 
 bool ensure_a20_on(AnalysisRun& run)
 {
-    if (a20_is_on(run.memory()))
-        return true;
+    if (a20_is_on(run.memory())) return true;
     AnalysisState& s = run.state();
     s.enable_method = s.entry.a20_enable_method;
-    if (a20_enable(run))
-        return true;
+    if (a20_enable(run)) return true;
     run.console().dos_print("Cannot enable A20, so cannot test disable\r\n");
     return false;
 }
@@ -175,16 +155,14 @@ void find_enable_method(AnalysisRun& run)
 {
     AnalysisState& s = run.state();
     uint8_t found = search(run, s.enable_trials, s.enable_method, try_enable);
-    if (found != method_none)
-        s.entry.a20_enable_method = found;
+    if (found != method_none) s.entry.a20_enable_method = found;
 }
 
 void find_disable_method(AnalysisRun& run)
 {
     AnalysisState& s = run.state();
     uint8_t found = search(run, s.disable_trials, s.disable_method, try_disable);
-    if (found != method_none)
-        s.entry.a20_disable_method = found;
+    if (found != method_none) s.entry.a20_disable_method = found;
 }
 
 }  // namespace pmconf

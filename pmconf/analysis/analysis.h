@@ -30,9 +30,9 @@ private:
 struct AnalysisRequest {
     MachineServices machine;
     AnalysisSettings settings;
-    BiosChecksum* checksum;      // the run's, shared with the driver
-    MachineEntry entry;          // handed back as it is when there is nothing to configure
-    const MachineEntry* table;   // the kernel's database (null and 0 for none)
+    BiosChecksum* checksum;     // the run's, shared with the driver
+    MachineEntry entry;         // handed back as it is when there is nothing to configure
+    const MachineEntry* table;  // the kernel's database (null and 0 for none)
     int16_t count;
 };
 
@@ -49,9 +49,9 @@ constexpr int comment_text_size = 82;
 
 struct AnalysisResult {
     int16_t code;
-    MachineEntry entry;                // all 16 bytes, whatever the code
-    char comment[comment_text_size];   // typed at the comment prompt, or the VCPI note
-    int16_t switch_time;               // whole seconds that 32,000 switches took
+    MachineEntry entry;               // all 16 bytes, whatever the code
+    char comment[comment_text_size];  // typed at the comment prompt, or the VCPI note
+    int16_t switch_time;              // whole seconds that 32,000 switches took
     bool already_in_table() const { return code == analysis_in_table; }
 };
 

@@ -34,11 +34,9 @@ namespace {
 // deleted first, and until the rename only the second file holds a record.
 bool replace_checkpoint_file(DosFileServices& m)
 {
-    if (m.dos_rename(checkpoint_new_file_name, checkpoint_file_name) == 0)
-        return true;
+    if (m.dos_rename(checkpoint_new_file_name, checkpoint_file_name) == 0) return true;
     int deleted = m.dos_delete(checkpoint_file_name);
-    if (deleted != 0 && deleted != -dos_error_file_not_found)
-        return false;
+    if (deleted != 0 && deleted != -dos_error_file_not_found) return false;
     return m.dos_rename(checkpoint_new_file_name, checkpoint_file_name) == 0;
 }
 
@@ -50,8 +48,7 @@ void write_checkpoint(AnalysisRun& run)
     AnalysisState& s = run.state();
     s.checkpoint_count = static_cast<uint16_t>(s.checkpoint_count + 1);
     DosHandle h = m.dos_create(checkpoint_new_file_name);
-    if (h < 0)
-        cannot_create(run.console());
+    if (h < 0) cannot_create(run.console());
     bool written = m.dos_write(h, &s, sizeof s) == static_cast<int>(sizeof s);
     bool closed = m.dos_close(h);
     if (!written || !closed) {

@@ -46,14 +46,10 @@ Loaded load(AnalysisRun& run, const char* name, int& open_error)
 void accept_loaded_record(AnalysisRun& run)
 {
     switch (check_record(run.state())) {
-    case RecordCheck::readable:
-        return;
-    case RecordCheck::unknown_enable_method:
-        unknown_enable_method(run.console());
-    case RecordCheck::unknown_disable_method:
-        unknown_disable_method(run.console());
-    default:
-        unreadable(run.console());
+    case RecordCheck::readable: return;
+    case RecordCheck::unknown_enable_method: unknown_enable_method(run.console());
+    case RecordCheck::unknown_disable_method: unknown_disable_method(run.console());
+    default: unreadable(run.console());
     }
 }
 
@@ -63,31 +59,24 @@ bool read_checkpoint(AnalysisRun& run)
 {
     int open_error = 0;
     switch (load(run, checkpoint_file_name, open_error)) {
-    case Loaded::record:
-        accept_loaded_record(run);
-        return true;
-    case Loaded::short_file:
-        unreadable(run.console());
-    case Loaded::not_opened:
-        break;
+    case Loaded::record: accept_loaded_record(run); return true;
+    case Loaded::short_file: unreadable(run.console());
+    case Loaded::not_opened: break;
     }
     // Anything there but a file DOS can open (a folder, say) is no record, and
     // the first write reports it. Only a file that is not there at all may have
     // been deleted by a replace that stopped before its rename.
-    if (open_error != dos_error_file_not_found)
-        return false;
+    if (open_error != dos_error_file_not_found) return false;
     switch (load(run, checkpoint_new_file_name, open_error)) {
     case Loaded::record:
         accept_loaded_record(run);
-        if (run.files().dos_rename(checkpoint_new_file_name, checkpoint_file_name) != 0)
-            unreadable(run.console());
+        if (run.files().dos_rename(checkpoint_new_file_name, checkpoint_file_name) != 0) unreadable(run.console());
         return true;
     case Loaded::short_file:
         // The very first write stopped before its record was complete.
         fresh_state(run.state());
         return false;
-    case Loaded::not_opened:
-        break;
+    case Loaded::not_opened: break;
     }
     return false;
 }

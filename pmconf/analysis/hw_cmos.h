@@ -12,8 +12,8 @@ enum : uint16_t { cmos_index = 0x70, cmos_data = 0x71 };
 enum : uint8_t {
     cmos_shutdown_nmi_off = 0x8F,  // register 0Fh, bit 7: non-maskable interrupt off
     cmos_shutdown_nmi_on = 0x0F,
-    shutdown_code9 = 0x09,         // BIOS restart resumes through a stack frame
-    shutdown_codeA = 0x0A,         // BIOS restart jumps through 40:67h
+    shutdown_code9 = 0x09,  // BIOS restart resumes through a stack frame
+    shutdown_codeA = 0x0A,  // BIOS restart jumps through 40:67h
 };
 
 // Selects a register (and sets the interrupt gate) with the I/O pause after it.

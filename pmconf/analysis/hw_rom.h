@@ -21,8 +21,7 @@ constexpr uint16_t touchdown_ram_segment = 0x7000;
 // The switching reads, through `rom` (the ROM's segment, or a selector of it).
 inline void switch_touchdown_rom(MemoryServices& memory, uint16_t rom)
 {
-    for (uint16_t offset : touchdown_switch_reads)
-        memory.read_word(FarPointer{offset, rom});
+    for (uint16_t offset : touchdown_switch_reads) memory.read_word(FarPointer{offset, rom});
 }
 
 }  // namespace pmconf

@@ -177,15 +177,15 @@ protected:
 // DOS's files and devices.
 class DosFileServices {
 public:
-    virtual DosHandle dos_open_read(const char* name) = 0;     // AX = 3D00h
-    virtual DosHandle dos_create(const char* name) = 0;        // AH = 3Ch, CX = 0
+    virtual DosHandle dos_open_read(const char* name) = 0;                       // AX = 3D00h
+    virtual DosHandle dos_create(const char* name) = 0;                          // AH = 3Ch, CX = 0
     virtual int dos_read(DosHandle h, void* buffer, uint16_t count) = 0;         // AH = 3Fh
     virtual int dos_write(DosHandle h, const void* buffer, uint16_t count) = 0;  // AH = 40h
-    virtual bool dos_close(DosHandle h) = 0;                                    // AH = 3Eh
+    virtual bool dos_close(DosHandle h) = 0;                                     // AH = 3Eh
     // 0 or a negated DOS error code. DOS refuses to delete a read-only file or
     // anything that is not a file, and to rename onto a name that exists.
-    virtual int dos_delete(const char* name) = 0;                    // AH = 41h
-    virtual int dos_rename(const char* from, const char* to) = 0;    // AH = 56h
+    virtual int dos_delete(const char* name) = 0;                  // AH = 41h
+    virtual int dos_rename(const char* from, const char* to) = 0;  // AH = 56h
     // AX = 4400h; false when the call failed.
     virtual bool dos_device_info(DosHandle h, uint16_t& info) = 0;
 
@@ -196,7 +196,7 @@ protected:
 // DOS's interrupt vectors.
 class DosVectorServices {
 public:
-    virtual FarPointer dos_get_vector(uint8_t vector) = 0;              // AH = 35h
+    virtual FarPointer dos_get_vector(uint8_t vector) = 0;                // AH = 35h
     virtual void dos_set_vector(uint8_t vector, FarPointer handler) = 0;  // AH = 25h
 
 protected:
@@ -206,8 +206,8 @@ protected:
 // Expanded memory (INT 67h).
 class ExpandedMemoryServices {
 public:
-    virtual uint16_t ems_allocate_page() = 0;      // AH = 43h, BX = 1: handle in DX
-    virtual uint8_t ems_vcpi_check() = 0;          // AX = DE00h: returns AH
+    virtual uint16_t ems_allocate_page() = 0;       // AH = 43h, BX = 1: handle in DX
+    virtual uint8_t ems_vcpi_check() = 0;           // AX = DE00h: returns AH
     virtual void ems_release(uint16_t handle) = 0;  // AH = 45h
 
 protected:
@@ -265,8 +265,7 @@ struct MachineServices {
 };
 
 // Every role from one object that serves them all.
-template <class Machine>
-constexpr MachineServices every_role_of(Machine& m)
+template <class Machine> constexpr MachineServices every_role_of(Machine& m)
 {
     return MachineServices{&m, &m, &m, &m, &m, &m, &m, &m, &m, &m, &m};
 }

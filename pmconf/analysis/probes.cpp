@@ -9,8 +9,8 @@ namespace pmconf {
 namespace {
 
 enum : uint16_t {
-    checksum_start = 0x8000,   // the upper 32 KB of the ROM
-    id_word_offset = 0x00F8,   // "HP" on a Vectra
+    checksum_start = 0x8000,  // the upper 32 KB of the ROM
+    id_word_offset = 0x00F8,  // "HP" on a Vectra
     vectra_kind_offset = 0x0063,
 };
 constexpr uint16_t hp_signature = 0x5048;  // "H", "P"
@@ -69,8 +69,7 @@ bool identify_known_machine(AnalysisRun& run, MachineEntry* entry)
     } else {
         uint16_t id = memory.read_word(FarPointer{id_word_offset, bios_rom_segment});
         uint8_t kind = memory.read_byte(FarPointer{vectra_kind_offset, bios_rom_segment});
-        if (id != hp_signature || kind < vectra_first_kind)
-            return false;
+        if (id != hp_signature || kind < vectra_first_kind) return false;
         if (kind == vectra_first_kind) {
             entry->a20_enable_method = 2;
             entry->a20_disable_method = 2;
@@ -91,16 +90,13 @@ bool vcpi_present(AnalysisRun& run)
 {
     DosFileServices& files = run.files();
     DosHandle h = files.dos_open_read("EMMXXXX0");
-    if (h < 0)
-        return false;
+    if (h < 0) return false;
     uint16_t info = 0;
     bool is_device = files.dos_device_info(h, info) && (info & 0x0080) != 0;
     files.dos_close(h);
-    if (!is_device)
-        return false;
+    if (!is_device) return false;
     FarPointer vector = run.vectors().dos_get_vector(0x67);
-    if (vector.offset == 0 && vector.segment == 0)
-        return false;
+    if (vector.offset == 0 && vector.segment == 0) return false;
     ExpandedMemoryServices& ems = run.ems();
     uint16_t handle = ems.ems_allocate_page();
     uint8_t status = ems.ems_vcpi_check();

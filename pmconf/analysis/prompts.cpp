@@ -5,10 +5,7 @@
 
 namespace pmconf {
 
-void wait_key(DosConsoleServices& console)
-{
-    console.dos_flush_and_read_key();
-}
+void wait_key(DosConsoleServices& console) { console.dos_flush_and_read_key(); }
 
 void ask_space_bar(DosConsoleServices& console)
 {
@@ -32,8 +29,7 @@ void print_decimal(DosConsoleServices& console, uint16_t n)
         digits[count++] = static_cast<char>('0' + n % 10);
         n = static_cast<uint16_t>(n / 10);
     } while (n != 0);
-    while (count > 0)
-        console.dos_print_char(digits[--count]);
+    while (count > 0) console.dos_print_char(digits[--count]);
 }
 
 void fail(DosConsoleServices& console, const char* message)
@@ -45,8 +41,7 @@ void fail(DosConsoleServices& console, const char* message)
 
 void trace(const AnalysisRun& run, const char* text)
 {
-    if (run.settings().verbose)
-        run.console().dos_print(text);
+    if (run.settings().verbose) run.console().dos_print(text);
 }
 
 }  // namespace pmconf

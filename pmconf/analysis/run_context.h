@@ -13,12 +13,9 @@ namespace pmconf {
 class AnalysisRun {
 public:
     AnalysisRun(const MachineServices& machine, const AnalysisSettings& settings, BiosChecksum& checksum)
-        : machine_(machine),
-          data_(*reinterpret_cast<AnalysisData*>(machine.memory->data_area())),
-          settings_(settings),
+        : machine_(machine), data_(*reinterpret_cast<AnalysisData*>(machine.memory->data_area())), settings_(settings),
           checksum_(checksum)
-    {
-    }
+    {}
     AnalysisRun(const MachineServices&, const AnalysisSettings&&, BiosChecksum&) = delete;
 
     PortServices& ports() const { return *machine_.ports; }

@@ -39,12 +39,9 @@ struct MethodSafety {
 };
 
 const MethodSafety checked_methods[3] = {
-    {&AnalysisState::trial_code9, &AnalysisState::safety_code9, method_code9,
-     "  [Checking code 9 safety]\r\n"},
-    {&AnalysisState::trial_codeA, &AnalysisState::safety_codeA, method_codeA,
-     "  [Checking code A safety]\r\n"},
-    {&AnalysisState::trial_code9P, &AnalysisState::safety_code9P, method_code9P,
-     "  [Checking code 9P safety]\r\n"},
+    {&AnalysisState::trial_code9, &AnalysisState::safety_code9, method_code9, "  [Checking code 9 safety]\r\n"},
+    {&AnalysisState::trial_codeA, &AnalysisState::safety_codeA, method_codeA, "  [Checking code A safety]\r\n"},
+    {&AnalysisState::trial_code9P, &AnalysisState::safety_code9P, method_code9P, "  [Checking code 9P safety]\r\n"},
 };
 
 }  // namespace
@@ -54,8 +51,7 @@ void check_safety(AnalysisRun& run)
     AnalysisState& s = run.state();
     trace(run, "  [Check safety across switch to real mode]\r\n");
     for (const MethodSafety& method : checked_methods) {
-        if (s.*method.trial != worked)
-            continue;
+        if (s.*method.trial != worked) continue;
         uint8_t* safety = s.*method.safety;
         trace(run, method.note);
         s.switch_method = method.method;
@@ -75,8 +71,7 @@ void check_safety(AnalysisRun& run)
             write_checkpoint(run);
             uint8_t answer = check_save_8259(run);
             safety[safety_save_8259] = answer;
-            if (answer == 1)
-                trace(run, "[8259 save required]\r\n");
+            if (answer == 1) trace(run, "[8259 save required]\r\n");
         }
         safety[safety_npx] = unconfirmed;
         safety[safety_npx] = check_save_npx(run);
@@ -98,14 +93,12 @@ uint8_t check_disable_8259(AnalysisRun& run)
     d.state.tick_count = 0;
     vectors.dos_set_vector(timer_vector, run.timer().tick_handler_address(&d.tick_counter, &d.tick_chain));
     switch_series(run, 16);
-    if (d.tick_counter == 0)
-        switch_series(run, 2048);
+    if (d.tick_counter == 0) switch_series(run, 2048);
     d.state.tick_count = d.tick_counter;
     uint8_t answer = d.tick_counter != 0 ? 1 : 0;
 
     vectors.dos_set_vector(timer_vector, d.tick_chain);
-    if (interrupts_were_on)
-        cpu.enable_interrupts();
+    if (interrupts_were_on) cpu.enable_interrupts();
     ask_space_bar_now(run.console());
     return answer;
 }

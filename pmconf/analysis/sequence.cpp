@@ -31,8 +31,7 @@ struct CallerState {
 
 void print_lines(DosConsoleServices& console, const char* const* lines)
 {
-    for (; *lines; ++lines)
-        console.dos_print(*lines);
+    for (; *lines; ++lines) console.dos_print(*lines);
 }
 
 const char* const vcpi_text[] = {
@@ -72,8 +71,7 @@ const char* const keyboard_notice[] = {
 int16_t verdict(const AnalysisState& s)
 {
     const MachineEntry& e = s.entry;
-    if (e.a20_enable_method == method_none || e.a20_disable_method == method_none ||
-        e.shutdown_method == method_none)
+    if (e.a20_enable_method == method_none || e.a20_disable_method == method_none || e.shutdown_method == method_none)
         return analysis_inconclusive;
     return analysis_complete;
 }
@@ -176,24 +174,19 @@ bool find_a20_methods(AnalysisRun& run, uint16_t resume)
 void find_return_method(AnalysisRun& run, uint16_t resume)
 {
     AnalysisState& s = run.state();
-    if (resume <= phase_disable_a20 && s.entry.shutdown_method != method_none)
-        return;
+    if (resume <= phase_disable_a20 && s.entry.shutdown_method != method_none) return;
     // A restart at phase 3, 4 or 5 continues after that phase's checkpoint.
     if (resume <= phase_trials) {
-        if (resume < phase_trials)
-            take_phase_checkpoint(run, phase_trials);
+        if (resume < phase_trials) take_phase_checkpoint(run, phase_trials);
         trace(run, "  [about to analyze shut method]\r\n");
-        if (!try_return_methods(run))
-            return;
+        if (!try_return_methods(run)) return;
     }
     if (resume <= phase_safety) {
-        if (resume < phase_safety)
-            take_phase_checkpoint(run, phase_safety);
+        if (resume < phase_safety) take_phase_checkpoint(run, phase_safety);
         trace(run, "  [about to check safety]\r\n");
         check_safety(run);
     }
-    if (resume < phase_timing)
-        take_phase_checkpoint(run, phase_timing);
+    if (resume < phase_timing) take_phase_checkpoint(run, phase_timing);
     trace(run, "  [about to time switch]\r\n");
     time_methods(run);
     choose_return_method(s);
@@ -233,13 +226,10 @@ AnalysisResult analyze_machine(const AnalysisRequest& request)
     uint16_t resume = s.resume_point;
     if (resume == 0) {
         int16_t code;
-        if (early_result(run, request, &code))
-            return finish(run, code, caller);
+        if (early_result(run, request, &code)) return finish(run, code, caller);
     }
-    if (resume < phase_trials && !find_a20_methods(run, resume))
-        return finish(run, analysis_inconclusive, caller);
-    if (resume < phase_verdict)
-        find_return_method(run, resume);
+    if (resume < phase_trials && !find_a20_methods(run, resume)) return finish(run, analysis_inconclusive, caller);
+    if (resume < phase_verdict) find_return_method(run, resume);
 
     take_phase_checkpoint(run, phase_verdict);
     return finish(run, verdict(s), caller);

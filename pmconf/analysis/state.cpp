@@ -8,8 +8,7 @@ namespace pmconf {
 uint32_t physical_address(MemoryServices& memory, const void* in_data_area)
 {
     const uint8_t* p = static_cast<const uint8_t*>(in_data_area);
-    return static_cast<uint32_t>(memory.program_segments().data) * 16u +
-           static_cast<uint32_t>(p - memory.data_area());
+    return static_cast<uint32_t>(memory.program_segments().data) * 16u + static_cast<uint32_t>(p - memory.data_area());
 }
 
 void fresh_state(AnalysisState& s)
@@ -39,8 +38,7 @@ void fresh_state(AnalysisState& s)
 void comment_text(const CommentLine& line, char out[sizeof(CommentLine::db_comment) + 1])
 {
     size_t n = 0;
-    while (n < sizeof line.db_comment && line.db_comment[n] != '\0')
-        ++n;
+    while (n < sizeof line.db_comment && line.db_comment[n] != '\0') ++n;
     memcpy(out, line.db_comment, n);
     out[n] = '\0';
 }

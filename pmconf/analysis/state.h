@@ -12,9 +12,9 @@ namespace pmconf {
 
 // Trial and safety bytes are tri-state.
 enum : uint8_t {
-    not_tried = 0xFF,  // not yet tried / not yet tested
+    not_tried = 0xFF,    // not yet tried / not yet tested
     unconfirmed = 0x00,  // started and not confirmed / answer no
-    worked = 0x01,  // worked / answer yes
+    worked = 0x01,       // worked / answer yes
 };
 
 // Return methods from protected mode (MachineEntry::shutdown_method).
@@ -39,8 +39,8 @@ enum : int { safety_save_8259 = 0, safety_disable_8259 = 1, safety_npx = 2 };
 
 // The DOS buffered-input buffer of the comment prompt.
 struct __attribute__((packed)) CommentLine {
-    uint8_t capacity;  // including the carriage return
-    uint8_t length;    // characters typed
+    uint8_t capacity;     // including the carriage return
+    uint8_t length;       // characters typed
     char db_comment[81];  // the text and its carriage return
 };
 
@@ -58,12 +58,12 @@ struct __attribute__((packed)) AnalysisState {
     uint8_t trial_code9P;
     uint8_t trial_touchdown;
     uint8_t trial_386;
-    uint8_t enable_trials[4];   // methods 1 to 4
+    uint8_t enable_trials[4];  // methods 1 to 4
     uint8_t disable_trials[4];
-    uint8_t safety_code9[3];    // save 8259, disable 8259, save coprocessor
+    uint8_t safety_code9[3];  // save 8259, disable 8259, save coprocessor
     uint8_t safety_codeA[3];
     uint8_t safety_code9P[3];
-    uint16_t time_codeA;        // seconds for 32,000 switches
+    uint16_t time_codeA;  // seconds for 32,000 switches
     uint16_t time_code9;
     uint16_t time_code9P;
     uint16_t time_touchdown;
@@ -72,7 +72,7 @@ struct __attribute__((packed)) AnalysisState {
     uint16_t chosen_time;
     uint16_t tick_count;
     uint8_t touchdown_possible;
-    uint8_t zero_idtr[6];       // limit 0, base 0: no interrupt can be delivered
+    uint8_t zero_idtr[6];  // limit 0, base 0: no interrupt can be delivered
     uint8_t reserved_80[4];
     uint8_t idtr_scratch[6];
     uint8_t reserved_90[2];
@@ -120,10 +120,10 @@ struct AnalysisData {
     AnalysisState state;
     uint8_t pad_201[7];
     uint8_t gdt[gdt_descriptors * 8];
-    uint8_t idt[256 * 8];           // all gates zero
-    uint8_t real_mode_idtr[6];      // limit FFFFh, base 0
-    uint16_t tick_counter;          // counted by the vector-08h handler
-    FarPointer tick_chain;          // the handler that was on vector 08h before
+    uint8_t idt[256 * 8];       // all gates zero
+    uint8_t real_mode_idtr[6];  // limit FFFFh, base 0
+    uint16_t tick_counter;      // counted by the vector-08h handler
+    FarPointer tick_chain;      // the handler that was on vector 08h before
 };
 
 static_assert(offsetof(AnalysisData, tick_counter) % 2 == 0);

@@ -15,8 +15,8 @@ namespace pmconf {
 namespace {
 
 enum : uint8_t {
-    access_data = 0x92,            // present, ring 0, writable data
-    access_code = 0x9A,            // present, ring 0, readable code
+    access_data = 0x92,  // present, ring 0, writable data
+    access_code = 0x9A,  // present, ring 0, readable code
     far_jump_opcode = 0xEA,
 };
 enum : uint16_t {
@@ -40,10 +40,7 @@ void set_descriptor(uint8_t* gdt, uint16_t selector, uint32_t base, uint16_t lim
     d[7] = 0;
 }
 
-uint32_t segment_base(uint16_t segment)
-{
-    return static_cast<uint32_t>(segment) * 16u;
-}
+uint32_t segment_base(uint16_t segment) { return static_cast<uint32_t>(segment) * 16u; }
 
 // The end of the three BIOS reset methods: the shutdown code, then a breakpoint
 // that a limit-0 interrupt table turns into a processor shutdown.
@@ -97,8 +94,7 @@ void return_code9(AnalysisRun& run, bool p_layout)
         stack.push_word(0x0000);
     }
     stack.push_all();
-    if (!p_layout)
-        stack.push_word(0x0000);
+    if (!p_layout) stack.push_word(0x0000);
     stack.push_word(0x0000);
     set_bios_restart(run.memory(), stack.stack_pointer(), segs.stack);
     reset_through_bios(run, shutdown_code9, Continuation::code9);
@@ -142,8 +138,7 @@ void return_touchdown(AnalysisRun& run)
     for (uint16_t i = 0; i < 6; ++i) {
         FarPointer at{static_cast<uint16_t>(r + i), sel_touchdown};
         s.touchdown_saved[i] = memory.read_byte(at);
-        if (i < 5)
-            memory.write_byte(at, patch[i]);
+        if (i < 5) memory.write_byte(at, patch[i]);
     }
     s.saved_stack_pointer = stack.stack_pointer();
     switch_touchdown_rom(memory, sel_bios_rom);
@@ -214,8 +209,7 @@ void return_to_real_mode(AnalysisRun& run)
         s.switch_saved_masks[0] = static_cast<uint8_t>(masks);
         s.switch_saved_masks[1] = static_cast<uint8_t>(masks >> 8);
     }
-    if (flags & mask_all_lines)
-        write_pic_masks(ports, pic_all_lines_masked);
+    if (flags & mask_all_lines) write_pic_masks(ports, pic_all_lines_masked);
     switch (s.switch_method) {
     case method_code9: return_code9(run, false); break;
     case method_codeA: return_code_a(run); break;

@@ -24,7 +24,7 @@ class AnalysisRun;
 
 void build_descriptor_tables(AnalysisRun& run);
 void enter_protected_mode(AnalysisRun& run);
-void return_to_real_mode(AnalysisRun& run);  // by state().switch_method and switch_flags
+void return_to_real_mode(AnalysisRun& run);        // by state().switch_method and switch_flags
 void switch_series(AnalysisRun& run, uint16_t n);  // n switches, then A20 off
 
 }  // namespace pmconf

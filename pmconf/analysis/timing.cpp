@@ -16,18 +16,14 @@ constexpr uint16_t switches_per_batch = 1000;
 constexpr uint32_t seconds_per_day = 86400;
 constexpr uint16_t longest_time = 0xFFFF;
 
-uint32_t from_bcd(uint8_t v)
-{
-    return static_cast<uint32_t>((v >> 4) * 10 + (v & 0x0F));
-}
+uint32_t from_bcd(uint8_t v) { return static_cast<uint32_t>((v >> 4) * 10 + (v & 0x0F)); }
 
 uint32_t seconds_of_day(ClockTime t)
 {
     return from_bcd(t.hours) * 3600 + from_bcd(t.minutes) * 60 + from_bcd(t.seconds);
 }
 
-void time_one(AnalysisRun& run, uint8_t method, uint16_t flags, uint16_t AnalysisState::*result,
-              const char* note)
+void time_one(AnalysisRun& run, uint8_t method, uint16_t flags, uint16_t AnalysisState::*result, const char* note)
 {
     AnalysisState& s = run.state();
     trace(run, note);
@@ -51,12 +47,9 @@ uint16_t elapsed_seconds(ClockTime start, ClockTime end)
 uint16_t safety_flags(const uint8_t safety[3])
 {
     uint16_t flags = 0;
-    if (safety[safety_disable_8259] == worked)
-        flags |= mask_all_lines;
-    if (safety[safety_save_8259] == worked)
-        flags |= keep_8259_masks;
-    if (safety[safety_npx] == worked)
-        flags |= save_coprocessor;
+    if (safety[safety_disable_8259] == worked) flags |= mask_all_lines;
+    if (safety[safety_save_8259] == worked) flags |= keep_8259_masks;
+    if (safety[safety_npx] == worked) flags |= save_coprocessor;
     return flags;
 }
 
@@ -78,20 +71,16 @@ uint16_t measure_switch_time(AnalysisRun& run)
 void time_methods(AnalysisRun& run)
 {
     AnalysisState& s = run.state();
-    if (s.trial_386 != worked)
-        trace(run, "  [timing protected/real switch]\r\n");
+    if (s.trial_386 != worked) trace(run, "  [timing protected/real switch]\r\n");
     if (s.trial_code9 == worked)
-        time_one(run, method_code9, safety_flags(s.safety_code9), &AnalysisState::time_code9,
-                 "  [timing code 9]\r\n");
+        time_one(run, method_code9, safety_flags(s.safety_code9), &AnalysisState::time_code9, "  [timing code 9]\r\n");
     if (s.trial_codeA == worked)
-        time_one(run, method_codeA, safety_flags(s.safety_codeA), &AnalysisState::time_codeA,
-                 "  [timing code A]\r\n");
+        time_one(run, method_codeA, safety_flags(s.safety_codeA), &AnalysisState::time_codeA, "  [timing code A]\r\n");
     if (s.trial_code9P == worked)
         time_one(run, method_code9P, safety_flags(s.safety_code9P), &AnalysisState::time_code9P,
                  "  [timing code 9P]\r\n");
     if (s.trial_touchdown == worked)
-        time_one(run, method_touchdown, 0, &AnalysisState::time_touchdown,
-                 "  [timing code touchdown]\r\n");
+        time_one(run, method_touchdown, 0, &AnalysisState::time_touchdown, "  [timing code touchdown]\r\n");
     if (s.trial_386 == worked && run.settings().report_time && !vcpi_present(run)) {
         run.console().dos_print("Timing protected/real switch.\r\n");
         time_one(run, method_386, 0, &AnalysisState::time_386, "  [timing 386 switch]\r\n");
@@ -115,8 +104,7 @@ void choose_return_method(AnalysisState& s)
         s.chosen_method = method_code9P;
         s.chosen_time = s.time_code9P;
     }
-    if (s.trial_386 == worked)
-        s.chosen_method = method_386;
+    if (s.trial_386 == worked) s.chosen_method = method_386;
 
     MachineEntry& e = s.entry;
     switch (s.chosen_method) {
@@ -136,9 +124,7 @@ void choose_return_method(AnalysisState& s)
         s.chosen_time = s.time_386;
         e.shutdown_method = method_386;
         break;
-    default:
-        e.shutdown_method = method_none;
-        break;
+    default: e.shutdown_method = method_none; break;
     }
 }
 

@@ -22,8 +22,7 @@ void release_pause()
 {
     volatile uint32_t counter = 0;
     for (int round = 0; round < 20; ++round)
-        for (uint32_t i = 0; i < 65536; ++i)
-            counter = i;
+        for (uint32_t i = 0; i < 65536; ++i) counter = i;
     (void)counter;
 }
 
@@ -53,8 +52,7 @@ void detect_touchdown(AnalysisRun& run)
     switch_touchdown_rom(memory, bios_rom_segment);
     uint16_t after = memory.read_word(probe);
     run.state().touchdown_possible = before != after ? 1 : 0;
-    if (interrupts_were_on)
-        cpu.enable_interrupts();
+    if (interrupts_were_on) cpu.enable_interrupts();
 }
 
 void attempt_switch(AnalysisRun& run)

@@ -49,27 +49,25 @@ struct Times {
 bool run_child(const std::vector<std::string>& args, const std::string& folder, double& wall, double& cpu)
 {
     std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
-    if (pid < 0)
-        return false;
+    if (pid < 0) return false;
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
+        if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     wall = took.count();
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) != 127;
 }
@@ -79,8 +77,7 @@ bool run_child(const std::vector<std::string>& args, const std::string& folder, 
 bool write_kernel_file(const std::string& path, const std::string& kind)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     std::vector<char> chunk(1 << 20);
     if (kind == "random") {
         uint32_t seed = 7;
@@ -90,8 +87,7 @@ bool write_kernel_file(const std::string& path, const std::string& kind)
         }
     } else if (kind == "near-miss") {
         const char pattern[] = "!!MACHINE_D";
-        for (size_t i = 0; i < chunk.size(); ++i)
-            chunk[i] = pattern[i % (sizeof pattern - 1)];
+        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = pattern[i % (sizeof pattern - 1)];
     }
     std::string tail = "\n";
     tail += pmconf::database_marker;
@@ -153,13 +149,11 @@ int bench_kind(const std::string& kind, const fs::path& parent, const std::strin
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
 
     const Times& limit = peers[0].best;
     std::printf("%-10s", kind.c_str());
-    for (const Peer& peer : peers)
-        std::printf("  %s %.3f s (cpu %.3f s)", peer.name, peer.best.wall, peer.best.cpu);
+    for (const Peer& peer : peers) std::printf("  %s %.3f s (cpu %.3f s)", peer.name, peer.best.wall, peer.best.cpu);
     std::printf("\n%-10s", "");
     for (size_t i = 1; i < peers.size(); ++i)
         std::printf("  %s/cat %.2fx (cpu %.2fx)", peers[i].name, peers[i].best.wall / limit.wall,

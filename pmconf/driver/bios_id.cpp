@@ -8,22 +8,18 @@ namespace pmconf {
 namespace {
 
 constexpr uint16_t search_start = 0x8000;
-constexpr uint16_t search_last = 0xFFFE;  // the last byte a needle may occupy
+constexpr uint16_t search_last = 0xFFFE;   // the last byte a needle may occupy
 constexpr uint32_t segment_end = 0x10000;  // the text around a hit stops here at the latest
 
 const char* const id_needles[] = {
-    "Version", "version", "BIOSIBM", "Phoenix", "Award", "AMI",
-    "CHIPS", "DTK", "Copyright", "COPYRIGHT", "",
+    "Version", "version", "BIOSIBM", "Phoenix", "Award", "AMI", "CHIPS", "DTK", "Copyright", "COPYRIGHT", "",
 };
 
 // The ROM is read in blocks of this size, each overlapping the one before by
 // a needle's length less one.
 constexpr uint16_t search_block = 512;
 
-bool printable(uint8_t c)
-{
-    return c >= 0x20 && c <= 0x7E;
-}
+bool printable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // The whole run of printable characters around the hit at `found`, which may
 // begin below the searched area, cut to bios_id_max characters.
@@ -33,8 +29,7 @@ void take_text(RomBytes& rom, uint32_t found, char buffer[bios_id_max + 1])
     uint8_t c;
     while (from > 0) {
         rom.read(static_cast<uint16_t>(from - 1), &c, 1);
-        if (!printable(c))
-            break;
+        if (!printable(c)) break;
         --from;
     }
     uint8_t text[bios_id_max];
@@ -57,11 +52,9 @@ void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1])
     // in the area, which is looked for here block by block.
     buffer[0] = '\0';
     const uint32_t length = static_cast<uint32_t>(strlen(needle));
-    if (length == 0 || length > search_block)
-        return;
+    if (length == 0 || length > search_block) return;
     uint16_t skip[256];
-    for (uint16_t& shift : skip)
-        shift = static_cast<uint16_t>(length);
+    for (uint16_t& shift : skip) shift = static_cast<uint16_t>(length);
     for (uint32_t k = 0; k + 1 < length; ++k)
         skip[static_cast<uint8_t>(needle[k])] = static_cast<uint16_t>(length - 1 - k);
     const uint8_t last = static_cast<uint8_t>(needle[length - 1]);
@@ -85,8 +78,7 @@ void search_rom(RomBytes& rom, const char* needle, char buffer[bios_id_max + 1])
 void find_bios_id(RomBytes& rom, char buffer[bios_id_max + 1])
 {
     buffer[0] = '\0';
-    for (int i = 0; id_needles[i][0] != '\0' && buffer[0] == '\0'; ++i)
-        search_rom(rom, id_needles[i], buffer);
+    for (int i = 0; id_needles[i][0] != '\0' && buffer[0] == '\0'; ++i) search_rom(rom, id_needles[i], buffer);
 }
 
 }  // namespace pmconf

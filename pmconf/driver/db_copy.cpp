@@ -25,8 +25,7 @@ bool copy_contents(FILE* from, FILE* to)
     char block[512];
     size_t got;
     while ((got = fread(block, 1, sizeof block, from)) > 0)
-        if (fwrite(block, 1, got, to) != got)
-            return false;
+        if (fwrite(block, 1, got, to) != got) return false;
     return !ferror(from);
 }
 
@@ -52,21 +51,17 @@ bool write_db_copy(const char* name, const char* comment, const MachineEntry& en
         printf("PMCONF: %s is not a regular file\n", file_name);
         printf("can't open .db file\n");
         return false;
-    default:
-        printf("can't open .db file\n");
-        return false;
+    default: printf("can't open .db file\n"); return false;
     }
 
     FILE* new_file = nullptr;
     if (create_replacement(replacement, new_file) != OpenStatus::opened) {
-        if (old_file != nullptr)
-            fclose(old_file);
+        if (old_file != nullptr) fclose(old_file);
         printf("can't open .db file\n");
         return false;
     }
     bool ok = old_file == nullptr || copy_contents(old_file, new_file);
-    if (old_file != nullptr)
-        fclose(old_file);
+    if (old_file != nullptr) fclose(old_file);
     write_db_record(new_file, comment, entry, with_header);
     ok = !ferror(new_file) && ok;
     ok = close_durably(new_file) && ok;
@@ -85,8 +80,7 @@ bool db_copy_holds(const char* name, const MachineEntry& entry)
     copy_file_names(name, file_name, replacement);
     recover_replaced(file_name);
     FILE* file = nullptr;
-    if (open_for_reading(file_name, false, file) != OpenStatus::opened)
-        return false;
+    if (open_for_reading(file_name, false, file) != OpenStatus::opened) return false;
 
     // The line with its line end, searched as a stream; its first character
     // occurs nowhere else in it, so a broken match restarts at the breaking byte.
@@ -101,10 +95,8 @@ bool db_copy_holds(const char* name, const MachineEntry& entry)
     bool found = false;
     while (!found && (got = fread(block, 1, sizeof block, file)) > 0) {
         for (size_t i = 0; i < got && !found; ++i) {
-            if (block[i] != line[matched])
-                matched = 0;
-            if (block[i] == line[matched])
-                found = ++matched == length;
+            if (block[i] != line[matched]) matched = 0;
+            if (block[i] == line[matched]) found = ++matched == length;
         }
     }
     fclose(file);

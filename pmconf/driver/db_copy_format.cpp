@@ -25,12 +25,9 @@ namespace {
 
 int hex_digit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
@@ -44,13 +41,11 @@ bool parse_db_entry(const char* text, size_t length, MachineEntry& entry)
     constexpr int field_count = 9;
     constexpr size_t longest_field = 9;  // "0" and eight digits
     size_t keyword_length = strlen(db_entry_keyword);
-    if (length < keyword_length || memcmp(text, db_entry_keyword, keyword_length) != 0)
-        return false;
+    if (length < keyword_length || memcmp(text, db_entry_keyword, keyword_length) != 0) return false;
     uint32_t value[field_count];
     size_t at = keyword_length;
     for (int field = 0; field < field_count; ++field) {
-        if (at >= length || text[at] != ' ')
-            return false;
+        if (at >= length || text[at] != ' ') return false;
         ++at;
         size_t digits = 0;
         uint32_t v = 0;
@@ -59,13 +54,11 @@ bool parse_db_entry(const char* text, size_t length, MachineEntry& entry)
             ++at;
             ++digits;
         }
-        if (digits == 0 || digits > longest_field || at >= length || text[at] != 'h')
-            return false;
+        if (digits == 0 || digits > longest_field || at >= length || text[at] != 'h') return false;
         ++at;
         value[field] = v;
     }
-    if (at != length)
-        return false;
+    if (at != length) return false;
 
     MachineEntry parsed;
     parsed.a20_enable_method = static_cast<uint8_t>(value[0]);
@@ -79,16 +72,14 @@ bool parse_db_entry(const char* text, size_t length, MachineEntry& entry)
     parsed.reserved_word_2 = static_cast<uint16_t>(value[8]);
     char again[db_entry_line_size];
     format_db_entry(parsed, again, sizeof again);
-    if (strlen(again) != length || memcmp(again, text, length) != 0)
-        return false;
+    if (strlen(again) != length || memcmp(again, text, length) != 0) return false;
     entry = parsed;
     return true;
 }
 
 bool parse_comment_line(const char* text, size_t length, const char*& comment, size_t& comment_length)
 {
-    if (length == 0 || text[0] != db_comment_lead[0])
-        return false;
+    if (length == 0 || text[0] != db_comment_lead[0]) return false;
     size_t skip = length >= 2 && text[1] == db_comment_lead[1] ? 2 : 1;
     comment = text + skip;
     comment_length = length - skip;
@@ -107,8 +98,7 @@ void write_db_comment_line(FILE* file, const char* comment)
 
 void write_db_record(FILE* file, const char* comment, const MachineEntry& entry, bool with_header)
 {
-    if (with_header)
-        write_db_header(file);
+    if (with_header) write_db_header(file);
     char line[db_entry_line_size];
     format_db_entry(entry, line, sizeof line);
     fprintf(file, "%s%s%s%s%s", db_comment_lead, comment != nullptr ? comment : "", db_copy_line_end, line,

@@ -10,16 +10,12 @@ namespace pmconf {
 const char* db_copy_fault_text(DbCopyFault fault)
 {
     switch (fault) {
-    case DbCopyFault::zero_byte:
-        return "a zero byte in the line";
+    case DbCopyFault::zero_byte: return "a zero byte in the line";
     case DbCopyFault::bad_entry_line:
         return "a db_entry line not in the form db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh 0XXXXh 0XXXXh";
-    case DbCopyFault::entry_without_comment:
-        return "a db_entry line without the comment line in front of it";
-    case DbCopyFault::comment_without_entry:
-        return "a comment without a db_entry line behind it";
-    case DbCopyFault::unknown_line:
-        return "not a line of a copy file";
+    case DbCopyFault::entry_without_comment: return "a db_entry line without the comment line in front of it";
+    case DbCopyFault::comment_without_entry: return "a comment without a db_entry line behind it";
+    case DbCopyFault::unknown_line: return "not a line of a copy file";
     }
     return "";
 }
@@ -30,8 +26,7 @@ namespace {
 size_t find_byte(const char* text, size_t n, char c)
 {
     size_t i = 0;
-    while (i < n && text[i] != c)
-        ++i;
+    while (i < n && text[i] != c) ++i;
     return i;
 }
 
@@ -42,16 +37,14 @@ void take_line(const char*& at, const char* end, const char*& line, size_t& leng
     line = at;
     length = find_byte(at, rest, '\n');
     at += length < rest ? length + 1 : length;
-    if (length > 0 && line[length - 1] == '\r')
-        --length;
+    if (length > 0 && line[length - 1] == '\r') --length;
 }
 
 }  // namespace
 
 bool next_comment(const char*& at, const char* end, const char*& comment, size_t& comment_length)
 {
-    if (at >= end)
-        return false;
+    if (at >= end) return false;
     const char* line;
     size_t length;
     take_line(at, end, line, length);
@@ -82,8 +75,7 @@ void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
         bool is_entry = length >= keyword_length && memcmp(line, db_entry_keyword, keyword_length) == 0;
         bool is_comment = parse_comment_line(line, length, comment, comment_length);
         if (find_byte(line, length, '\0') < length) {
-            if (pending.comment_line != 0)
-                visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
+            if (pending.comment_line != 0) visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
             visitor.fault(number, DbCopyFault::zero_byte);
             pending.comment_line = 0;
             header_seen = false;
@@ -121,8 +113,7 @@ void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
             header_seen = false;
         }
     }
-    if (pending.comment_line != 0)
-        visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
+    if (pending.comment_line != 0) visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
 }
 
 }  // namespace pmconf

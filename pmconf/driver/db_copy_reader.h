@@ -16,8 +16,8 @@ struct DbCopyRecord {
     MachineEntry entry;
     const char* comments;  // the comment lines with their line ends, into the bytes read
     size_t comments_size;
-    bool with_header;      // a header stood in front of it: a configure run's record
-    long comment_line;     // of the first comment line; line numbers count from 1
+    bool with_header;   // a header stood in front of it: a configure run's record
+    long comment_line;  // of the first comment line; line numbers count from 1
     long entry_line;
 };
 

@@ -48,10 +48,7 @@ void print_banner()
     printf("Copyright (C) Ardenvale International\n");
 }
 
-void print_inconclusive()
-{
-    printf("\nPMCONF is unable to make a conclusive analysis of this machine\n");
-}
+void print_inconclusive() { printf("\nPMCONF is unable to make a conclusive analysis of this machine\n"); }
 
 // Whether a checkpoint file is there: an earlier run did not finish (or kept it
 // with -c).
@@ -69,8 +66,7 @@ bool checkpoint_present()
 
 void remove_checkpoint(const RunSettings& settings)
 {
-    if (settings.delete_checkpoint)
-        delete_checkpoint_files(*machine().files);
+    if (settings.delete_checkpoint) delete_checkpoint_files(*machine().files);
 }
 
 // The analysis prints through the machine's DOS services; what the driver has
@@ -95,8 +91,7 @@ AnalysisResult run_analysis(const RunSettings& settings, BiosChecksum& checksum,
 int analyze_only(const RunSettings& settings, BiosChecksum& checksum)
 {
     const char* copy_name = settings.db_name;
-    if (copy_name == nullptr && !settings.no_update)
-        copy_name = default_db_name;
+    if (copy_name == nullptr && !settings.no_update) copy_name = default_db_name;
 
     // Reaches the copy file unchanged only when the analysis hands it back so
     // (a VCPI server is present): then it is all zero.
@@ -108,12 +103,9 @@ int analyze_only(const RunSettings& settings, BiosChecksum& checksum)
     else if (result.code < 0)
         print_inconclusive();
 
-    if (result.already_in_table())
-        copy_name = nullptr;
-    if (copy_name != nullptr && !write_db_copy(copy_name, result.comment, result.entry, false))
-        return 1;
-    if (settings.report_time)
-        print_switch_time(result.switch_time);
+    if (result.already_in_table()) copy_name = nullptr;
+    if (copy_name != nullptr && !write_db_copy(copy_name, result.comment, result.entry, false)) return 1;
+    if (settings.report_time) print_switch_time(result.switch_time);
     remove_checkpoint(settings);
     return 0;
 }
@@ -160,10 +152,8 @@ bool write_back(KernelDatabase& db, const MachineEntry& entry, EntryPart part, u
 {
     MachinePlacement placement{&entry, part, sum};
     WriteBack outcome = write_back_table(stdout, db, kernel_name, place_machine, &placement);
-    if (outcome == WriteBack::written)
-        return true;
-    if (outcome == WriteBack::locked)
-        printf("PMCONF: PMCORE file %s is locked by another program\n", kernel_name);
+    if (outcome == WriteBack::written) return true;
+    if (outcome == WriteBack::locked) printf("PMCONF: PMCORE file %s is locked by another program\n", kernel_name);
     close_kernel(stdout, db);
     if (outcome != WriteBack::write_failed)  // a failed write has said what failed
         printf("PMCONF: PMCORE file %s was not updated\n", kernel_name);
@@ -190,8 +180,8 @@ bool write_configured_copy(const char* name, const MachineEntry& entry)
 // any point leaves what a rerun completes: the table first (a rerun with the
 // checkpoint left resumes at the verdict and writes the same slot again), then
 // the copy file (replaced whole), the checkpoint last.
-int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, MachineEntry& slot,
-              uint32_t sum, const char* kernel_name)
+int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
+              const char* kernel_name)
 {
     const bool unfinished = checkpoint_present();
     // Of the table the analysis takes only the first slot with this machine's
@@ -199,8 +189,7 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     // alone, a copy in the data segment, wherever the table itself is held.
     MachineEntry own{};
     int at = find_checksum(db.table, db.count, sum);
-    if (at >= 0)
-        own = table_get(db.table, at);
+    if (at >= 0) own = table_get(db.table, at);
     AnalysisResult result = run_analysis(settings, checksum, settings.db_name != nullptr, slot,
                                          at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
     slot = result.entry;
@@ -208,22 +197,18 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     const char* copy_name = name.text;
 
     switch (result.code) {
-    case analysis_complete:
-        break;
+    case analysis_complete: break;
     case analysis_in_table:
         // An earlier run that stopped after its table write left its checkpoint:
         // the copy record it did not write is written now.
         printf("PMCONF: machine already in PMCORE's database\n");
         if (unfinished && !db_copy_holds(copy_name, slot)) {
-            if (!write_configured_copy(copy_name, slot))
-                return 1;
+            if (!write_configured_copy(copy_name, slot)) return 1;
             print_copy_file_note(copy_name);
         }
         remove_checkpoint(settings);
         return 0;
-    case analysis_not_needed:
-        remove_checkpoint(settings);
-        return 0;
+    case analysis_not_needed: remove_checkpoint(settings); return 0;
     default:
         remove_checkpoint(settings);
         print_inconclusive();
@@ -232,15 +217,12 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
 
     // A failure keeps the checkpoint, so that a rerun ends at the verdict.
     const MachineEntry analysed = slot;
-    if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name))
-        return 1;
+    if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name)) return 1;
     bool copied = write_configured_copy(copy_name, analysed);
-    if (close_kernel(stdout, db) != WriteStatus::written || !copied)
-        return 1;
+    if (close_kernel(stdout, db) != WriteStatus::written || !copied) return 1;
     remove_checkpoint(settings);
 
-    if (settings.report_time)
-        print_switch_time(result.switch_time);
+    if (settings.report_time) print_switch_time(result.switch_time);
     print_settings(analysed, settings.verbose != 0);
     printf("PMCONF: PMCORE file %s updated\n\n", kernel_name);
     print_copy_file_note(copy_name);
@@ -267,8 +249,7 @@ bool is_own_file(FILE* file, const char* kernel_name, uint32_t sum)
 
 // Steps 6 to 10: the lookup and the modes that work on the database. db.file is
 // null afterwards when the file was closed after a write-back.
-int run_with_database(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db,
-                      const char* kernel_name)
+int run_with_database(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, const char* kernel_name)
 {
     uint32_t sum = checksum.of(*machine().memory);
     int found = lookup_entry(db.table, db.count, sum);
@@ -307,8 +288,7 @@ int run_with_database(const RunSettings& settings, BiosChecksum& checksum, Kerne
             return 1;
         }
         forced.rom_checksum = sum;
-        if (is_own_file(db.file, kernel_name, sum))
-            return 1;
+        if (is_own_file(db.file, kernel_name, sum)) return 1;
         if (!write_back(db, forced, EntryPart::characteristic_and_checksum, sum, kernel_name) ||
             close_kernel(stdout, db) != WriteStatus::written)
             return 1;
@@ -316,8 +296,7 @@ int run_with_database(const RunSettings& settings, BiosChecksum& checksum, Kerne
         return 0;
     }
 
-    if (is_own_file(db.file, kernel_name, sum))
-        return 1;
+    if (is_own_file(db.file, kernel_name, sum)) return 1;
     return configure(settings, checksum, db, slot, sum, kernel_name);
 }
 
@@ -334,11 +313,9 @@ int run_pmconf(int argc, const char* const* argv)
     }
     BiosChecksum checksum;
 
-    if (settings.require_386 && !cpu_is_386(*machine().processor))
-        return 0;
+    if (settings.require_386 && !cpu_is_386(*machine().processor)) return 0;
 
-    if (settings.analyze_only)
-        return analyze_only(settings, checksum);
+    if (settings.analyze_only) return analyze_only(settings, checksum);
 
     const char* kernel_name = settings.kernel_path != nullptr ? settings.kernel_path : default_kernel;
     FILE* file;
@@ -358,8 +335,7 @@ int run_pmconf(int argc, const char* const* argv)
     }
 
     int status = run_with_database(settings, checksum, db, kernel_name);
-    if (db.file != nullptr)
-        fclose(db.file);
+    if (db.file != nullptr) fclose(db.file);
     table_release(db.table);
     return status;
 }

@@ -7,8 +7,7 @@ namespace pmconf {
 
 void print_settings(const MachineEntry& entry, bool verbose)
 {
-    if (!verbose)
-        return;
+    if (!verbose) return;
     printf("\n\tEnable A20 method:      %02X\n", entry.a20_enable_method);
     printf("\tDisable A20 method:     %02X\n", entry.a20_disable_method);
     printf("\tShutdown method:        %02X\n", entry.shutdown_method);
@@ -42,17 +41,13 @@ int hex_digit(char c)
     return -1;
 }
 
-bool is_white(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // One number as a "%<width>x" conversion reads it: white space skipped, then one
 // to width hexadecimal digits. false when no digit follows.
 bool scan_hex(const char*& text, int width, uint16_t& value)
 {
-    while (is_white(*text))
-        ++text;
+    while (is_white(*text)) ++text;
     int digits = 0;
     unsigned result = 0;
     int digit;
@@ -73,12 +68,10 @@ bool parse_characteristic(const char* text, MachineEntry& entry)
     uint16_t numbers[5];
     for (int i = 0; i < 5; ++i) {
         if (i > 0) {
-            if (*text != '/')
-                return false;
+            if (*text != '/') return false;
             ++text;
         }
-        if (!scan_hex(text, widths[i], numbers[i]))
-            return false;
+        if (!scan_hex(text, widths[i], numbers[i])) return false;
     }
     entry.a20_enable_method = static_cast<uint8_t>(numbers[0]);
     entry.a20_disable_method = static_cast<uint8_t>(numbers[1]);

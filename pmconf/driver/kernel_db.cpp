@@ -18,10 +18,7 @@ namespace pmconf {
 
 constexpr char database_marker[] = "!!MACHINE_DB!!";
 
-OpenStatus open_kernel(const char* name, FILE*& file)
-{
-    return open_for_update(name, file);
-}
+OpenStatus open_kernel(const char* name, FILE*& file) { return open_for_update(name, file); }
 
 namespace {
 
@@ -38,10 +35,7 @@ constexpr size_t large_search_block = 16384;
 constexpr size_t small_search_block = 256;
 uint8_t small_block[small_search_block];
 
-constexpr uint8_t marker_byte(int k)
-{
-    return static_cast<uint8_t>(database_marker[k]);
-}
+constexpr uint8_t marker_byte(int k) { return static_cast<uint8_t>(database_marker[k]); }
 
 // The marker's state machine: matched counts the marker bytes seen so far. A
 // byte that breaks a partial match is not compared with the marker's first byte
@@ -54,8 +48,7 @@ bool run_marker_machine(const uint8_t* bytes, size_t n, int& matched, size_t& at
         if (matched == 0) {
             // Only a '!' starts a match: the bytes up to the next one are skipped.
             const void* bang = memchr(bytes + i, marker_byte(0), n - i);
-            if (bang == nullptr)
-                return false;
+            if (bang == nullptr) return false;
             i = static_cast<size_t>(static_cast<const uint8_t*>(bang) - bytes);
         }
         if (bytes[i++] == marker_byte(matched)) {
@@ -77,11 +70,9 @@ bool search_from(FILE* file, long position, int matched, long length, uint8_t* b
 {
     while (position < length) {
         size_t want = block_size;
-        if (length - position < static_cast<long>(want))
-            want = static_cast<size_t>(length - position);
+        if (length - position < static_cast<long>(want)) want = static_cast<size_t>(length - position);
         size_t got = fread(block, 1, want, file);
-        if (got == 0)
-            return false;
+        if (got == 0) return false;
         size_t at;
         if (run_marker_machine(block, got, matched, at)) {
             behind_marker = position + static_cast<long>(at);
@@ -98,7 +89,7 @@ bool search_from(FILE* file, long position, int matched, long length, uint8_t* b
 // is decided by the bytes in front: where no beginning of the marker ends, the
 // machine is in state 0 whatever came before, and from there it is run up to
 // the candidate.
-constexpr int filter_index = 11;  // database_marker[11] == 'B'
+constexpr int filter_index = 11;                        // database_marker[11] == 'B'
 constexpr size_t history = database_marker_length - 1;  // kept from block to block
 constexpr size_t fast_search_min_block = 4 * database_marker_length;
 
@@ -110,10 +101,8 @@ struct SkipTable {
     uint8_t shift[256];
     constexpr SkipTable() : shift()
     {
-        for (int c = 0; c < 256; ++c)
-            shift[c] = filter_index + 1;
-        for (int k = 0; k < filter_index; ++k)
-            shift[marker_byte(k)] = static_cast<uint8_t>(filter_index - k);
+        for (int c = 0; c < 256; ++c) shift[c] = filter_index + 1;
+        for (int k = 0; k < filter_index; ++k) shift[marker_byte(k)] = static_cast<uint8_t>(filter_index - k);
         shift[marker_byte(filter_index)] = 0;
     }
 };
@@ -136,26 +125,22 @@ size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
             _mm_and_si128(_mm_cmpeq_epi8(load(at), want_first), _mm_cmpeq_epi8(load(at + 1), want_second))));
     };
     while (end - from >= 64) {
-        __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(load(from), want_first),
-                                                _mm_cmpeq_epi8(load(from + 16), want_first)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(load(from + 32), want_first),
-                                                _mm_cmpeq_epi8(load(from + 48), want_first)));
+        __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(load(from), want_first), _mm_cmpeq_epi8(load(from + 16), want_first)),
+            _mm_or_si128(_mm_cmpeq_epi8(load(from + 32), want_first), _mm_cmpeq_epi8(load(from + 48), want_first)));
         if (_mm_movemask_epi8(any) != 0) {
             uint64_t mask = static_cast<uint64_t>(pairs(from)) | static_cast<uint64_t>(pairs(from + 16)) << 16 |
                             static_cast<uint64_t>(pairs(from + 32)) << 32 |
                             static_cast<uint64_t>(pairs(from + 48)) << 48;
-            if (mask != 0)
-                return from + static_cast<size_t>(__builtin_ctzll(mask));
+            if (mask != 0) return from + static_cast<size_t>(__builtin_ctzll(mask));
         }
         from += 64;
     }
     while (from < end) {
         const void* hit = memchr(bytes + from, marker_byte(filter_index), end - from);
-        if (hit == nullptr)
-            return end;
+        if (hit == nullptr) return end;
         size_t i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
-        if (bytes[i + 1] == marker_byte(filter_index + 1))
-            return i;
+        if (bytes[i + 1] == marker_byte(filter_index + 1)) return i;
         from = i + 1;
     }
     return end;
@@ -170,12 +155,10 @@ size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
         from += shift[bytes[from]];
         from += shift[bytes[from]];
         from += shift[bytes[from]];
-        if (shift[bytes[from]] == 0)
-            return from;
+        if (shift[bytes[from]] == 0) return from;
     }
     while (from < end) {
-        if (shift[bytes[from]] == 0)
-            return from;
+        if (shift[bytes[from]] == 0) return from;
         from += shift[bytes[from]];
     }
     return end;
@@ -188,8 +171,7 @@ size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
 bool machine_surely_idle(const uint8_t* bytes, size_t j)
 {
     for (size_t k = 1; k < static_cast<size_t>(database_marker_length); ++k) {
-        if (k > j)
-            return false;
+        if (k > j) return false;
         if (bytes[j - 1] == marker_byte(static_cast<int>(k - 1)) && memcmp(bytes + j - k, database_marker, k) == 0)
             return false;
     }
@@ -201,13 +183,12 @@ bool machine_surely_idle(const uint8_t* bytes, size_t j)
 bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker)
 {
     // The file was just opened: the first block starts at offset 0.
-    if (block_size < fast_search_min_block)
-        return search_from(file, 0, 0, length, block, block_size, behind_marker);
+    if (block_size < fast_search_min_block) return search_from(file, 0, 0, length, block, block_size, behind_marker);
 
     long block_position = 0;  // file offset of block[0]
     size_t filled = 0;
-    long known_position = 0;  // the machine's state is known here (the last candidate)...
-    int known_matched = 0;    // ...and is this
+    long known_position = 0;          // the machine's state is known here (the last candidate)...
+    int known_matched = 0;            // ...and is this
     long next_filter = filter_index;  // first offset not yet looked at for "B!"
     for (;;) {
         // The last bytes of the block stay in front of the next one, so that a
@@ -216,45 +197,38 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         memmove(block, block + filled - keep, keep);
         block_position += static_cast<long>(filled - keep);
         long read_position = block_position + static_cast<long>(keep);
-        if (read_position >= length)
-            return false;
+        if (read_position >= length) return false;
         size_t want = block_size - keep;
-        if (length - read_position < static_cast<long>(want))
-            want = static_cast<size_t>(length - read_position);
+        if (length - read_position < static_cast<long>(want)) want = static_cast<size_t>(length - read_position);
         size_t got = fread(block + keep, 1, want, file);
-        if (got == 0)
-            return false;
+        if (got == 0) return false;
         filled = keep + got;
 
         // A 'B' is looked at once the two bytes behind it are in the buffer.
-        const long filter_end = block_position + static_cast<long>(filled) - (database_marker_length - filter_index - 1);
+        const long filter_end = block_position + static_cast<long>(filled) -
+                                (database_marker_length - filter_index - 1);
         while (next_filter < filter_end) {
             size_t end = static_cast<size_t>(filter_end - block_position);
             size_t b = next_candidate(block, static_cast<size_t>(next_filter - block_position), end);
             next_filter = block_position + static_cast<long>(b);
-            if (b == end)
-                break;
+            if (b == end) break;
             ++next_filter;
             size_t start = b - filter_index;  // in the buffer, thanks to `history`
-            if (memcmp(block + start, database_marker, database_marker_length) != 0)
-                continue;
+            if (memcmp(block + start, database_marker, database_marker_length) != 0) continue;
 
             // The machine's state at the candidate: run it from the nearest place
             // where it is surely idle, or from the last candidate.
             bool known_in_block = known_position >= block_position;
             size_t known = known_in_block ? static_cast<size_t>(known_position - block_position) : 0;
             size_t j = start;
-            while (j > known && !machine_surely_idle(block, j))
-                --j;
+            while (j > known && !machine_surely_idle(block, j)) --j;
             int matched = 0;
             if (j == known && !machine_surely_idle(block, j)) {
                 if (!known_in_block) {
                     // What decides lies before the buffer: the machine is run
                     // again over the file from where its state is known.
-                    if (fseek(file, known_position, SEEK_SET) != 0)
-                        return false;
-                    return search_from(file, known_position, known_matched, length, block, block_size,
-                                       behind_marker);
+                    if (fseek(file, known_position, SEEK_SET) != 0) return false;
+                    return search_from(file, known_position, known_matched, length, block, block_size, behind_marker);
                 }
                 matched = known_matched;
             }
@@ -275,11 +249,9 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
 
 long file_length(FILE* file)
 {
-    if (fseek(file, 0, SEEK_END) != 0)
-        return -1;
+    if (fseek(file, 0, SEEK_END) != 0) return -1;
     long length = ftell(file);
-    if (fseek(file, 0, SEEK_SET) != 0)
-        return -1;
+    if (fseek(file, 0, SEEK_SET) != 0) return -1;
     return length;
 }
 
@@ -289,11 +261,9 @@ bool find_database(FILE* file, long& behind_marker)
     // file has none that can be measured, and holds no database instead of being
     // read for ever.
     long length = file_length(file);
-    if (length <= 0)
-        return false;
+    if (length <= 0) return false;
     uint8_t* block = static_cast<uint8_t*>(malloc(large_search_block));
-    if (block == nullptr)
-        return search_marker(file, length, small_block, small_search_block, behind_marker);
+    if (block == nullptr) return search_marker(file, length, small_block, small_search_block, behind_marker);
     bool found = search_marker(file, length, block, large_search_block, behind_marker);
     free(block);
     return found;
@@ -307,19 +277,16 @@ TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db)
     db.table_offset = behind_marker + 2;
 
     uint8_t count_bytes[2];
-    if (fseek(file, behind_marker, SEEK_SET) != 0 || fread(count_bytes, 1, 2, file) != 2)
-        return TableStatus::truncated;
+    if (fseek(file, behind_marker, SEEK_SET) != 0 || fread(count_bytes, 1, 2, file) != 2) return TableStatus::truncated;
     int16_t count = static_cast<int16_t>(count_bytes[0] | (count_bytes[1] << 8));
-    if (count == 0)
-        return TableStatus::no_memory;
+    if (count == 0) return TableStatus::no_memory;
     if (count < 0 || count > database_max_count) {
         db.count = count;
         return TableStatus::bad_count;
     }
 
     MachineTable table;
-    if (!table_allocate(table, count))
-        return TableStatus::no_memory;
+    if (!table_allocate(table, count)) return TableStatus::no_memory;
     if (table_read(table, count, file) != static_cast<size_t>(count)) {
         table_release(table);
         return TableStatus::truncated;
@@ -333,8 +300,7 @@ int lookup_entry(MachineTable table, int16_t count, uint32_t checksum)
 {
     for (int i = 0; i < count; ++i) {
         MachineEntry slot = table_get(table, i);
-        if (slot.a20_enable_method == 0 || slot.rom_checksum == checksum)
-            return i;
+        if (slot.a20_enable_method == 0 || slot.rom_checksum == checksum) return i;
     }
     return -1;
 }
@@ -342,8 +308,7 @@ int lookup_entry(MachineTable table, int16_t count, uint32_t checksum)
 int find_checksum(MachineTable table, int16_t count, uint32_t checksum)
 {
     for (int i = 0; i < count; ++i) {
-        if (table_get(table, i).rom_checksum == checksum)
-            return i;
+        if (table_get(table, i).rom_checksum == checksum) return i;
     }
     return -1;
 }

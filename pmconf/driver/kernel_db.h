@@ -35,16 +35,16 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
 
 struct KernelDatabase {
     FILE* file;
-    long table_offset;     // file offset of the first slot
+    long table_offset;  // file offset of the first slot
     int16_t count;
-    MachineTable table;    // count slots (table_allocate)
+    MachineTable table;  // count slots (table_allocate)
 };
 
 enum class TableStatus : uint8_t {
     read,
-    no_memory,    // a count of 0 (an empty block) or a failed allocation
-    bad_count,    // negative, or above database_max_count
-    truncated,    // the file ends before the count or inside the table
+    no_memory,  // a count of 0 (an empty block) or a failed allocation
+    bad_count,  // negative, or above database_max_count
+    truncated,  // the file ends before the count or inside the table
 };
 
 // Reads the count and all slots behind the marker into db (file taken as given).

@@ -6,18 +6,13 @@ namespace pmconf {
 void report_open_failure(FILE* out, OpenStatus status, const char* name)
 {
     switch (status) {
-    case OpenStatus::not_found:
-        fprintf(out, "PMCONF: cannot find PMCORE file: %s\n", name);
-        break;
+    case OpenStatus::not_found: fprintf(out, "PMCONF: cannot find PMCORE file: %s\n", name); break;
     case OpenStatus::access_denied:
     case OpenStatus::read_only:  // as DOS refuses a file with the read-only attribute
         fprintf(out, "PMCONF: can't access PMCORE file: %s\n", name);
         break;
-    case OpenStatus::not_regular:
-        fprintf(out, "PMCONF: PMCORE file is not a regular file: %s\n", name);
-        break;
-    default:
-        break;
+    case OpenStatus::not_regular: fprintf(out, "PMCONF: PMCORE file is not a regular file: %s\n", name); break;
+    default: break;
     }
 }
 
@@ -29,17 +24,12 @@ bool load_database(FILE* out, FILE* file, KernelDatabase& db)
         return false;
     }
     switch (read_database(file, behind_marker, db)) {
-    case TableStatus::read:
-        return true;
-    case TableStatus::no_memory:
-        fprintf(out, "PMCONF: couldn't allocate memory\n");
-        return false;
+    case TableStatus::read: return true;
+    case TableStatus::no_memory: fprintf(out, "PMCONF: couldn't allocate memory\n"); return false;
     case TableStatus::bad_count:
         fprintf(out, "PMCONF: machine database in PMCORE has an invalid size (%d)\n", db.count);
         return false;
-    case TableStatus::truncated:
-        fprintf(out, "PMCONF: machine database in PMCORE is cut short\n");
-        return false;
+    case TableStatus::truncated: fprintf(out, "PMCONF: machine database in PMCORE is cut short\n"); return false;
     }
     return false;
 }

@@ -11,10 +11,8 @@ WriteBack write_back_table(FILE* out, KernelDatabase& db, const char* kernel_nam
     table_release(db.table);
     db.count = 0;
     switch (lock_exclusive(db.file)) {
-    case LockStatus::locked:
-        break;
-    case LockStatus::held_elsewhere:
-        return WriteBack::locked;
+    case LockStatus::locked: break;
+    case LockStatus::held_elsewhere: return WriteBack::locked;
     case LockStatus::failed:
         fprintf(out, "PMCONF: can't lock PMCORE file: %s\n", kernel_name);
         return WriteBack::refused;
@@ -26,8 +24,7 @@ WriteBack write_back_table(FILE* out, KernelDatabase& db, const char* kernel_nam
     }
     if (!load_database(out, db.file, db))  // keeps db.file, holds no table then
         return WriteBack::refused;
-    if (!change(db, context))
-        return WriteBack::declined;
+    if (!change(db, context)) return WriteBack::declined;
     return write_table(out, db) == WriteStatus::written ? WriteBack::written : WriteBack::write_failed;
 }
 

@@ -8,13 +8,13 @@
 namespace pmconf {
 
 struct __attribute__((packed)) MachineEntry {
-    uint8_t a20_enable_method;   // 0 marks a free slot; FFh none found
+    uint8_t a20_enable_method;  // 0 marks a free slot; FFh none found
     uint8_t a20_disable_method;
-    uint8_t shutdown_method;     // return method from protected mode
-    uint16_t shutdown_flags;     // 0002h keep 8259 masks, 0004h mask all lines, 0008h save coprocessor
+    uint8_t shutdown_method;  // return method from protected mode
+    uint16_t shutdown_flags;  // 0002h keep 8259 masks, 0004h mask all lines, 0008h save coprocessor
     uint16_t other_flags;
-    uint32_t rom_checksum;       // bios_checksum of the machine
-    uint8_t reserved_byte;       // never set by the configurator
+    uint32_t rom_checksum;  // bios_checksum of the machine
+    uint8_t reserved_byte;  // never set by the configurator
     uint16_t reserved_word_1;
     uint16_t reserved_word_2;
 };

@@ -41,8 +41,7 @@ size_t table_write(MachineTable table, int16_t count, FILE* file);
 
 inline bool table_allocate(MachineTable& table, int16_t count)
 {
-    table = count > 0 ? static_cast<MachineEntry*>(malloc(static_cast<size_t>(count) * sizeof(MachineEntry)))
-                      : nullptr;
+    table = count > 0 ? static_cast<MachineEntry*>(malloc(static_cast<size_t>(count) * sizeof(MachineEntry))) : nullptr;
     return table != nullptr;
 }
 
@@ -52,15 +51,9 @@ inline void table_release(MachineTable& table)
     table = nullptr;
 }
 
-inline MachineEntry table_get(MachineTable table, int index)
-{
-    return table[index];
-}
+inline MachineEntry table_get(MachineTable table, int index) { return table[index]; }
 
-inline void table_put(MachineTable table, int index, const MachineEntry& entry)
-{
-    table[index] = entry;
-}
+inline void table_put(MachineTable table, int index, const MachineEntry& entry) { table[index] = entry; }
 
 inline size_t table_read(MachineTable table, int16_t count, FILE* file)
 {

@@ -9,17 +9,17 @@ namespace pmconf {
 constexpr int db_name_max = 8;
 
 struct RunSettings {
-    const char* kernel_path;     // -k: null means PMCORE.EXE in the current directory
-    int16_t analyze_only;        // -a
-    int16_t verbose;             // -v
-    int16_t report_time;         // -t
-    int16_t show_only;           // -s
-    int16_t check_only;          // -g
-    int16_t delete_checkpoint;   // on unless -c
-    const char* db_name;         // -d, cleaned up; null for none (points into db_name_text)
-    int16_t no_update;           // -x
-    const char* force_string;    // -f
-    int16_t require_386;         // -3
+    const char* kernel_path;    // -k: null means PMCORE.EXE in the current directory
+    int16_t analyze_only;       // -a
+    int16_t verbose;            // -v
+    int16_t report_time;        // -t
+    int16_t show_only;          // -s
+    int16_t check_only;         // -g
+    int16_t delete_checkpoint;  // on unless -c
+    const char* db_name;        // -d, cleaned up; null for none (points into db_name_text)
+    int16_t no_update;          // -x
+    const char* force_string;   // -f
+    int16_t require_386;        // -3
     char db_name_text[db_name_max + 1];
 };
 

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool valid = pmconf::parse_characteristic(text.data(), entry);
     const auto* a = reinterpret_cast<const uint8_t*>(&entry);
     const auto* b = reinterpret_cast<const uint8_t*>(&before);
-    if (std::memcmp(a + 7, b + 7, 9) != 0 || (!valid && std::memcmp(a, b, 7) != 0))
-        __builtin_trap();
+    if (std::memcmp(a + 7, b + 7, 9) != 0 || (!valid && std::memcmp(a, b, 7) != 0)) __builtin_trap();
     return 0;
 }

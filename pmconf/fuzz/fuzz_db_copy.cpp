@@ -36,14 +36,12 @@ public:
         size_t length;
         while (pmconf::next_comment(at, r.comments + r.comments_size, comment, length))
             k.comments.emplace_back(comment, length);
-        if (static_cast<long>(k.comments.size()) != r.entry_line - r.comment_line)
-            __builtin_trap();
+        if (static_cast<long>(k.comments.size()) != r.entry_line - r.comment_line) __builtin_trap();
         kept.push_back(std::move(k));
     }
     void fault(long line, pmconf::DbCopyFault) override
     {
-        if (line < 1)
-            __builtin_trap();
+        if (line < 1) __builtin_trap();
         ++faults;
     }
 
@@ -68,18 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t written_size = 0;
     std::FILE* out = open_memstream(&written, &written_size);
     for (const Kept& k : first.kept) {
-        if (k.with_header)
-            pmconf::write_db_header(out);
-        for (size_t i = 0; i + 1 < k.comments.size(); ++i)
-            pmconf::write_db_comment_line(out, k.comments[i].c_str());
+        if (k.with_header) pmconf::write_db_header(out);
+        for (size_t i = 0; i + 1 < k.comments.size(); ++i) pmconf::write_db_comment_line(out, k.comments[i].c_str());
         pmconf::write_db_record(out, k.comments.back().c_str(), k.entry, false);
     }
     std::fclose(out);
 
     Collect second(written, written_size);
     pmconf::read_db_copy(written, written_size, second);
-    if (second.faults != 0 || second.kept.size() != first.kept.size())
-        __builtin_trap();
+    if (second.faults != 0 || second.kept.size() != first.kept.size()) __builtin_trap();
     for (size_t i = 0; i < first.kept.size(); ++i) {
         const Kept& a = first.kept[i];
         const Kept& b = second.kept[i];

@@ -17,8 +17,7 @@ long reference_search(const uint8_t* data, size_t size)
     int matched = 0;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == static_cast<uint8_t>(pmconf::database_marker[matched])) {
-            if (++matched == pmconf::database_marker_length)
-                return static_cast<long>(i + 1);
+            if (++matched == pmconf::database_marker_length) return static_cast<long>(i + 1);
         } else {
             matched = 0;
         }
@@ -30,15 +29,12 @@ long reference_search(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (file == nullptr)
-        return 0;
+    if (file == nullptr) return 0;
     long behind = -1;
     const bool found = pmconf::find_database(file, behind);
-    if ((found ? behind : -1) != reference_search(data, size))
-        __builtin_trap();
+    if ((found ? behind : -1) != reference_search(data, size)) __builtin_trap();
     if (found) {
         if (behind < 14 || static_cast<size_t>(behind) > size ||
             std::memcmp(data + behind - 14, pmconf::database_marker, 14) != 0)

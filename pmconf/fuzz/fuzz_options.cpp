@@ -18,21 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             current += static_cast<char>(data[i]);
         }
     }
-    if (!current.empty())
-        args.push_back(current);
+    if (!current.empty()) args.push_back(current);
 
     // Each argument in its own allocation, so that reading past one is caught.
     std::vector<std::vector<char>> storage;
-    for (const auto& a : args)
-        storage.emplace_back(a.begin(), a.end()), storage.back().push_back('\0');
+    for (const auto& a : args) storage.emplace_back(a.begin(), a.end()), storage.back().push_back('\0');
     std::vector<const char*> argv;
-    for (auto& s : storage)
-        argv.push_back(s.data());
+    for (auto& s : storage) argv.push_back(s.data());
 
     pmconf::RunSettings settings;
     if (pmconf::parse_options(static_cast<int>(argv.size()), argv.data(), settings) == pmconf::ParseOutcome::run) {
-        if (settings.db_name != nullptr && std::string(settings.db_name).size() > pmconf::db_name_max)
-            __builtin_trap();
+        if (settings.db_name != nullptr && std::string(settings.db_name).size() > pmconf::db_name_max) __builtin_trap();
     }
     return 0;
 }

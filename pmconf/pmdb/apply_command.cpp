@@ -22,22 +22,16 @@ void report_step(const CopySet& set, const PlanStep& step)
     pmconf::format_db_entry(step.in_table, before, sizeof before);
     switch (step.action) {
     case SlotAction::same:
-        std::printf("%08lXh slot %d: already in the table with this entry (%s)\n", checksum, step.slot,
-                    source.c_str());
+        std::printf("%08lXh slot %d: already in the table with this entry (%s)\n", checksum, step.slot, source.c_str());
         break;
-    case SlotAction::add:
-        std::printf("%08lXh slot %d: added (%s)\n", checksum, step.slot, source.c_str());
-        break;
+    case SlotAction::add: std::printf("%08lXh slot %d: added (%s)\n", checksum, step.slot, source.c_str()); break;
     case SlotAction::replace:
         std::printf("%08lXh slot %d: replaced %s (%s)\n", checksum, step.slot, before, source.c_str());
         break;
     case SlotAction::differs:
-        std::printf("%08lXh slot %d: the table holds %s; kept (%s)\n", checksum, step.slot, before,
-                    source.c_str());
+        std::printf("%08lXh slot %d: the table holds %s; kept (%s)\n", checksum, step.slot, before, source.c_str());
         break;
-    case SlotAction::no_room:
-        std::printf("%08lXh: no free slot (%s)\n", checksum, source.c_str());
-        break;
+    case SlotAction::no_room: std::printf("%08lXh: no free slot (%s)\n", checksum, source.c_str()); break;
     }
 }
 
@@ -70,8 +64,7 @@ bool decide_table(pmconf::KernelDatabase& now, void* context)
     if (plan.not_fitting > 0)
         std::fprintf(stderr, "pmdb: no room in the table: %zu %s not fit; nothing written\n", plan.not_fitting,
                      plan.not_fitting == 1 ? "record did" : "records did");
-    if (!plan.writable())
-        return false;
+    if (!plan.writable()) return false;
     for (int slot : plan.changed_slots)
         pmconf::place_entry(now.table, slot, plan.table[static_cast<size_t>(slot)], pmconf::EntryPart::whole);
     return true;
@@ -83,8 +76,7 @@ int run_apply(const Command& command)
 {
     CopySet set;
     Merge merge;
-    if (!read_and_merge(command, set, merge))
-        return 1;
+    if (!read_and_merge(command, set, merge)) return 1;
 
     // The configurator's open and write-back, with its messages.
     const char* name = command.kernel.c_str();
@@ -102,8 +94,7 @@ int run_apply(const Command& command)
         std::fprintf(stderr, "pmdb: %s is locked by another program; nothing written\n", name);
     bool closed = pmconf::close_kernel(stderr, db) == pmconf::WriteStatus::written;
     pmconf::table_release(db.table);
-    if (outcome != pmconf::WriteBack::written || !closed)
-        return 1;
+    if (outcome != pmconf::WriteBack::written || !closed) return 1;
     std::printf("pmdb: %s: %zu added, %zu replaced, %zu already there\n", name, run.added, run.replaced, run.same);
     return 0;
 }

@@ -45,17 +45,13 @@ constexpr OptionSpec options[] = {
 
 bool allowed(CommandKind kind, const std::string& option)
 {
-    if (option == "help")
-        return true;
+    if (option == "help") return true;
     switch (kind) {
-    case CommandKind::list:
-        return option == "kernel";
-    case CommandKind::merge:
-        return option == "output" || option == "winner" || option == "files-from";
+    case CommandKind::list: return option == "kernel";
+    case CommandKind::merge: return option == "output" || option == "winner" || option == "files-from";
     case CommandKind::apply:
         return option == "kernel" || option == "replace" || option == "winner" || option == "files-from";
-    case CommandKind::help:
-        break;
+    case CommandKind::help: break;
     }
     return false;
 }
@@ -99,8 +95,7 @@ bool parse_command_line(const std::vector<std::string>& args, Command& command, 
         return false;
     }
     const std::string& word = args[0];
-    if (word == "-h" || word == "--help")
-        return true;
+    if (word == "-h" || word == "--help") return true;
     if (word == "list")
         command.kind = CommandKind::list;
     else if (word == "merge")
@@ -132,16 +127,14 @@ bool parse_command_line(const std::vector<std::string>& args, Command& command, 
             size_t equals = arg.find('=');
             std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             for (const OptionSpec& o : options)
-                if (name == o.long_name)
-                    spec = &o;
+                if (name == o.long_name) spec = &o;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
                 has_value = true;
             }
         } else {
             for (const OptionSpec& o : options)
-                if (o.short_name != 0 && arg[1] == o.short_name)
-                    spec = &o;
+                if (o.short_name != 0 && arg[1] == o.short_name) spec = &o;
             if (arg.size() > 2) {
                 value = arg.substr(2);
                 has_value = true;
@@ -161,8 +154,7 @@ bool parse_command_line(const std::vector<std::string>& args, Command& command, 
             error = "option " + arg + " takes no value";
             return false;
         }
-        if (!apply_option(spec->long_name, value, command, error))
-            return false;
+        if (!apply_option(spec->long_name, value, command, error)) return false;
         help = help || command.kind == CommandKind::help;
         command.kind = kind;
     }

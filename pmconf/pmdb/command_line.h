@@ -17,7 +17,7 @@ struct Command {
     std::vector<std::string> files;     // merge, apply: the copy files named
     std::vector<std::string> lists;     // --files-from: files that name more copy files
     Winner winner = Winner::none;
-    bool replace = false;               // apply: a differing entry in the table is replaced
+    bool replace = false;  // apply: a differing entry in the table is replaced
 };
 
 extern const char help_text[];

@@ -24,8 +24,7 @@ namespace {
 bool read_whole(const std::string& name, std::string& bytes)
 {
     int fd = name == "-" ? dup(STDIN_FILENO) : open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat info;
     bool measured = fstat(fd, &info) == 0;
     if (measured && S_ISDIR(info.st_mode)) {
@@ -52,8 +51,7 @@ bool read_whole(const std::string& name, std::string& bytes)
             return false;
         }
         bytes.resize(used + static_cast<size_t>(got));
-        if (got == 0)
-            break;
+        if (got == 0) break;
         want = 65536;
     }
     close(fd);
@@ -128,13 +126,10 @@ bool read_name_list(const std::string& list, std::vector<std::string>& names, st
     size_t at = 0;
     while (at < bytes.size()) {
         size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
+        if (end == std::string::npos) end = bytes.size();
         size_t length = end - at;
-        if (length > 0 && bytes[at + length - 1] == '\r')
-            --length;
-        if (length > 0)
-            names.emplace_back(bytes, at, length);
+        if (length > 0 && bytes[at + length - 1] == '\r') --length;
+        if (length > 0) names.emplace_back(bytes, at, length);
         at = end + 1;
     }
     return true;

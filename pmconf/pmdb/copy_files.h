@@ -14,8 +14,8 @@ namespace pmdb {
 struct SourcedRecord {
     pmconf::MachineEntry entry;
     std::vector<std::string> comments;  // as in the file, with a typed comment's carriage return
-    uint32_t file;        // index into CopySet::files
-    long line;            // of the db_entry line
+    uint32_t file;                      // index into CopySet::files
+    long line;                          // of the db_entry line
 };
 
 struct CopySet {

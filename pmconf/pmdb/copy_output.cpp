@@ -17,8 +17,7 @@ void write_records(std::FILE* out, const Merge& merge)
 {
     // A machine without any comment still gets its (empty) comment line.
     for (const MergedRecord& r : merge.records) {
-        for (size_t i = 0; i + 1 < r.comments.size(); ++i)
-            pmconf::write_db_comment_line(out, r.comments[i]->c_str());
+        for (size_t i = 0; i + 1 < r.comments.size(); ++i) pmconf::write_db_comment_line(out, r.comments[i]->c_str());
         pmconf::write_db_record(out, r.comments.empty() ? "" : r.comments.back()->c_str(), r.winner->entry, false);
     }
 }
@@ -35,15 +34,13 @@ bool write_merged_copy(const std::string& path, const Merge& merge, std::FILE* e
 {
     if (path.empty()) {
         write_records(stdout, merge);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            return fail(err, "write", "standard output");
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail(err, "write", "standard output");
         return true;
     }
 
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(err, "create a file beside", path);
+    if (fd < 0) return fail(err, "create a file beside", path);
     // A new file gets the permissions any new file of the user gets.
     mode_t mask = umask(0);
     umask(mask);

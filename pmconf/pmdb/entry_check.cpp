@@ -19,8 +19,7 @@ constexpr unsigned first_a20_method = 1;
 constexpr unsigned last_a20_method = 4;
 // Touchdown (5) is timed but never chosen.
 constexpr unsigned last_return_method = pmconf::method_386;
-constexpr unsigned shutdown_flag_bits =
-    pmconf::keep_8259_masks | pmconf::mask_all_lines | pmconf::save_coprocessor;
+constexpr unsigned shutdown_flag_bits = pmconf::keep_8259_masks | pmconf::mask_all_lines | pmconf::save_coprocessor;
 // The first kind of Vectra is the only machine with a trait of its own.
 constexpr unsigned other_flag_bits = 0x0008;
 
@@ -33,10 +32,8 @@ std::string text(const char* format, unsigned value)
 
 std::string method_fault(const char* name, unsigned value, unsigned first, unsigned last)
 {
-    if (value == pmconf::method_none)
-        return std::string(name) + " FFh: none was found (an inconclusive analysis)";
-    if (value >= first && value <= last)
-        return "";
+    if (value == pmconf::method_none) return std::string(name) + " FFh: none was found (an inconclusive analysis)";
+    if (value >= first && value <= last) return "";
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%s %02Xh is none the analysis writes (%02Xh to %02Xh)", name, value, first,
                   last);
@@ -47,22 +44,19 @@ std::string method_fault(const char* name, unsigned value, unsigned first, unsig
 
 std::string entry_fault(const pmconf::MachineEntry& entry)
 {
-    if (entry.a20_enable_method == 0)
-        return "A20 enable method 00h: the mark of a free slot";
+    if (entry.a20_enable_method == 0) return "A20 enable method 00h: the mark of a free slot";
     std::string fault = method_fault("A20 enable method", entry.a20_enable_method, first_a20_method, last_a20_method);
     if (fault.empty())
         fault = method_fault("A20 disable method", entry.a20_disable_method, first_a20_method, last_a20_method);
     if (fault.empty())
         fault = method_fault("shutdown method", entry.shutdown_method, pmconf::method_code9, last_return_method);
-    if (!fault.empty())
-        return fault;
+    if (!fault.empty()) return fault;
     if ((entry.shutdown_flags & ~shutdown_flag_bits) != 0)
         return text("shutdown flags %04Xh hold bits the analysis never sets (it sets 0002h, 0004h and 0008h)",
                     entry.shutdown_flags);
     if ((entry.other_flags & ~other_flag_bits) != 0)
         return text("other flags %04Xh hold bits the analysis never sets (it sets 0008h)", entry.other_flags);
-    if (entry.rom_checksum == 0)
-        return "BIOS checksum 00000000h names no machine";
+    if (entry.rom_checksum == 0) return "BIOS checksum 00000000h names no machine";
     if (entry.reserved_byte != 0 || entry.reserved_word_1 != 0 || entry.reserved_word_2 != 0)
         return "the reserved fields are not zero (the analysis leaves them zero)";
     return "";

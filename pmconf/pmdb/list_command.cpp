@@ -21,8 +21,7 @@ int run_list(const Command& command)
     pmconf::KernelDatabase db;
     bool loaded = pmconf::load_database(stderr, file, db);
     std::fclose(file);
-    if (!loaded)
-        return 1;
+    if (!loaded) return 1;
 
     int free_slots = 0;
     for (int i = 0; i < db.count; ++i) {

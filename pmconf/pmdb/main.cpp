@@ -5,7 +5,4 @@
 
 #include "pmdb/commands.h"
 
-int main(int argc, char** argv)
-{
-    return pmdb::run_pmdb(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return pmdb::run_pmdb(std::vector<std::string>(argv + 1, argv + argc)); }

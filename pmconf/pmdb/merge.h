@@ -31,7 +31,7 @@ struct Conflict {
 struct Merge {
     std::vector<MergedRecord> records;  // sorted by checksum; only those without an open conflict
     std::vector<Conflict> conflicts;
-    size_t duplicates = 0;              // records dropped because an identical one came first
+    size_t duplicates = 0;  // records dropped because an identical one came first
 };
 
 // The records of set stay where they are: the result points into it.

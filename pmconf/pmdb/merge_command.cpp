@@ -11,8 +11,7 @@ int run_merge(const Command& command)
 {
     CopySet set;
     Merge merge;
-    if (!read_and_merge(command, set, merge))
-        return 1;
+    if (!read_and_merge(command, set, merge)) return 1;
     if (!write_merged_copy(command.output, merge, stderr)) {
         std::fprintf(stderr, "pmdb: nothing written\n");
         return 1;

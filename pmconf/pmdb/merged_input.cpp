@@ -21,8 +21,7 @@ void report_conflict(const CopySet& set, const Conflict& conflict, Winner winner
 {
     std::fprintf(stderr, "pmdb: BIOS checksum %08lXh has different entries:\n",
                  static_cast<unsigned long>(conflict.checksum));
-    for (const SourcedRecord* record : conflict.entries)
-        print_entry_source(set, *record);
+    for (const SourcedRecord* record : conflict.entries) print_entry_source(set, *record);
     if (conflict.winner != nullptr)
         std::fprintf(stderr, "pmdb:   %s wins (--winner=%s)\n", set.source(*conflict.winner).c_str(),
                      winner == Winner::first ? "first" : "last");
@@ -34,8 +33,7 @@ bool read_and_merge(const Command& command, CopySet& set, Merge& merge)
 {
     std::vector<std::string> names = command.files;
     bool lists_read = true;
-    for (const std::string& list : command.lists)
-        lists_read = read_name_list(list, names, stderr) && lists_read;
+    for (const std::string& list : command.lists) lists_read = read_name_list(list, names, stderr) && lists_read;
     if (!lists_read || !read_copy_files(names, set, stderr)) {
         std::fprintf(stderr, "pmdb: nothing written\n");
         return false;
@@ -45,8 +43,7 @@ bool read_and_merge(const Command& command, CopySet& set, Merge& merge)
     size_t open_conflicts = 0;
     for (const Conflict& conflict : merge.conflicts) {
         report_conflict(set, conflict, command.winner);
-        if (conflict.winner == nullptr)
-            ++open_conflicts;
+        if (conflict.winner == nullptr) ++open_conflicts;
     }
     if (open_conflicts > 0) {
         std::fprintf(stderr, "pmdb: %zu %s; nothing written (--winner=first or --winner=last decides)\n",

@@ -14,15 +14,10 @@ int run_pmdb(const std::vector<std::string>& args)
         return 1;
     }
     switch (command.kind) {
-    case CommandKind::help:
-        std::fputs(help_text, stdout);
-        return 0;
-    case CommandKind::list:
-        return run_list(command);
-    case CommandKind::merge:
-        return run_merge(command);
-    case CommandKind::apply:
-        return run_apply(command);
+    case CommandKind::help: std::fputs(help_text, stdout); return 0;
+    case CommandKind::list: return run_list(command);
+    case CommandKind::merge: return run_merge(command);
+    case CommandKind::apply: return run_apply(command);
     }
     return 1;
 }

@@ -27,9 +27,9 @@ struct PlanStep {
 };
 
 struct TablePlan {
-    std::vector<PlanStep> steps;            // in the order of the records
+    std::vector<PlanStep> steps;              // in the order of the records
     std::vector<pmconf::MachineEntry> table;  // the table as it is to be written
-    std::vector<int> changed_slots;         // ascending
+    std::vector<int> changed_slots;           // ascending
     size_t differing = 0;
     size_t not_fitting = 0;
 

@@ -85,8 +85,8 @@ void Bios::hardware_interrupt(uint8_t vector)
             handler = program_ticks_.run();
             continue;
         }
-        board_.hang(format("interrupt %02Xh went to %s, where no handler is loaded", vector,
-                           far_address(handler).c_str()));
+        board_.hang(
+            format("interrupt %02Xh went to %s, where no handler is loaded", vector, far_address(handler).c_str()));
     }
     cpu_.return_from_interrupt();
 }
@@ -109,9 +109,10 @@ FarPointer Bios::restart(const uint8_t reset_code[5])
             board_.hang("after the processor reset, the far jumps from " + far_address(from) + " lead on without end");
         for (unsigned i = 0; i < 5; ++i) code[i] = memory_.read(at + i);
         if (code[0] != BiosRom::far_jump_opcode) {
-            board_.hang(format("after the processor reset, the far jump at %s led to %s, which holds %02Xh, not a far "
-                               "jump",
-                               far_address(from).c_str(), far_address(target).c_str(), code[0]));
+            board_.hang(
+                format("after the processor reset, the far jump at %s led to %s, which holds %02Xh, not a far "
+                       "jump",
+                       far_address(from).c_str(), far_address(target).c_str(), code[0]));
         }
         from = target;
     }
@@ -152,9 +153,10 @@ FarPointer Bios::power_on_self_test()
         clock_.advance(microseconds(r.codeA_us));
         return FarPointer{memory_.read_word(bda_restart_pointer), memory_.read_word(bda_restart_pointer + 2)};
     }
-    board_.hang(format("the BIOS found shutdown code %02Xh in CMOS register 0Fh%s and booted the machine afresh (a "
-                       "cold boot)",
-                       code, code == shutdown_code9 || code == shutdown_codeA ? ", which this BIOS does not honour," : ""));
+    board_.hang(
+        format("the BIOS found shutdown code %02Xh in CMOS register 0Fh%s and booted the machine afresh (a "
+               "cold boot)",
+               code, code == shutdown_code9 || code == shutdown_codeA ? ", which this BIOS does not honour," : ""));
 }
 
 // ---- services ------------------------------------------------------------------

@@ -23,8 +23,7 @@ public:
          Board& board, ProgramTickHandler& program_ticks, const OperationCosts& cost)
         : profile_(profile), cpu_(cpu), memory_(memory), bus_(bus), clock_(clock), board_(board),
           program_ticks_(program_ticks), cost_(cost)
-    {
-    }
+    {}
 
     // Every vector at the BIOS's interrupt return, the timer at its tick handler.
     void power_on();
@@ -42,7 +41,7 @@ public:
     unsigned long interrupts() const { return interrupts_; }
 
     // ---- services -------------------------------------------------------------
-    bool watchdog_disable();       // INT 15h AX = C300h: true when carry came back clear
+    bool watchdog_disable();         // INT 15h AX = C300h: true when carry came back clear
     pmconf::ClockTime read_clock();  // INT 1Ah AH = 02h
 
 private:

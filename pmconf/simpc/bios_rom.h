@@ -38,7 +38,11 @@ public:
 
     bool reset_redirected() const { return redirected_; }
     // A processor reset passes through the redirected jump once.
-    void processor_reset() { redirected_ = false; step_ = 0; }
+    void processor_reset()
+    {
+        redirected_ = false;
+        step_ = 0;
+    }
 
 private:
     void watch(uint16_t offset);

@@ -11,8 +11,8 @@ namespace simpc {
 
 // Process exit statuses of the simulated PC, beside the program's own.
 enum : int {
-    exit_status_hang = 3,          // the machine hung: the user would reboot
-    exit_status_bad_profile = 4,   // PMCONF_MACHINE names no usable profile
+    exit_status_hang = 3,                      // the machine hung: the user would reboot
+    exit_status_bad_profile = 4,               // PMCONF_MACHINE names no usable profile
     exit_status_break = pmconf::status_break,  // Ctrl-C or the end of the keyboard input at a key read
 };
 

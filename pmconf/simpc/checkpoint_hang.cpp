@@ -51,9 +51,10 @@ DosFileObserver hang_after_checkpoint(uint16_t count, std::string directory)
         if (bytes.size() != sizeof record) return {};
         std::memcpy(&record, bytes.data(), sizeof record);
         if (record.checkpoint_count != count) return {};
-        return format("fault injection (PMCONF_HANG_AFTER_CHECKPOINT=%u): the machine stopped right after "
-                      "checkpoint %u was written",
-                      count, count);
+        return format(
+            "fault injection (PMCONF_HANG_AFTER_CHECKPOINT=%u): the machine stopped right after "
+            "checkpoint %u was written",
+            count, count);
     };
 }
 

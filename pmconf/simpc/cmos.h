@@ -20,8 +20,8 @@ enum : uint8_t {
     CMOS_STATUS_A = 0x0A,
     CMOS_STATUS_B = 0x0B,
     CMOS_STATUS_D = 0x0D,
-    CMOS_RESET_CODE = 0x0F,   // shutdown status byte
-    CMOS_STATUS_B_24H = 0x02, // 24-hour mode, BCD
+    CMOS_RESET_CODE = 0x0F,      // shutdown status byte
+    CMOS_STATUS_B_24H = 0x02,    // 24-hour mode, BCD
     CMOS_STATUS_D_VALID = 0x80,  // battery good
 };
 

@@ -63,7 +63,8 @@ void DescriptorTable::read_descriptor(uint32_t at, SegmentCache& c) const
     }
 }
 
-std::string DescriptorTable::fault_text(SegmentFault fault, uint16_t selector, const SegmentCache& c, uint16_t offset) const
+std::string DescriptorTable::fault_text(SegmentFault fault, uint16_t selector, const SegmentCache& c,
+                                        uint16_t offset) const
 {
     const std::string sel = "selector " + hex(selector, 4);
     const std::string access = "(access " + hex(c.access, 2) + ")";
@@ -71,7 +72,8 @@ std::string DescriptorTable::fault_text(SegmentFault fault, uint16_t selector, c
     case SegmentFault::none: break;
     case SegmentFault::null_selector: return "a null selector was used";
     case SegmentFault::local_table: return sel + " names the local descriptor table, and there is none";
-    case SegmentFault::beyond_table: return sel + " lies beyond the global descriptor table's limit " + hex(gdtr_.limit, 4);
+    case SegmentFault::beyond_table:
+        return sel + " lies beyond the global descriptor table's limit " + hex(gdtr_.limit, 4);
     case SegmentFault::system_descriptor: return sel + " is a system descriptor " + access + ", not a segment";
     case SegmentFault::not_code: return sel + " is not a code segment " + access;
     case SegmentFault::not_stack: return sel + " is not a writable data segment for the stack " + access;

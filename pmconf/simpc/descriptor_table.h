@@ -15,7 +15,7 @@ namespace simpc {
 
 enum : uint8_t {
     DESC_PRESENT = 0x80,
-    DESC_SEGMENT = 0x10,     // code or data, not a system descriptor
+    DESC_SEGMENT = 0x10,  // code or data, not a system descriptor
     DESC_CODE = 0x08,
     DESC_EXPAND_DOWN = 0x04,  // data
     DESC_WRITABLE = 0x02,     // data: writable; code: readable
@@ -38,8 +38,7 @@ class DescriptorTable {
 public:
     DescriptorTable(PhysicalMemory& memory, CpuType type, const TableRegister& gdtr)
         : memory_(memory), type_(type), gdtr_(gdtr)
-    {
-    }
+    {}
 
     // Why a protected-mode segment load or access fails.
     enum class SegmentFault : uint8_t {
@@ -62,7 +61,7 @@ public:
     static constexpr unsigned use_count = 4;
     // A descriptor decoded from the global table, with the bytes it came from.
     struct DecodedDescriptor {
-        uint32_t key = 0;  // live_tag | the selector; 0: empty
+        uint32_t key = 0;                // live_tag | the selector; 0: empty
         const uint8_t* bytes = nullptr;  // where the table holds them, while the table register stays
         uint64_t raw = 0;
         SegmentCache c;

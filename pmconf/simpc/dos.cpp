@@ -26,16 +26,9 @@ std::string name_of(const DosFiles& files, int handle)
 
 Dos::Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Clock& clock, Board& board,
          const Keyboard& keyboard)
-    : settings_(settings),
-      cpu_(cpu),
-      memory_(memory),
-      clock_(clock),
-      board_(board),
-      keyboard_(keyboard),
-      files_(settings_.directory, settings_.emm_device),
-      keys_(settings_.key_input)
-{
-}
+    : settings_(settings), cpu_(cpu), memory_(memory), clock_(clock), board_(board), keyboard_(keyboard),
+      files_(settings_.directory, settings_.emm_device), keys_(settings_.key_input)
+{}
 
 void Dos::dos_break(bool terminal_showed_it)
 {
@@ -77,7 +70,8 @@ void Dos::read_line(uint8_t* buffer)
     cpu_.software_interrupt(dos_vector, "DOS line input");
     std::fflush(settings_.console);
     clock_.advance(milliseconds(settings_.key_ms) * 4);
-    if (buffer[0] != 0 && keyboard_.dead) board_.hang("the keyboard is dead: the line you type never reaches the program");
+    if (buffer[0] != 0 && keyboard_.dead)
+        board_.hang("the keyboard is dead: the line you type never reaches the program");
     pmconf::KeyRead end = keys_.read_line(buffer);
     if (!keys_.from_terminal())  // a terminal has echoed the line itself
         std::fwrite(buffer + 2, 1, buffer[1], settings_.console);

@@ -19,12 +19,12 @@
 namespace simpc {
 
 struct DosSettings {
-    FILE* console = stdout;              // console output, in order with the program's stdio
-    int key_input = 0;                   // file descriptor the keys come from
-    std::string directory = ".";         // the current directory
-    bool emm_device = false;             // EMMXXXX0 is a device (a memory manager is loaded)
-    uint32_t key_ms = 400;               // simulated time the user takes for a key
-    DosFileObserver file_observer;       // sees every file call; what it returns, if anything, hangs the machine
+    FILE* console = stdout;         // console output, in order with the program's stdio
+    int key_input = 0;              // file descriptor the keys come from
+    std::string directory = ".";    // the current directory
+    bool emm_device = false;        // EMMXXXX0 is a device (a memory manager is loaded)
+    uint32_t key_ms = 400;          // simulated time the user takes for a key
+    DosFileObserver file_observer;  // sees every file call; what it returns, if anything, hangs the machine
 };
 
 class Dos {
@@ -41,7 +41,7 @@ public:
     int read(pmconf::DosHandle h, void* buffer, uint16_t count);
     int write(pmconf::DosHandle h, const void* buffer, uint16_t count);
     bool close(pmconf::DosHandle h);
-    int remove(const char* name);                // AH = 41h: 0 or a negated DOS error
+    int remove(const char* name);                  // AH = 41h: 0 or a negated DOS error
     int rename(const char* from, const char* to);  // AH = 56h
     bool device_info(pmconf::DosHandle h, uint16_t& info);
     pmconf::FarPointer get_vector(uint8_t vector);
@@ -51,8 +51,8 @@ public:
 private:
     // DOS's break: "^C" (unless the terminal has shown it already), a line end, the end.
     [[noreturn]] void dos_break(bool terminal_showed_it = false);
-    void observe(DosFileEvent::Call call, std::string name, int result, const void* data = nullptr,
-                 uint16_t count = 0, std::string new_name = {});
+    void observe(DosFileEvent::Call call, std::string name, int result, const void* data = nullptr, uint16_t count = 0,
+                 std::string new_name = {});
 
     DosSettings settings_;
     Processor& cpu_;

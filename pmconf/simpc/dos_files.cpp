@@ -3,8 +3,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +37,7 @@ int dos_error_from_errno(int e)
     }
 }
 
-bool read_only(const struct stat& st)
-{
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
+bool read_only(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 // A name that is not there, a regular file, or something DOS cannot use as a file.
 enum class Entry { missing, file, read_only_file, other };

@@ -22,10 +22,10 @@ enum : int {
     DOS_INVALID_HANDLE = 6,
 };
 enum : uint16_t {
-    DOS_INFO_DEVICE = 0x0080,      // bit 7: a character device
-    DOS_INFO_IOCTL = 0x4000,       // bit 14: the device takes IOCTL strings
-    DOS_INFO_CONSOLE = 0x0083,     // device, standard input and output
-    DOS_INFO_DRIVE_C = 0x0002,     // a file on drive C:
+    DOS_INFO_DEVICE = 0x0080,   // bit 7: a character device
+    DOS_INFO_IOCTL = 0x4000,    // bit 14: the device takes IOCTL strings
+    DOS_INFO_CONSOLE = 0x0083,  // device, standard input and output
+    DOS_INFO_DRIVE_C = 0x0002,  // a file on drive C:
     DOS_INFO_NOT_WRITTEN = 0x0040,
 };
 
@@ -47,7 +47,7 @@ using DosFileObserver = std::function<std::string(const DosFileEvent&)>;
 
 class DosFiles {
 public:
-    static constexpr int first_file_handle = 5;   // 0-4: the standard devices
+    static constexpr int first_file_handle = 5;  // 0-4: the standard devices
     static constexpr int handle_count = 20;
 
     DosFiles(std::string directory, bool emm_device) : directory_(std::move(directory)), emm_device_(emm_device) {}

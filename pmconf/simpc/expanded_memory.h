@@ -29,16 +29,15 @@ public:
 
     ExpandedMemoryManager(ExpandedMemory kind, Processor& cpu, PhysicalMemory& memory, Board& board)
         : kind_(kind), cpu_(cpu), memory_(memory), board_(board)
-    {
-    }
+    {}
 
     bool present() const { return kind_ != ExpandedMemory::none; }
     // As DOS boots: the vector at the manager's entry, or 0:0 without a manager.
     void install();
 
     // ---- INT 67h as the analysis calls it -------------------------------------
-    uint16_t allocate_page();  // AH = 43h, BX = 1: the handle
-    uint8_t vcpi_check();      // AX = DE00h: AH
+    uint16_t allocate_page();            // AH = 43h, BX = 1: the handle
+    uint8_t vcpi_check();                // AX = DE00h: AH
     void release_page(uint16_t handle);  // AH = 45h
 
     // ---- the manager's state ----------------------------------------------------

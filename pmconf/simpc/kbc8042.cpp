@@ -36,9 +36,7 @@ void Kbc8042::command(uint8_t value)
 {
     expect_output_port_ = false;
     switch (static_cast<KbcCommand>(value)) {
-    case KbcCommand::write_output_port:
-        expect_output_port_ = true;
-        break;
+    case KbcCommand::write_output_port: expect_output_port_ = true; break;
     case KbcCommand::pulse:
         if (output_port_held_) {
             output_port_held_ = false;
@@ -51,8 +49,7 @@ void Kbc8042::command(uint8_t value)
     case KbcCommand::pulse_reset:
         machine_.unexpected_reset("the 8042 pulsed the processor's reset line (command FEh)");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -86,15 +83,12 @@ void Kbc8042::apply_output_port(uint8_t value)
 void Kbc8042::step_effect(StepEffect effect, const char* step)
 {
     switch (effect) {
-    case StepEffect::none:
-        break;
+    case StepEffect::none: break;
     case StepEffect::hang:
         machine_.hang(std::string("the keyboard controller locked up the machine after ") + step);
         break;
     case StepEffect::kill_keyboard:
-    case StepEffect::kill_keyboard_until_pulse:
-        machine_.set_keyboard_dead(true);
-        break;
+    case StepEffect::kill_keyboard_until_pulse: machine_.set_keyboard_dead(true); break;
     }
 }
 

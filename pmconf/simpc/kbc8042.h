@@ -15,25 +15,24 @@ enum : uint16_t { KBC_DATA = 0x60, KBC_STATUS_COMMAND = 0x64 };
 
 enum class KbcCommand : uint8_t {
     write_output_port = 0xD1,  // the next byte on port 60h becomes the output port
-    pulse_reset = 0xFE,       // pulse output line 0: the processor's reset
-    pulse = 0xFF,            // pulse no line: a no-op that some controllers need
+    pulse_reset = 0xFE,        // pulse output line 0: the processor's reset
+    pulse = 0xFF,              // pulse no line: a no-op that some controllers need
 };
 
 enum : uint8_t {
-    KBC_STR_OBF = 0x01,     // output buffer full
-    KBC_STR_IBF = 0x02,     // input buffer full: the controller has not taken the last byte
-    KBC_STR_SYSTEM = 0x04,  // system flag, set after the self test
+    KBC_STR_OBF = 0x01,       // output buffer full
+    KBC_STR_IBF = 0x02,       // input buffer full: the controller has not taken the last byte
+    KBC_STR_SYSTEM = 0x04,    // system flag, set after the self test
     KBC_STR_UNLOCKED = 0x10,  // keyboard not inhibited
-    KBC_OUT_RESET = 0x01,   // output port bit 0: 0 holds the processor in reset
-    KBC_OUT_A20 = 0x02,     // output port bit 1: A20 gate
+    KBC_OUT_RESET = 0x01,     // output port bit 0: 0 holds the processor in reset
+    KBC_OUT_A20 = 0x02,       // output port bit 1: A20 gate
 };
 
 class Kbc8042 final : public PortDevice {
 public:
     Kbc8042(const KbcProfile& profile, A20Gate& gate, DeviceEffects& machine)
         : profile_(profile), gate_(gate), machine_(machine)
-    {
-    }
+    {}
 
     void attach(PortBus& bus)
     {

@@ -20,9 +20,7 @@ public:
 
     // The RAM starts zeroed; pages the machine never writes are never touched.
     PhysicalMemory(uint32_t extended_kb, const A20Gate& gate, BiosRom& rom)
-        : size_(one_megabyte + extended_kb * 1024u),
-          ram_(static_cast<uint8_t*>(std::calloc(size_, 1))),
-          gate_(gate),
+        : size_(one_megabyte + extended_kb * 1024u), ram_(static_cast<uint8_t*>(std::calloc(size_, 1))), gate_(gate),
           rom_(rom)
     {
         if (!ram_) throw std::bad_alloc();
@@ -60,10 +58,7 @@ public:
         if (a >= BiosRom::base && a < one_megabyte) return rom_.peek(static_cast<uint16_t>(a));
         return a < size_ ? ram_[a] : 0xFF;
     }
-    uint16_t read_word(uint32_t address)
-    {
-        return static_cast<uint16_t>(read(address) | read(address + 1) << 8);
-    }
+    uint16_t read_word(uint32_t address) { return static_cast<uint16_t>(read(address) | read(address + 1) << 8); }
     void write_word(uint32_t address, uint16_t value)
     {
         write(address, static_cast<uint8_t>(value));
@@ -87,7 +82,8 @@ public:
     // are plain RAM in a row (reading them has no side effect); else null.
     const uint8_t* plain_ram(uint32_t address, uint32_t length) const
     {
-        if ((address & 0xFFFFF) + length > one_megabyte) return nullptr;  // A20 or the top of the address space between them
+        if ((address & 0xFFFFF) + length > one_megabyte)
+            return nullptr;  // A20 or the top of the address space between them
         uint32_t a = decode(address);
         if (a + length > size_ || (a + length > BiosRom::base && a < one_megabyte)) return nullptr;
         return &ram_[a];

@@ -99,19 +99,13 @@ void Pic8259Pair::command(Chip& c, uint8_t value)
 void Pic8259Pair::data(Chip& c, uint8_t value)
 {
     switch (c.init_step) {
-    case 0:
-        c.imr = value;
-        break;
+    case 0: c.imr = value; break;
     case 1:
         c.vector_base = static_cast<uint8_t>(value & 0xF8);
         c.init_step = 2;
         break;
-    case 2:
-        c.init_step = c.expect_icw4 ? 3 : 0;
-        break;
-    default:
-        c.init_step = 0;
-        break;
+    case 2: c.init_step = c.expect_icw4 ? 3 : 0; break;
+    default: c.init_step = 0; break;
     }
 }
 

@@ -12,11 +12,11 @@ namespace simpc {
 
 enum : uint16_t { PIC1_COMMAND = 0x20, PIC1_DATA = 0x21, PIC2_COMMAND = 0xA0, PIC2_DATA = 0xA1 };
 enum : uint8_t {
-    PIC_ICW1 = 0x10,        // command port, bit 4: start of the initialisation
-    PIC_ICW1_ICW4 = 0x01,   // an ICW4 follows
-    PIC_OCW3 = 0x08,        // command port, bit 3 (bit 4 clear): read-register select
+    PIC_ICW1 = 0x10,       // command port, bit 4: start of the initialisation
+    PIC_ICW1_ICW4 = 0x01,  // an ICW4 follows
+    PIC_OCW3 = 0x08,       // command port, bit 3 (bit 4 clear): read-register select
     PIC_OCW3_READ_ISR = 0x03,
-    PIC_EOI = 0x20,         // non-specific end of interrupt
+    PIC_EOI = 0x20,  // non-specific end of interrupt
     PIC_CASCADE_IRQ = 2,
 };
 

@@ -21,8 +21,7 @@ class Port92 final : public PortDevice {
 public:
     Port92(StepEffect after_write, A20Gate& gate, DeviceEffects& machine)
         : after_write_(after_write), gate_(gate), machine_(machine)
-    {
-    }
+    {}
     void attach(PortBus& bus) { bus.attach(PORT_A20, *this); }
 
     uint8_t port_read(uint16_t) override { return value_; }

@@ -23,7 +23,8 @@ public:
 
     void attach(uint16_t port, PortDevice& device)
     {
-        if (port >= port_count || devices_[port]) throw std::logic_error("a device attached to a taken or unknown port");
+        if (port >= port_count || devices_[port])
+            throw std::logic_error("a device attached to a taken or unknown port");
         devices_[port] = &device;
     }
 

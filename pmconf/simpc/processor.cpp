@@ -94,7 +94,8 @@ void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint
 // privileged ones.
 void Processor::refuse_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
 {
-    if (needs_286 && type_ == CpuType::i8086) board_.hang(std::string("the 8086 has no ") + instruction + " instruction");
+    if (needs_286 && type_ == CpuType::i8086)
+        board_.hang(std::string("the 8086 has no ") + instruction + " instruction");
     if (needs_386 && type_ != CpuType::i80386)
         board_.hang(std::string("this processor has no ") + instruction + " instruction (80386 and later only)");
     if (privileged && v86_)
@@ -147,7 +148,8 @@ namespace {
 // A table register image with a 16-bit operand size: the limit and 24 bits of base.
 TableRegister table_register(const uint8_t image[6])
 {
-    return TableRegister{image[2] | image[3] << 8 | uint32_t{image[4]} << 16, static_cast<uint16_t>(image[0] | image[1] << 8)};
+    return TableRegister{image[2] | image[3] << 8 | uint32_t{image[4]} << 16,
+                         static_cast<uint16_t>(image[0] | image[1] << 8)};
 }
 }  // namespace
 
@@ -197,7 +199,8 @@ void Processor::protected_load_segment(pmconf::SegmentRegister reg, uint16_t val
     }
     SegmentCache c;
     SegmentFault f = descriptors_.look_up(value, stack ? Use::stack : Use::data_read, c);
-    if (f != SegmentFault::none) fault(std::string("loading ") + segment_name(reg) + " with " + descriptors_.fault_text(f, value, c, 0));
+    if (f != SegmentFault::none)
+        fault(std::string("loading ") + segment_name(reg) + " with " + descriptors_.fault_text(f, value, c, 0));
     target = c;
 }
 
@@ -338,18 +341,20 @@ bool Processor::exception_shuts_down(uint8_t vector, std::string& why) const
     }
     if (!protected_mode()) {
         if (!vector_in_table(vector)) return true;
-        why = format("interrupt %02Xh was taken in real mode, through the vector table to %s, and the processor "
-                     "halted for ever behind it",
-                     vector, far_address(real_mode_vector(vector)).c_str());
+        why = format(
+            "interrupt %02Xh was taken in real mode, through the vector table to %s, and the processor "
+            "halted for ever behind it",
+            vector, far_address(real_mode_vector(vector)).c_str());
         return false;
     }
     for (uint8_t v : {vector, uint8_t{vector_general_protection}, uint8_t{vector_double_fault}}) {
         if (uint32_t{v} * 8 + 7 > idtr_.limit) continue;
         uint8_t access = memory_.read(idtr_.base + v * 8u + 5);
         if (access & DESC_PRESENT) {
-            why = format("a protected-mode interrupt gate is present for vector %02Xh, so a handler the "
-                         "simulated PC does not run took the exception",
-                         v);
+            why = format(
+                "a protected-mode interrupt gate is present for vector %02Xh, so a handler the "
+                "simulated PC does not run took the exception",
+                v);
             return false;
         }
     }
@@ -371,7 +376,8 @@ void Processor::software_interrupt(uint8_t vector, const char* service)
     std::string why;
     if (protected_mode()) {
         if (exception_shuts_down(vector, why))
-            board_.hang(format("%s (INT %02Xh) was called in protected mode: the processor shut down", service, vector));
+            board_.hang(
+                format("%s (INT %02Xh) was called in protected mode: the processor shut down", service, vector));
         board_.hang(format("%s (INT %02Xh) was called in protected mode: %s", service, vector, why.c_str()));
     }
     if (!vector_in_table(vector))
@@ -393,18 +399,20 @@ void Processor::check_hardware_interrupt(uint8_t vector)
     if (!protected_mode()) return;
     std::string why;
     if (exception_shuts_down(vector, why))
-        board_.hang(format("a hardware interrupt (vector %02Xh) arrived in protected mode with interrupts "
-                           "enabled, and the processor shut down",
-                           vector));
+        board_.hang(
+            format("a hardware interrupt (vector %02Xh) arrived in protected mode with interrupts "
+                   "enabled, and the processor shut down",
+                   vector));
     board_.hang(why);
 }
 
 FarPointer Processor::enter_interrupt(uint8_t vector)
 {
     if (!vector_in_table(vector))
-        board_.hang(format("a hardware interrupt (vector %02Xh) found an interrupt table too short for it, and the "
-                           "processor shut down",
-                           vector));
+        board_.hang(
+            format("a hardware interrupt (vector %02Xh) found an interrupt table too short for it, and the "
+                   "processor shut down",
+                   vector));
     FarPointer handler = real_mode_vector(vector);
     interrupted_sp_ = sp_;
     interrupted_flags_ = flags_word();

@@ -61,14 +61,14 @@ public:
         clock_.advance(cost_.flag);
     }
     bool interrupts_enabled() const { return interrupt_flag_; }
-    uint16_t store_msw();                     // SMSW
-    void load_msw(uint16_t value);            // LMSW: sets PE but cannot clear it
-    void store_idtr(uint8_t image[6]);        // SIDT
-    void load_gdtr(const uint8_t image[6]);   // LGDT, 16-bit operand size: a 24-bit base
-    void load_idtr(const uint8_t image[6]);   // LIDT
-    uint32_t read_cr0();                      // MOV from CR0 (80386)
-    void write_cr0(uint32_t value);           // MOV to CR0 (80386)
-    void far_jump(uint16_t segment)  // JMP FAR to the next instruction
+    uint16_t store_msw();                    // SMSW
+    void load_msw(uint16_t value);           // LMSW: sets PE but cannot clear it
+    void store_idtr(uint8_t image[6]);       // SIDT
+    void load_gdtr(const uint8_t image[6]);  // LGDT, 16-bit operand size: a 24-bit base
+    void load_idtr(const uint8_t image[6]);  // LIDT
+    uint32_t read_cr0();                     // MOV from CR0 (80386)
+    void write_cr0(uint32_t value);          // MOV to CR0 (80386)
+    void far_jump(uint16_t segment)          // JMP FAR to the next instruction
     {
         if (!clock_.advance_unwatched(cost_.far_jump)) [[unlikely]]
             far_jump_watched(segment);
@@ -124,8 +124,8 @@ public:
         clock_.advance(cost_.push);
         push(value);
     }
-    void push_all();                          // PUSHA
-    uint16_t flags_word() const;              // PUSHF
+    void push_all();              // PUSHA
+    uint16_t flags_word() const;  // PUSHF
     bool push_sp_stores_decremented() const { return type_ == CpuType::i8086; }
     // A byte through segment:offset (real, virtual-8086 mode) or selector:offset
     // (protected mode); a protection fault stops the machine.
@@ -208,9 +208,9 @@ public:
         sp_ = static_cast<uint16_t>(sp_ + 2);
         return v;
     }
-    void pop_all();       // POPA: DI first, the stored SP discarded
+    void pop_all();                      // POPA: DI first, the stored SP discarded
     void restore_flags(uint16_t flags);  // IF and DF from a flags word
-    void set_interrupt_flag(bool on)  // the BIOS's own STI, without the instruction's time
+    void set_interrupt_flag(bool on)     // the BIOS's own STI, without the instruction's time
     {
         interrupt_flag_ = on;
         if (on) board_.interrupts_changed();
@@ -276,8 +276,7 @@ private:
     // A protected-mode selector's descriptor for a segment register or an
     // access, into `c`; on a fault `c` is unusable.
     // Physical address of selector:offset in protected mode, into `address`.
-    SegmentFault protected_address(uint16_t selector, uint16_t offset, Access use, uint32_t& address,
-                                   SegmentCache& c)
+    SegmentFault protected_address(uint16_t selector, uint16_t offset, Access use, uint32_t& address, SegmentCache& c)
     {
         SegmentFault f = descriptors_.look_up(selector, use == Access::write ? Use::data_write : Use::data_read, c);
         if (f != SegmentFault::none) return f;

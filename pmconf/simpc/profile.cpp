@@ -25,8 +25,7 @@ class Fields {
 public:
     Fields(const toml::table& table, std::string source, std::string prefix)
         : table_(table), source_(std::move(source)), prefix_(std::move(prefix))
-    {
-    }
+    {}
 
     [[noreturn]] void fail(std::string_view key, const std::string& why) const
     {
@@ -48,8 +47,7 @@ public:
         }
     }
 
-    template <typename T>
-    void integer(std::string_view key, T& out, int64_t low, int64_t high)
+    template <typename T> void integer(std::string_view key, T& out, int64_t low, int64_t high)
     {
         if (const toml::node* n = find(key)) {
             if (!n->is_integer()) fail(key, "expected an integer");
@@ -60,8 +58,7 @@ public:
         }
     }
 
-    template <typename T>
-    void optional_byte(std::string_view key, std::optional<T>& out)
+    template <typename T> void optional_byte(std::string_view key, std::optional<T>& out)
     {
         if (find(key)) {
             T v{};
@@ -162,8 +159,9 @@ void parse_kbc(Fields& f, KbcProfile& k)
 {
     f.integer("accept_us", k.accept_us, 0, 1000000);
     f.boolean("never_accepts", k.never_accepts);
-    f.choice("a20", k.a20, {{"output_port", KbcA20::output_port}, {"after_pulse", KbcA20::after_pulse},
-                            {"ignored", KbcA20::ignored}});
+    f.choice(
+        "a20", k.a20,
+        {{"output_port", KbcA20::output_port}, {"after_pulse", KbcA20::after_pulse}, {"ignored", KbcA20::ignored}});
     f.choice("after_output_port", k.after_output_port, step_effects);
     f.choice("after_pulse", k.after_pulse, step_effects);
     if (k.after_pulse == StepEffect::kill_keyboard_until_pulse)
@@ -197,8 +195,7 @@ void parse_restart(Fields& f, RestartProfile& r)
 void parse_rom(Fields& f, RomProfile& r, const std::string& base_directory)
 {
     f.text("image", r.image, 4096);
-    if (!r.image.empty() && r.image[0] != '/' && !base_directory.empty())
-        r.image = base_directory + "/" + r.image;
+    if (!r.image.empty() && r.image[0] != '/' && !base_directory.empty()) r.image = base_directory + "/" + r.image;
     f.rom_text("id_text", r.id_text, 120);
     f.integer("reset_offset", r.reset_offset, 0, 0xFFFF);
     f.integer("reset_segment", r.reset_segment, 0, 0xFFFF);
@@ -229,8 +226,10 @@ MachineProfile parse_with_base(std::string_view text, const std::string& source,
     f.integer("extended_kb", p.extended_kb, 0, max_extended_kb);
     f.boolean("ps2", p.ps2);
     f.boolean("virtual_8086", p.virtual_8086);
-    f.choice("expanded_memory", p.ems, {{"none", ExpandedMemory::none}, {"without_vcpi", ExpandedMemory::without_vcpi},
-                                        {"with_vcpi", ExpandedMemory::with_vcpi}});
+    f.choice("expanded_memory", p.ems,
+             {{"none", ExpandedMemory::none},
+              {"without_vcpi", ExpandedMemory::without_vcpi},
+              {"with_vcpi", ExpandedMemory::with_vcpi}});
     f.integer("key_ms", p.key_ms, 0, 600000);
     parse_clock(f, p);
 
@@ -264,8 +263,7 @@ MachineProfile parse_with_base(std::string_view text, const std::string& source,
     }
     f.reject_unknown();
 
-    if (p.virtual_8086 && p.cpu != CpuType::i80386)
-        f.fail("virtual_8086", "virtual-8086 mode needs an 80386");
+    if (p.virtual_8086 && p.cpu != CpuType::i80386) f.fail("virtual_8086", "virtual-8086 mode needs an 80386");
     if (p.ems == ExpandedMemory::with_vcpi && !p.virtual_8086)
         f.fail("expanded_memory", "a VCPI server runs DOS in virtual-8086 mode: set virtual_8086 = true");
     return p;

@@ -37,8 +37,8 @@ enum class Code9Unwind : uint8_t {
 enum class ExpandedMemory : uint8_t { none, without_vcpi, with_vcpi };
 
 struct KbcProfile {
-    uint32_t accept_us = 12;      // time the controller needs to take a byte
-    bool never_accepts = false;   // input buffer full for ever
+    uint32_t accept_us = 12;     // time the controller needs to take a byte
+    bool never_accepts = false;  // input buffer full for ever
     KbcA20 a20 = KbcA20::output_port;
     StepEffect after_output_port = StepEffect::none;
     StepEffect after_pulse = StepEffect::none;
@@ -48,25 +48,25 @@ struct RestartProfile {
     bool honours_code9 = true;
     bool honours_codeA = true;
     Code9Unwind code9_unwind = Code9Unwind::standard;
-    bool enables_interrupts = false;         // an STI window during the restart
-    std::optional<uint8_t> sets_master_mask; // the restart writes this to port 21h
-    std::optional<uint8_t> sets_slave_mask;  // and this to port A1h
-    bool touchdown = false;                  // ROM reads F8000h/FE000h redirect the reset jump
-    uint16_t touchdown_segment = 0x7000;     // where the redirected reset jump goes
-    uint32_t reset_us = 160;                 // shutdown to the BIOS's dispatch
-    uint32_t code9_us = 40;                  // the code-9 path after the dispatch
-    uint32_t codeA_us = 25;                  // the code-A path after the dispatch
+    bool enables_interrupts = false;          // an STI window during the restart
+    std::optional<uint8_t> sets_master_mask;  // the restart writes this to port 21h
+    std::optional<uint8_t> sets_slave_mask;   // and this to port A1h
+    bool touchdown = false;                   // ROM reads F8000h/FE000h redirect the reset jump
+    uint16_t touchdown_segment = 0x7000;      // where the redirected reset jump goes
+    uint32_t reset_us = 160;                  // shutdown to the BIOS's dispatch
+    uint32_t code9_us = 40;                   // the code-9 path after the dispatch
+    uint32_t codeA_us = 25;                   // the code-A path after the dispatch
 };
 
 struct RomProfile {
-    std::string image;                 // path of a ROM image file; empty: built from the fields below
+    std::string image;  // path of a ROM image file; empty: built from the fields below
     std::string id_text = "Simulated AT BIOS Version 3.10";
-    uint16_t reset_offset = 0xE05B;    // the far jump at FFFF0h
+    uint16_t reset_offset = 0xE05B;  // the far jump at FFFF0h
     uint16_t reset_segment = 0xF000;
-    uint8_t model = 0xFC;              // FFFFEh
-    std::string date = "01/10/84";     // FFFF5h
+    uint8_t model = 0xFC;                // FFFFEh
+    std::string date = "01/10/84";       // FFFF5h
     std::optional<uint8_t> vectra_kind;  // "HP" at F00F8h and this byte at F0063h
-    uint32_t seed = 286;               // filler of the rest of the ROM
+    uint32_t seed = 286;                 // filler of the rest of the ROM
 };
 
 // The defaults are the catalogue's at286.
@@ -75,16 +75,16 @@ struct MachineProfile {
     std::string description = "80286 AT compatible, 8 MHz";
     CpuType cpu = CpuType::i80286;
     uint32_t mhz = 8;
-    uint32_t extended_kb = 1024;   // memory above 1 MB
-    bool ps2 = false;              // INT 15h C300h returns with carry clear
-    bool virtual_8086 = false;     // a memory manager runs DOS in virtual-8086 mode
+    uint32_t extended_kb = 1024;  // memory above 1 MB
+    bool ps2 = false;             // INT 15h C300h returns with carry clear
+    bool virtual_8086 = false;    // a memory manager runs DOS in virtual-8086 mode
     ExpandedMemory ems = ExpandedMemory::none;
     bool port92 = false;
     StepEffect after_port92_write = StepEffect::none;
-    bool port_f2 = false;          // writing 00h to port F2h switches A20 on
-    uint8_t master_mask = 0xB8;    // 8259 masks as DOS leaves them
+    bool port_f2 = false;        // writing 00h to port F2h switches A20 on
+    uint8_t master_mask = 0xB8;  // 8259 masks as DOS leaves them
     uint8_t slave_mask = 0xBD;
-    uint32_t key_ms = 400;         // simulated time a user takes for a key
+    uint32_t key_ms = 400;                                                   // simulated time a user takes for a key
     uint8_t clock_hours = 0x10, clock_minutes = 0x00, clock_seconds = 0x00;  // BCD, at power-on
     KbcProfile kbc;
     RestartProfile restart;

@@ -39,21 +39,13 @@ struct CycleCost {
 // The time of each operation, worked out once from the profile's clock.
 struct OperationCosts {
     explicit OperationCosts(uint32_t mhz)
-        : clock{mhz},
-          port(isa_bus_cycle + clock.cycles(cycles_port)),
-          memory(clock.cycles(cycles_memory)),
-          flag(clock.cycles(cycles_flag)),
-          table_register(clock.cycles(cycles_table_register)),
-          msw(clock.cycles(cycles_msw)),
-          cr0_write(clock.cycles(cycles_msw * 3)),
-          far_jump(clock.cycles(cycles_far_jump)),
-          segment_load(clock.cycles(cycles_segment_load)),
-          real_segment_load(clock.cycles(cycles_real_segment_load)),
-          push(clock.cycles(cycles_push)),
-          push_all(clock.cycles(cycles_push_all)),
-          software_interrupt(clock.cycles(cycles_software_interrupt)),
-          interrupt(clock.cycles(cycles_interrupt)),
-          bios_call(clock.cycles(cycles_bios_call))
+        : clock{mhz}, port(isa_bus_cycle + clock.cycles(cycles_port)), memory(clock.cycles(cycles_memory)),
+          flag(clock.cycles(cycles_flag)), table_register(clock.cycles(cycles_table_register)),
+          msw(clock.cycles(cycles_msw)), cr0_write(clock.cycles(cycles_msw * 3)),
+          far_jump(clock.cycles(cycles_far_jump)), segment_load(clock.cycles(cycles_segment_load)),
+          real_segment_load(clock.cycles(cycles_real_segment_load)), push(clock.cycles(cycles_push)),
+          push_all(clock.cycles(cycles_push_all)), software_interrupt(clock.cycles(cycles_software_interrupt)),
+          interrupt(clock.cycles(cycles_interrupt)), bios_call(clock.cycles(cycles_bios_call))
     {
         for (unsigned j = 0; j < short_jump_counts; ++j) short_jumps_[j] = clock.cycles(cycles_jump_short * j);
     }

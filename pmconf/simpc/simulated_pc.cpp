@@ -26,14 +26,9 @@ DosSettings dos_settings(const MachineProfile& profile, const MachineOptions& op
 }  // namespace
 
 SimulatedPC::SimulatedPC(const MachineProfile& profile, MachineOptions options)
-    : profile_(profile),
-      options_(std::move(options)),
-      costs_(profile_.mhz),
-      clock_(*this),
-      rom_(profile_.rom, profile_.restart),
-      memory_(profile_.extended_kb, gate_, rom_),
-      cpu_(profile_.cpu, profile_.virtual_8086, memory_, clock_, *this, costs_),
-      kbc_(profile_.kbc, gate_, *this),
+    : profile_(profile), options_(std::move(options)), costs_(profile_.mhz), clock_(*this),
+      rom_(profile_.rom, profile_.restart), memory_(profile_.extended_kb, gate_, rom_),
+      cpu_(profile_.cpu, profile_.virtual_8086, memory_, clock_, *this, costs_), kbc_(profile_.kbc, gate_, *this),
       pic_(*this, profile_.master_mask, profile_.slave_mask),
       cmos_(*this, BcdTime{profile_.clock_hours, profile_.clock_minutes, profile_.clock_seconds}),
       bios_(profile_, cpu_, memory_, bus_, clock_, *this, program_ticks_, costs_),
@@ -54,7 +49,8 @@ SimulatedPC::SimulatedPC(const MachineProfile& profile, MachineOptions options)
     bios_.power_on();
     ems_.install();
     // The program runs as DOS starts it, on its caller's stack.
-    cpu_.start_program(code_segment, data_segment, ProgramLayout::caller_stack_segment, ProgramLayout::caller_stack_top);
+    cpu_.start_program(code_segment, data_segment, ProgramLayout::caller_stack_segment,
+                       ProgramLayout::caller_stack_top);
 }
 
 SimulatedPC::~SimulatedPC() = default;
@@ -152,9 +148,10 @@ void SimulatedPC::breakpoint_and_resume(pmconf::Continuation expected)
     if (expected == pmconf::Continuation::code9) {
         StackMark entry = cpu_.protected_entry();
         if (cpu_.ss().value != entry.ss || cpu_.stack_pointer() != entry.sp) {
-            hang(format("the code-9 restart left the stack at %04X:%04X, not at %04X:%04X where it was when "
-                        "protected mode was entered: the frame does not fit this BIOS",
-                        cpu_.ss().value, cpu_.stack_pointer(), entry.ss, entry.sp));
+            hang(
+                format("the code-9 restart left the stack at %04X:%04X, not at %04X:%04X where it was when "
+                       "protected mode was entered: the frame does not fit this BIOS",
+                       cpu_.ss().value, cpu_.stack_pointer(), entry.ss, entry.sp));
         }
     }
     cpu_.set_real_code_segment(landed.segment);

@@ -32,11 +32,11 @@
 namespace simpc {
 
 struct MachineOptions {
-    FILE* console = stdout;            // DOS console output
-    FILE* notices = stderr;            // the notice of a hang
-    int key_input = 0;                 // file descriptor the keys come from
-    std::string directory = ".";       // DOS's current directory
-    DosFileObserver file_observer;     // sees every DOS file call; may hang the machine
+    FILE* console = stdout;         // DOS console output
+    FILE* notices = stderr;         // the notice of a hang
+    int key_input = 0;              // file descriptor the keys come from
+    std::string directory = ".";    // DOS's current directory
+    DosFileObserver file_observer;  // sees every DOS file call; may hang the machine
     // Called with the exit status before the process would end (DOS exit, a
     // hang, a break). A test may throw from it; if it returns, the process ends.
     std::function<void(int status)> on_end;

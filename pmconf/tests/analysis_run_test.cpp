@@ -38,42 +38,49 @@ std::string comment_prompt(const std::string& typed)
 }
 
 const std::string a20_found = "A20 enabled" + space_bar + "A20 disabled now" + space_bar;
-const std::string switch_286 = "  [about to enter protected mode]\r\n  [back in real mode now]\r\nBack in real mode" + space_bar;
+const std::string switch_286 = "  [about to enter protected mode]\r\n  [back in real mode now]\r\nBack in real mode" +
+                               space_bar;
 const std::string dots = "................................\r" + std::string(33, ' ') + "\r\n";
 
 // The default AT in verbose mode: codes 9 and A work, both are checked and timed.
-const std::string at286_trace =
-    a20_found +
-    "  [about to analyze shut method]\r\n"
-    "  [attempt code 9 switch]\r\n" + switch_286 +
-    "  [attempt code A switch]\r\n" + switch_286 +
-    "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
-    "You may release space bar\r\n"
-    "Back in real mode" + space_bar +
-    "  [about to check safety]\r\n"
-    "  [Check safety across switch to real mode]\r\n"
-    "  [Checking code 9 safety]\r\n"
-    "  [check disable 8259]\r\n" + space_bar_now +
-    "  [check save 8259]\r\n" + space_bar_now +
-    "  [check save NPX]\r\n"
-    "  [Checking code A safety]\r\n"
-    "  [check disable 8259]\r\n" + space_bar_now +
-    "  [check save 8259]\r\n" + space_bar_now +
-    "  [check save NPX]\r\n"
-    "  [about to time switch]\r\n"
-    "  [timing protected/real switch]\r\n"
-    "  [timing code 9]\r\n" + dots +
-    "  [timing code A]\r\n" + dots;
+const std::string at286_trace = a20_found +
+                                "  [about to analyze shut method]\r\n"
+                                "  [attempt code 9 switch]\r\n" +
+                                switch_286 + "  [attempt code A switch]\r\n" + switch_286 +
+                                "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
+                                "You may release space bar\r\n"
+                                "Back in real mode" +
+                                space_bar +
+                                "  [about to check safety]\r\n"
+                                "  [Check safety across switch to real mode]\r\n"
+                                "  [Checking code 9 safety]\r\n"
+                                "  [check disable 8259]\r\n" +
+                                space_bar_now + "  [check save 8259]\r\n" + space_bar_now +
+                                "  [check save NPX]\r\n"
+                                "  [Checking code A safety]\r\n"
+                                "  [check disable 8259]\r\n" +
+                                space_bar_now + "  [check save 8259]\r\n" + space_bar_now +
+                                "  [check save NPX]\r\n"
+                                "  [about to time switch]\r\n"
+                                "  [timing protected/real switch]\r\n"
+                                "  [timing code 9]\r\n" +
+                                dots + "  [timing code A]\r\n" + dots;
 
 std::string settings(const std::string& methods, uint32_t sum, const std::string& other = "0000")
 {
     char line[64];
     std::snprintf(line, sizeof line, "\tBIOS checksum:    %08X\n", sum);
-    return "\n\tEnable A20 method:      " + methods.substr(0, 2) + "\n"
-           "\tDisable A20 method:     " + methods.substr(2, 2) + "\n"
-           "\tShutdown method:        " + methods.substr(4, 2) + "\n"
+    return "\n\tEnable A20 method:      " + methods.substr(0, 2) +
+           "\n"
+           "\tDisable A20 method:     " +
+           methods.substr(2, 2) +
+           "\n"
+           "\tShutdown method:        " +
+           methods.substr(4, 2) +
+           "\n"
            "\tShutdown flags:       0000\n"
-           "\tOther flags:          " + other + "\n" + line + "\n";
+           "\tOther flags:          " +
+           other + "\n" + line + "\n";
 }
 
 std::string switch_time(long usec)
@@ -86,8 +93,8 @@ std::string updated(uint32_t sum)
 {
     char name[16];
     std::snprintf(name, sizeof name, "%x", sum);
-    return std::string("PMCONF: PMCORE file PMCORE.EXE updated\n\n") +
-           "        The file " + name + ".db contains a copy of this machine's\n"
+    return std::string("PMCONF: PMCORE file PMCORE.EXE updated\n\n") + "        The file " + name +
+           ".db contains a copy of this machine's\n"
            "        information that is stored in PMCORE.EXE.  Please send\n"
            "        this file to Ardenvale International so that we can include\n"
            "        this machine's information in later versions of PMCORE.\n";
@@ -114,8 +121,7 @@ const std::string header = "Please send this file to Ardenvale International.\r\
 std::set<std::string> files_in(const ScratchDir& dir)
 {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
     return names;
 }
 
@@ -123,7 +129,8 @@ unsigned checkpoint_count(const ScratchDir& dir)
 {
     std::string record = read_file(dir.file("__CFGCK.DAT"));
     EXPECT_EQ(record.size(), 201u);
-    return record.size() < 34 ? 0 : static_cast<unsigned char>(record[32]) | static_cast<unsigned char>(record[33]) << 8;
+    return record.size() < 34 ? 0
+                              : static_cast<unsigned char>(record[32]) | static_cast<unsigned char>(record[33]) << 8;
 }
 
 class AnalysisRun : public testing::Test {
@@ -145,8 +152,8 @@ protected:
     // Two occupied slots of other machines, then free ones.
     std::string sample_kernel()
     {
-        return kernel_image(3000, 5, slot_bytes(1, 1, 2, 0x11111111) + slot_bytes(2, 2, 1, 0x22222222) +
-                                         std::string(48, '\0'), 2000);
+        return kernel_image(
+            3000, 5, slot_bytes(1, 1, 2, 0x11111111) + slot_bytes(2, 2, 1, 0x22222222) + std::string(48, '\0'), 2000);
     }
     static constexpr size_t first_free_slot = 3000 + 14 + 2 + 32;
 
@@ -170,8 +177,8 @@ TEST_F(AnalysisRun, DefaultAtConfigure)
     const std::string before = sample_kernel();
     put_kernel(before);
     Result r = run_pmconf(dir, "at286", {"-v", "-t"}, keys);
-    EXPECT_EQ(r.output, banner + keyboard_notice + at286_trace + switch_time(250) + settings("020202", sum) +
-                            updated(sum));
+    EXPECT_EQ(r.output,
+              banner + keyboard_notice + at286_trace + switch_time(250) + settings("020202", sum) + updated(sum));
     EXPECT_EQ(r.status, 0);
 
     std::string expected = before;
@@ -197,7 +204,8 @@ TEST_F(AnalysisRun, At386WithoutTimingChoosesThe386Switch)
     Result r = run_pmconf(dir, "at386", {"-v"}, keys);
     EXPECT_EQ(r.output, banner + keyboard_notice + a20_found +
                             "  [about to analyze shut method]\r\n"
-                            "  [attempt 386 switch]\r\n" + switch_286 +
+                            "  [attempt 386 switch]\r\n" +
+                            switch_286 +
                             "  [about to check safety]\r\n"
                             "  [Check safety across switch to real mode]\r\n"
                             "  [about to time switch]\r\n" +
@@ -224,8 +232,8 @@ TEST_F(AnalysisRun, KnownMachinesNeedNoSwitch)
         ScratchDir here;
         write_file(here.file("PMCORE.EXE"), sample_kernel());
         Result r = run_pmconf(here, c.machine, {"-v"}, keys);
-        EXPECT_EQ(r.output, banner + "  Known machine (VECTRA, PS/2)\r\n" + settings(c.methods, sum, c.other) +
-                                updated(sum));
+        EXPECT_EQ(r.output,
+                  banner + "  Known machine (VECTRA, PS/2)\r\n" + settings(c.methods, sum, c.other) + updated(sum));
         EXPECT_EQ(r.status, 0);
         std::string slot = read_file(here.file("PMCORE.EXE")).substr(first_free_slot, 16);
         EXPECT_EQ(slot.substr(0, 3), slot_bytes(std::stoi(c.methods.substr(0, 2), nullptr, 16),
@@ -275,8 +283,8 @@ TEST_F(AnalysisRun, MachineAlreadyInTheDatabase)
     const uint32_t sum = checksum_of("at286");
     // A free slot first would hide the entry; here the entry comes first, with a -d
     // name that the analysis clears, so no copy file is written.
-    const std::string before = kernel_image(100, 3, slot_bytes(1, 1, 2, 0x5) + slot_bytes(4, 4, 1, sum) +
-                                                        std::string(16, '\0'), 100);
+    const std::string before = kernel_image(
+        100, 3, slot_bytes(1, 1, 2, 0x5) + slot_bytes(4, 4, 1, sum) + std::string(16, '\0'), 100);
     put_kernel(before);
     Result r = run_pmconf(dir, "at286", {"-dNOTE"}, keys);
     EXPECT_EQ(r.output, banner + "PMCONF: machine already in PMCORE's database\n");
@@ -294,8 +302,8 @@ TEST_F(AnalysisRun, KeptCheckpointResumesAtTheVerdict)
     ASSERT_GT(count, 1u);
 
     Result second = run_pmconf(dir, "at286", {"-a", "-v"}, keys);
-    EXPECT_EQ(second.output, banner + "Restarting after checkpoint " + std::to_string(count) + " \r\n" +
-                                 space_bar_now + settings("020202", sum));
+    EXPECT_EQ(second.output, banner + "Restarting after checkpoint " + std::to_string(count) + " \r\n" + space_bar_now +
+                                 settings("020202", sum));
     EXPECT_EQ(second.status, 0);
     // The comment typed in the first run is kept by the record.
     const std::string record = "; first\r\r\n" + db_entry("020202", sum);
@@ -313,7 +321,8 @@ TEST_F(AnalysisRun, CheckpointFromAnotherMachineIsNotResumed)
     Result other = run_pmconf(dir, "at386", {"-a", "-x", "-v"}, keys);
     EXPECT_EQ(other.output, banner + keyboard_notice + a20_found +
                                 "  [about to analyze shut method]\r\n"
-                                "  [attempt 386 switch]\r\n" + switch_286 +
+                                "  [attempt 386 switch]\r\n" +
+                                switch_286 +
                                 "  [about to check safety]\r\n"
                                 "  [Check safety across switch to real mode]\r\n"
                                 "  [about to time switch]\r\n" +
@@ -397,9 +406,14 @@ TEST(RedirectedComment, EndsTheSameWhereverTheKeysEnd)
         std::string comment;  // the comment line in the checkpoint: count, text, CR
     } cases[] = {
         {"comment without its line end", " abc", prompt + "abc\r \r\nA20 enabled, please press the space bar..^C\r\n",
-         std::string("\x03" "abc\r", 5)},
+         std::string("\x03"
+                     "abc\r",
+                     5)},
         {"keys end at the prompt", " ", prompt + "^C\r\n", std::string("\0\0", 2)},
-        {"Ctrl-C inside the comment", " ab\x03" "cd\r", prompt + "ab^C\r\n", std::string("\0\0", 2)},
+        {"Ctrl-C inside the comment",
+         " ab\x03"
+         "cd\r",
+         prompt + "ab^C\r\n", std::string("\0\0", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +444,8 @@ TEST(CopyFileRun, CopyFileThatCannotBeOpenedEndsWithStatus1)
         const std::string tail = "can't open .db file\n";
         ASSERT_GE(r.output.size(), tail.size());
         EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
-        EXPECT_TRUE(std::filesystem::exists(dir.file("__CFGCK.DAT"))) << "the run ends before the checkpoint is deleted";
+        EXPECT_TRUE(std::filesystem::exists(dir.file("__CFGCK.DAT")))
+            << "the run ends before the checkpoint is deleted";
     }
     // Configure: the kernel file has been written when the copy file fails.
     {

@@ -20,8 +20,7 @@ public:
     }
     RomImage& put(uint32_t offset, const std::string& text)
     {
-        for (size_t i = 0; i < text.size(); ++i)
-            bytes_.at(offset + i) = static_cast<uint8_t>(text[i]);
+        for (size_t i = 0; i < text.size(); ++i) bytes_.at(offset + i) = static_cast<uint8_t>(text[i]);
         return *this;
     }
 
@@ -47,19 +46,28 @@ TEST(BiosId, TableOfRoms)
     };
     const std::vector<Case> cases = {
         {"Version searched before Award",
-         {{0x9000, "Award Software"}, {0xE000, "BIOS Version 1.0"}}, "BIOS Version 1.0"},
+         {{0x9000, "Award Software"}, {0xE000, "BIOS Version 1.0"}},
+         "BIOS Version 1.0"},
         {"AMI inside non-printable bytes", {{0xA000, "\x01XAMIY\x80"}}, "XAMIY"},
         {"run of 100 cut to its first 80", {{0xB000, "\x02" + hundred + "\x03"}}, hundred.substr(0, 80)},
         {"needle behind the first 80", {{0xB000, std::string(85, 'z') + "Phoenix"}}, std::string(80, 'z')},
         {"nothing known", {{0x9000, "Some BIOS 1.2 VERSION"}}, ""},
         {"only upper-case COPYRIGHT", {{0xC000, "(C)COPYRIGHT 1990"}}, "(C)COPYRIGHT 1990"},
-        {"bytes from 80h end the run", {{0xC000, "\x85" "Award BIOS\x90"}}, "Award BIOS"},
+        {"bytes from 80h end the run",
+         {{0xC000,
+           "\x85"
+           "Award BIOS\x90"}},
+         "Award BIOS"},
         {"run begins below the area", {{0x7FF8, "Early text, DTK run"}}, "Early text, DTK run"},
         {"only below the area", {{0x4000, "Version 9"}}, ""},
         {"needle split by a zero", {{0x9000, std::string("Vers\0ion", 8)}}, ""},
         {"needle ending at the area's last byte", {{0xFFFE - 8, "Copyright"}}, "Copyright"},
         {"needle ending at FFFFh, beyond the area", {{0xFFFD, "AMI"}}, ""},
-        {"a hit's run goes on to FFFFh", {{0xFFF0, "\x01" "Award 4.51PG-XY"}}, "Award 4.51PG-XY"},
+        {"a hit's run goes on to FFFFh",
+         {{0xFFF0,
+           "\x01"
+           "Award 4.51PG-XY"}},
+         "Award 4.51PG-XY"},
         {"text runs to the ROM's end", {{0xFFF0, "xx version 3.10"}}, "xx version 3.10"},
         {"needle across the reading blocks", {{0x81FC, "Phoenix"}, {0x9000, "Award"}}, "Phoenix"},
         {"a near miss just before the hit", {{0x8300, "VersioVersion 2"}}, "VersioVersion 2"},
@@ -69,8 +77,7 @@ TEST(BiosId, TableOfRoms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RomImage rom;
-        for (const auto& [offset, text] : c.places)
-            rom.put(offset, text);
+        for (const auto& [offset, text] : c.places) rom.put(offset, text);
         EXPECT_EQ(bios_id(rom), c.expected);
     }
 }

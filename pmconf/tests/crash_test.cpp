@@ -75,11 +75,9 @@ int spawn_in(const RunFolder& folder, const std::vector<std::string>& argv, cons
     env_text.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<std::string> arg_text = argv;
     std::vector<char*> env, args;
-    for (auto& e : env_text)
-        env.push_back(e.data());
+    for (auto& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
-    for (auto& a : arg_text)
-        args.push_back(a.data());
+    for (auto& a : arg_text) args.push_back(a.data());
     args.push_back(nullptr);
 
     const std::string keys_path = folder.root.file("keys"), out_path = folder.root.file("out");
@@ -91,24 +89,22 @@ int spawn_in(const RunFolder& folder, const std::vector<std::string>& argv, cons
     posix_spawn_file_actions_addchdir_np(&actions, folder.work().c_str());
     pid_t pid;
     int status = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0)
-        waitpid(pid, &status, 0);
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     return status;
 }
 
 struct KillPoint {
     std::string call;
-    unsigned index;        // the index-th call of that name: strace counts each name apart
-    bool after_analysis;   // at or after the write-back's lock
+    unsigned index;       // the index-th call of that name: strace counts each name apart
+    bool after_analysis;  // at or after the write-back's lock
 };
 
 std::vector<KillPoint> kill_points_of(const std::string& trace)
 {
     std::set<std::string> names;
     std::stringstream list(traced_calls);
-    for (std::string n; std::getline(list, n, ',');)
-        names.insert(n);
+    for (std::string n; std::getline(list, n, ',');) names.insert(n);
     std::map<std::string, unsigned> seen;
     std::vector<KillPoint> points;
     bool after_analysis = false;
@@ -119,16 +115,13 @@ std::vector<KillPoint> kill_points_of(const std::string& trace)
     for (std::string line; std::getline(in, line);) {
         size_t at = line.find_first_not_of("0123456789 ");
         size_t paren = at == std::string::npos ? at : line.find('(', at);
-        if (paren == std::string::npos)
-            continue;
+        if (paren == std::string::npos) continue;
         std::string name = line.substr(at, paren - at);
         after_analysis |= name == "flock";
         started |= line.find("\"PMCORE.EXE\"") != std::string::npos;
-        if (names.count(name) == 0)
-            continue;
+        if (names.count(name) == 0) continue;
         ++seen[name];
-        if (started)
-            points.push_back({name, seen[name], after_analysis});
+        if (started) points.push_back({name, seen[name], after_analysis});
     }
     return points;
 }
@@ -148,16 +141,14 @@ Outcome outcome_of(const RunFolder& folder, int status)
     for (const auto& e : std::filesystem::directory_iterator(folder.work())) {
         std::string name = e.path().filename().string();
         o.files.insert(name);
-        if (e.path().extension() == ".DB")
-            o.copy = read_file(e.path().string());
+        if (e.path().extension() == ".DB") o.copy = read_file(e.path().string());
     }
     return o;
 }
 
 bool strace_can_trace()
 {
-    if (access(strace_path, X_OK) != 0)
-        return false;
+    if (access(strace_path, X_OK) != 0) return false;
     std::string command = std::string(strace_path) + " -qq -o /dev/null /bin/true >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
@@ -177,8 +168,8 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
                         "the crash test did not run";
     const std::string machine = GetParam();
     const std::string pmconf = testsupport::program_path("pmconf");
-    const std::string kernel_before =
-        kernel_image(3000, 8, slot_bytes(1, 1, 2, 0x11111111) + std::string(7 * 16, '\0'), 1000);
+    const std::string kernel_before = kernel_image(3000, 8, slot_bytes(1, 1, 2, 0x11111111) + std::string(7 * 16, '\0'),
+                                                   1000);
     const auto prepare = [&](RunFolder& folder) {
         std::filesystem::create_directory(folder.work());
         write_file(folder.root.file("keys"), keys);
@@ -189,8 +180,8 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     RunFolder clean_folder;
     prepare(clean_folder);
     const std::string trace_path = clean_folder.root.file("trace");
-    int traced = spawn_in(clean_folder, {strace_path, "-f", "-qq", "-o", trace_path, "-e", "trace=" + traced_calls, pmconf},
-                          machine);
+    int traced = spawn_in(clean_folder,
+                          {strace_path, "-f", "-qq", "-o", trace_path, "-e", "trace=" + traced_calls, pmconf}, machine);
     const Outcome clean = outcome_of(clean_folder, traced);
     ASSERT_TRUE(WIFEXITED(traced) && WEXITSTATUS(traced) == 0) << clean.output;
     ASSERT_TRUE(ends_with_verdict(clean.output)) << clean.output;
@@ -198,17 +189,17 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     ASSERT_NE(clean.kernel, kernel_before);
     std::vector<KillPoint> points = kill_points_of(read_file(trace_path));
     ASSERT_GT(points.size(), 20u);
-    if (sanitized_build)
-        std::erase_if(points, [](const KillPoint& p) { return !p.after_analysis; });
+    if (sanitized_build) std::erase_if(points, [](const KillPoint& p) { return !p.after_analysis; });
     const size_t slot_at = 3000 + 14 + 2 + 16;
     const std::string clean_slot = clean.kernel.substr(slot_at, 16);
     const auto db_entry_line = [](const std::string& slot) {
         char line[128];
         const auto b = [&](size_t i) { return static_cast<unsigned char>(slot[i]); };
-        std::snprintf(line, sizeof line, "db_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 0%02Xh 0%04Xh 0%04Xh\r\n",
-                      b(0), b(1), b(2), b(3) | b(4) << 8, b(5) | b(6) << 8,
-                      static_cast<unsigned long>(b(7) | b(8) << 8 | b(9) << 16 | static_cast<unsigned long>(b(10)) << 24),
-                      b(11), b(12) | b(13) << 8, b(14) | b(15) << 8);
+        std::snprintf(
+            line, sizeof line, "db_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 0%02Xh 0%04Xh 0%04Xh\r\n", b(0),
+            b(1), b(2), b(3) | b(4) << 8, b(5) | b(6) << 8,
+            static_cast<unsigned long>(b(7) | b(8) << 8 | b(9) << 16 | static_cast<unsigned long>(b(10)) << 24), b(11),
+            b(12) | b(13) << 8, b(14) | b(15) << 8);
         return std::string(line);
     };
     const std::string clean_record_line = db_entry_line(clean_slot);
@@ -220,9 +211,10 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
         RunFolder folder;
         prepare(folder);
         const std::string inject = p.call + ":signal=SIGKILL:when=" + std::to_string(p.index);
-        int killed = spawn_in(folder, {strace_path, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
-                                       "inject=" + inject, pmconf},
-                              machine);
+        int killed = spawn_in(
+            folder,
+            {strace_path, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e", "inject=" + inject, pmconf},
+            machine);
         bool was_killed = WIFSIGNALED(killed) || (WIFEXITED(killed) && WEXITSTATUS(killed) == 128 + SIGKILL);
         if (!was_killed) {
             failure = "not killed (wait status " + std::to_string(killed) + ")";
@@ -231,8 +223,7 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
         Outcome o;
         for (int run = 0; run < max_reruns; ++run) {
             o = outcome_of(folder, spawn_in(folder, {pmconf}, machine));
-            if (!(WIFEXITED(o.status) && WEXITSTATUS(o.status) == exit_status_hang))
-                break;
+            if (!(WIFEXITED(o.status) && WEXITSTATUS(o.status) == exit_status_hang)) break;
         }
         std::string last_line = o.output.substr(o.output.rfind('\n', o.output.size() - 2) + 1);
         // A kill while a risky step is under way is a hang to the analysis: that
@@ -240,8 +231,7 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
         // then differs from the undisturbed one; everything else must not.
         const std::string slot = o.kernel.size() == clean.kernel.size() ? o.kernel.substr(slot_at, 16) : "";
         std::string kernel_with_clean_slot = o.kernel;
-        if (!slot.empty())
-            kernel_with_clean_slot.replace(slot_at, 16, clean_slot);
+        if (!slot.empty()) kernel_with_clean_slot.replace(slot_at, 16, clean_slot);
         std::string record = clean.copy.substr(0, clean.copy.size() - clean_record_line.size()) +
                              (slot.empty() ? "" : db_entry_line(slot));
         if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0 || !ends_with_verdict(o.output))
@@ -254,8 +244,7 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
             failure = "the copy file holds " + std::to_string(o.copy.size()) + " bytes, not the record of the slot";
         else if (o.files != clean.files)
             failure = "other files are left: " + std::to_string(o.files.size()) + " in the folder";
-        if (failure.empty() && slot != clean_slot)
-            ++other_entries;
+        if (failure.empty() && slot != clean_slot) ++other_entries;
     };
 
     std::vector<std::string> failures(points.size());
@@ -266,11 +255,9 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     const unsigned threads = 6;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
-            for (size_t i; (i = next++) < points.size();)
-                try_point(points[i], failures[i]);
+            for (size_t i; (i = next++) < points.size();) try_point(points[i], failures[i]);
         });
-    for (auto& w : workers)
-        w.join();
+    for (auto& w : workers) w.join();
 
     size_t converged = 0;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -291,8 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, KillAtEveryFileCall, testing::Values("at286",
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
+                                 if (c == '-') c = '_';
                              return name;
                          });
 

@@ -53,11 +53,11 @@ TEST(DbCopy, RecordsAppendWithDosLineEnds)
 
     const std::string entry = "db_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n";
     EXPECT_EQ(pmconf_test::read_file(base + ".DB"),
-              "; first comment\r\r\n" + entry +
-              "; \r\r\n" + "db_entry 003h 003h 005h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n" +
-              "Please send this file to Ardenvale International.\r\n\r\n\r\n"
-              "; Award BIOS v4.5\r\n" + entry +
-              "; \r\n" + entry);
+              "; first comment\r\r\n" + entry + "; \r\r\n" +
+                  "db_entry 003h 003h 005h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n" +
+                  "Please send this file to Ardenvale International.\r\n\r\n\r\n"
+                  "; Award BIOS v4.5\r\n" +
+                  entry + "; \r\n" + entry);
 }
 
 TEST(DbCopy, UnopenableFileIsReported)

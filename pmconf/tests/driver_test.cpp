@@ -36,8 +36,7 @@ const std::string help_text =
 std::set<std::string> files_in(const ScratchDir& dir)
 {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
     return names;
 }
 
@@ -151,16 +150,26 @@ TEST_F(DriverRun, DatabasesThatCannotBeUsed)
     const std::vector<Case> cases = {
         {"no marker", std::string(3000, 'z'), {"-g"}, "PMCONF: cannot find machine database in PMCORE\n"},
         {"a device", "", {"-k/dev/zero", "-g"}, "PMCONF: PMCORE file is not a regular file: /dev/zero\n"},
-        {"marker after a third '!'", "abc!!!MACHINE_DB!!\x01\x00" + std::string(16, '\0'), {"-s"},
+        {"marker after a third '!'",
+         "abc!!!MACHINE_DB!!\x01\x00" + std::string(16, '\0'),
+         {"-s"},
          "PMCONF: cannot find machine database in PMCORE\n"},
         {"count 0", kernel_image(100, 0, "", 64), {"-g"}, "PMCONF: couldn't allocate memory\n"},
-        {"negative count", kernel_image(100, -2, full, 64), {"-g"},
+        {"negative count",
+         kernel_image(100, -2, full, 64),
+         {"-g"},
          "PMCONF: machine database in PMCORE has an invalid size (-2)\n"},
-        {"count above 4095", kernel_image(100, 5000, full, 64), {"-f3/3/2/0/0"},
+        {"count above 4095",
+         kernel_image(100, 5000, full, 64),
+         {"-f3/3/2/0/0"},
          "PMCONF: machine database in PMCORE has an invalid size (5000)\n"},
-        {"ends inside the table", kernel_image(100, 3, full, 8), {"-f3/3/2/0/0"},
+        {"ends inside the table",
+         kernel_image(100, 3, full, 8),
+         {"-f3/3/2/0/0"},
          "PMCONF: machine database in PMCORE is cut short\n"},
-        {"ends before the count", std::string(10, 'a') + "!!MACHINE_DB!!", {},
+        {"ends before the count",
+         std::string(10, 'a') + "!!MACHINE_DB!!",
+         {},
          "PMCONF: machine database in PMCORE is cut short\n"},
         {"full table, -g", kernel_image(100, 2, full, 64), {"-g"}, "PMCONF: no free entries in database\n"},
         {"full table, -s", kernel_image(100, 2, full, 64), {"-s"}, "PMCONF: no free entries in database\n"},
@@ -182,17 +191,19 @@ TEST_F(DriverRun, CheckAndShow)
     std::string own = slot_bytes(3, 3, 2, sum);
     own[3] = 0x06;  // shutdown flags 0006h
     own[5] = 0x08;  // other flags 0008h
-    const std::string found_image = kernel_image(700, 3, slot_bytes(1, 1, 1, sum ^ 1) + own + slot_bytes(0, 0, 0, 0), 40);
+    const std::string found_image = kernel_image(700, 3, slot_bytes(1, 1, 1, sum ^ 1) + own + slot_bytes(0, 0, 0, 0),
+                                                 40);
     const std::string free_first = kernel_image(700, 2, slot_bytes(0, 0, 0, 0) + own, 40);
     const std::string not_in = "PMCONF: machine not in database (" + hex8(sum) + ")\n";
     char checksum_line[64];
     std::snprintf(checksum_line, sizeof checksum_line, "\tBIOS checksum:    %08X\n", sum);
-    const std::string settings = "\n\tEnable A20 method:      03\n"
-                                 "\tDisable A20 method:     03\n"
-                                 "\tShutdown method:        02\n"
-                                 "\tShutdown flags:       0006\n"
-                                 "\tOther flags:          0008\n" +
-                                 std::string(checksum_line) + "\n";
+    const std::string settings =
+        "\n\tEnable A20 method:      03\n"
+        "\tDisable A20 method:     03\n"
+        "\tShutdown method:        02\n"
+        "\tShutdown flags:       0006\n"
+        "\tOther flags:          0008\n" +
+        std::string(checksum_line) + "\n";
     struct Case {
         const char* name;
         std::string image;
@@ -205,8 +216,11 @@ TEST_F(DriverRun, CheckAndShow)
         {"-g, free slot first", free_first, {"-g"}, not_in, 1},
         {"-s, found", found_image, {"-s"}, "Current database entry for this machine:\n" + settings, 0},
         {"-s, free slot first", free_first, {"-s"}, not_in, 0},
-        {"-g, -s and -f: only the check", found_image, {"-s", "-f1/1/1/0/0", "-g"},
-         "PMCONF: machine already in PMCORE's database\n", 0},
+        {"-g, -s and -f: only the check",
+         found_image,
+         {"-s", "-f1/1/1/0/0", "-g"},
+         "PMCONF: machine already in PMCORE's database\n",
+         0},
         {"-s then -h: the help", found_image, {"-s", "-h"}, help_text, 0},
     };
     for (const Case& c : cases) {
@@ -222,9 +236,9 @@ TEST_F(DriverRun, CheckAndShow)
 TEST_F(DriverRun, ForceWritesOnlyTheSlot)
 {
     std::string free_slot(16, '\0');
-    for (int i = 11; i < 16; ++i)
-        free_slot[i] = static_cast<char>(0xA0 + i);  // the last five bytes are kept
-    const std::string image = kernel_image(5000, 3, slot_bytes(1, 1, 1, sum + 9) + free_slot + slot_bytes(0, 0, 0, 0), 900);
+    for (int i = 11; i < 16; ++i) free_slot[i] = static_cast<char>(0xA0 + i);  // the last five bytes are kept
+    const std::string image = kernel_image(5000, 3, slot_bytes(1, 1, 1, sum + 9) + free_slot + slot_bytes(0, 0, 0, 0),
+                                           900);
     put_kernel(image);
 
     Result r = run({"-k", "PMCORE.EXE", "-f", "3/4/5/0102/a0b0"});
@@ -278,7 +292,8 @@ TEST_F(DriverRun, Require386)
     const std::string image = kernel_image(64, 1, slot_bytes(2, 2, 2, sum), 64);
     put_kernel(image);
     // An 80286 ends at once, silently, whatever else was asked.
-    for (const auto& args : std::vector<std::vector<std::string>>{{"-3"}, {"-3", "-g"}, {"-a", "-3"}, {"-f1/1/1/0/0", "-3"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"-3"}, {"-3", "-g"}, {"-a", "-3"}, {"-f1/1/1/0/0", "-3"}}) {
         SCOPED_TRACE(args.front());
         Result r = run(args);
         EXPECT_EQ(r.output, banner);

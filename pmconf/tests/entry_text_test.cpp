@@ -95,9 +95,17 @@ TEST(Reports, SwitchTime)
         long usec;
     };
     const Case cases[] = {
-        {0, 0}, {1, 31}, {2, 62}, {-1, -31}, {-2, -62}, {32, 1000}, {2147, 67093},
+        {0, 0},
+        {1, 31},
+        {2, 62},
+        {-1, -31},
+        {-2, -62},
+        {32, 1000},
+        {2147, 67093},
         // Beyond 2147 the product would overflow 32 bits; the true value is shown.
-        {2148, 67125}, {32767, 1023968}, {-32768, -1024000},
+        {2148, 67125},
+        {32767, 1023968},
+        {-32768, -1024000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);

@@ -35,8 +35,7 @@ long reference_search(const std::string& bytes)
     size_t matched = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == marker[matched]) {
-            if (++matched == marker.size())
-                return static_cast<long>(i + 1);
+            if (++matched == marker.size()) return static_cast<long>(i + 1);
         } else {
             matched = 0;
         }
@@ -52,9 +51,9 @@ long search_file(const std::string& path, size_t block_size = 0)
     long offset = -1;
     std::vector<uint8_t> block(block_size);
     const long length = static_cast<long>(std::filesystem::file_size(path));
-    bool found = block_size == 0 ? find_database(f, offset) : search_marker(f, length, block.data(), block_size, offset);
-    if (!found)
-        offset = -1;
+    bool found = block_size == 0 ? find_database(f, offset)
+                                 : search_marker(f, length, block.data(), block_size, offset);
+    if (!found) offset = -1;
     std::fclose(f);
     return offset;
 }
@@ -102,8 +101,7 @@ TEST(MarkerSearch, AgreesWithTheDefinitionOnRandomFiles)
         const std::string& alphabet = round % 2 == 0 ? with_others : marker_bytes_only;
         size_t size = std::uniform_int_distribution<size_t>(0, 40000)(rng);
         std::string bytes(size, '\0');
-        for (char& b : bytes)
-            b = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)];
+        for (char& b : bytes) b = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)];
         int plants = std::uniform_int_distribution<int>(0, 3)(rng);
         for (int p = 0; p < plants && size > 20; ++p) {
             size_t at = std::uniform_int_distribution<size_t>(0, size - 15)(rng);
@@ -126,8 +124,7 @@ long search_bytes(const std::string& bytes, size_t block_size)
     EXPECT_NE(f, nullptr);
     std::vector<uint8_t> block(block_size);
     long offset = -1;
-    if (!search_marker(f, static_cast<long>(bytes.size()), block.data(), block_size, offset))
-        offset = -1;
+    if (!search_marker(f, static_cast<long>(bytes.size()), block.data(), block_size, offset)) offset = -1;
     std::fclose(f);
     return offset;
 }
@@ -139,8 +136,7 @@ long search_bytes(const std::string& bytes, size_t block_size)
 TEST(MarkerSearch, SameResultWhereverTheBlocksEnd)
 {
     std::string near_misses;
-    for (int i = 0; i < 40; ++i)
-        near_misses += "!!MACHINE_D";
+    for (int i = 0; i < 40; ++i) near_misses += "!!MACHINE_D";
     struct Piece {
         const char* name;
         std::string bytes;
@@ -173,8 +169,7 @@ struct Opened {
     FILE* file = nullptr;
     ~Opened()
     {
-        if (file != nullptr)
-            std::fclose(file);
+        if (file != nullptr) std::fclose(file);
     }
 };
 
@@ -244,8 +239,7 @@ TEST(Lookup, FirstFreeOrMatchingSlot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string all;
-        for (const auto& s : c.slots)
-            all += s;
+        for (const auto& s : c.slots) all += s;
         std::vector<MachineEntry> table(c.slots.size() + 1);  // one more, never to be reached
         table.back().a20_enable_method = 0;
         std::memcpy(table.data(), all.data(), all.size());
@@ -294,8 +288,7 @@ TEST(WriteBack, OnlyTheChangedSlotDiffersAndTheSizeStays)
     ASSERT_EQ(after.size(), image.size());
     size_t slot1 = 300 + 14 + 2 + 16;
     for (size_t i = 0; i < image.size(); ++i) {
-        if (i >= slot1 && i < slot1 + 16)
-            continue;
+        if (i >= slot1 && i < slot1 + 16) continue;
         ASSERT_EQ(after[i], image[i]) << "byte " << i;
     }
     EXPECT_EQ(after.substr(slot1, 16), slot_bytes(3, 0, 0, 0xCAFEBABE));
@@ -323,8 +316,7 @@ TEST(WriteBack, FailureToStoreIsReported)
 {
     // /dev/full takes the seek and reports no room when the table reaches it.
     FILE* full = std::fopen("/dev/full", "r+b");
-    if (full == nullptr)
-        GTEST_SKIP() << "no /dev/full";
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     MachineEntry table[2] = {};
     KernelDatabase db{full, 0, 2, table};
     testing::internal::CaptureStdout();
@@ -332,7 +324,8 @@ TEST(WriteBack, FailureToStoreIsReported)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(status, WriteStatus::written);
     const std::string no_space = std::to_string(ENOSPC) + "\n";
-    EXPECT_TRUE(out == "\nPMCONF: write error " + no_space || out == "\nPMCONF: error closing PMCORE: " + no_space) << out;
+    EXPECT_TRUE(out == "\nPMCONF: write error " + no_space || out == "\nPMCONF: error closing PMCORE: " + no_space)
+        << out;
 }
 
 // Runs open_kernel in a child process as an unprivileged user (root opens
@@ -341,8 +334,7 @@ OpenStatus open_as_nobody(const std::string& path)
 {
     pid_t child = fork();
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
         FILE* f = nullptr;
         _exit(static_cast<int>(open_kernel(path.c_str(), f)));
     }
@@ -375,8 +367,7 @@ TEST(OpenKernel, CausesOfFailure)
         SCOPED_TRACE(c.name);
         FILE* f = nullptr;
         EXPECT_EQ(open_kernel(c.path.c_str(), f), c.status);
-        if (f != nullptr)
-            std::fclose(f);
+        if (f != nullptr) std::fclose(f);
     }
 }
 

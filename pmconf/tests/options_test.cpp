@@ -27,10 +27,7 @@ struct Case {
     Expect expect;
 };
 
-std::string text(const char* value)
-{
-    return value == nullptr ? "" : value;
-}
+std::string text(const char* value) { return value == nullptr ? "" : value; }
 
 TEST(Options, TableOfCommandLines)
 {
@@ -43,7 +40,9 @@ TEST(Options, TableOfCommandLines)
         {"value with a path", {"-kC:\\SYS\\PMCORE.EXE"}, ParseOutcome::run, {.kernel = "C:\\SYS\\PMCORE.EXE"}},
         {"later -k wins", {"-kfirst", "-k", "second"}, ParseOutcome::run, {.kernel = "second"}},
         {"-c keeps the checkpoint", {"-c"}, ParseOutcome::run, {.delete_checkpoint = 0}},
-        {"every flag", {"-s", "-g", "-x", "-3", "-t"}, ParseOutcome::run,
+        {"every flag",
+         {"-s", "-g", "-x", "-3", "-t"},
+         ParseOutcome::run,
          {.time = 1, .show = 1, .check = 1, .no_update = 1, .r386 = 1}},
         {"-gsf with a value", {"-gsf1/1/1/1/1"}, ParseOutcome::run, {.show = 1, .check = 1, .force = "1/1/1/1/1"}},
         {"-f value in the next argument", {"-f", "3/3/2/0/0"}, ParseOutcome::run, {.force = "3/3/2/0/0"}},
@@ -68,14 +67,12 @@ TEST(Options, TableOfCommandLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<const char*> argv{"PMCONF"};
-        for (const std::string& a : c.args)
-            argv.push_back(a.c_str());
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
         argv.push_back(nullptr);  // as the system's list ends; it must never be read
 
         RunSettings s;
         ASSERT_EQ(pmconf::parse_options(static_cast<int>(argv.size() - 1), argv.data(), s), c.outcome);
-        if (c.outcome != ParseOutcome::run)
-            continue;
+        if (c.outcome != ParseOutcome::run) continue;
         EXPECT_EQ(text(s.kernel_path), c.expect.kernel);
         EXPECT_EQ(s.analyze_only, c.expect.analyze);
         EXPECT_EQ(s.verbose, c.expect.verbose);

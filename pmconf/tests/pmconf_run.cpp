@@ -29,12 +29,10 @@ std::vector<uint8_t> rom_image(const std::string& id_text, uint32_t id_at, uint3
         b = static_cast<uint8_t>(seed >> 24);
     }
     rom[id_at - 1] = 0;
-    for (size_t i = 0; i < id_text.size(); ++i)
-        rom[id_at + i] = static_cast<uint8_t>(id_text[i]);
+    for (size_t i = 0; i < id_text.size(); ++i) rom[id_at + i] = static_cast<uint8_t>(id_text[i]);
     rom[id_at + id_text.size()] = 0;
     const uint8_t reset_jump[] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0};  // JMP F000:E05B at FFFF0h
-    for (size_t i = 0; i < sizeof reset_jump; ++i)
-        rom[0xFFF0 + i] = reset_jump[i];
+    for (size_t i = 0; i < sizeof reset_jump; ++i) rom[0xFFF0 + i] = reset_jump[i];
     rom[0xFFFE] = 0xFC;
     return rom;
 }

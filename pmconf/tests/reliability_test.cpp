@@ -21,12 +21,12 @@ constexpr int max_runs = 12;         // a sequence that needs more has not conve
 
 // Offsets in the 201-byte checkpoint record.
 constexpr size_t count_at = 32;
-constexpr size_t trials_at = 36;   // code 9, code A, code 9P, Touchdown, 386
+constexpr size_t trials_at = 36;  // code 9, code A, code 9P, Touchdown, 386
 constexpr size_t enable_trials_at = 41;
 constexpr size_t disable_trials_at = 45;
-constexpr size_t safety_at = 49;   // three bytes each for code 9, code A, code 9P
+constexpr size_t safety_at = 49;  // three bytes each for code 9, code A, code 9P
 constexpr size_t safety_end = 58;
-constexpr size_t times_end = 68;   // the five seconds counts behind the safety bytes
+constexpr size_t times_end = 68;  // the five seconds counts behind the safety bytes
 constexpr size_t comment_at = 94;
 
 const std::string first_keys = " before\n" + std::string(80, ' ');
@@ -39,24 +39,21 @@ unsigned word_at(const std::string& record, size_t at)
 
 struct Sequence {
     std::vector<Result> runs;
-    std::string record;     // the checkpoint kept (-c) by the last run
-    std::string at_hang;    // the checkpoint left by the injected hang
+    std::string record;   // the checkpoint kept (-c) by the last run
+    std::string at_hang;  // the checkpoint left by the injected hang
 };
 
 Sequence run_sequence(const ScratchDir& dir, const std::string& machine, unsigned hang_at)
 {
     Sequence s;
     std::vector<std::pair<std::string, std::string>> env;
-    if (hang_at != 0)
-        env.emplace_back("PMCONF_HANG_AFTER_CHECKPOINT", std::to_string(hang_at));
+    if (hang_at != 0) env.emplace_back("PMCONF_HANG_AFTER_CHECKPOINT", std::to_string(hang_at));
     for (int i = 0; i < max_runs; ++i) {
         Result r = run_pmconf(dir, machine, {"-c", "-dNOTE"}, i == 0 ? first_keys : rerun_keys, env);
         s.runs.push_back(r);
-        if (r.status != exit_status_hang)
-            break;
+        if (r.status != exit_status_hang) break;
         std::string left = read_file(dir.file("__CFGCK.DAT"));
-        if (hang_at != 0 && left.size() == 201 && word_at(left, count_at) == hang_at)
-            s.at_hang = left;
+        if (hang_at != 0 && left.size() == 201 && word_at(left, count_at) == hang_at) s.at_hang = left;
     }
     s.record = read_file(dir.file("__CFGCK.DAT"));
     return s;
@@ -76,8 +73,7 @@ std::string hex(const std::string& bytes)
 size_t count_of(const std::string& text, const std::string& what)
 {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
 
@@ -104,8 +100,7 @@ int failures_so_far()
 {
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
     int failures = 0;
-    for (int i = 0; i < result->total_part_count(); ++i)
-        failures += result->GetTestPartResult(i).failed() ? 1 : 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failures += result->GetTestPartResult(i).failed() ? 1 : 0;
     return failures;
 }
 
@@ -142,7 +137,8 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         bool announced = false;
         for (size_t i = 1; i < s.runs.size(); ++i)
             announced |= s.runs[i - 1].status == exit_status_hang &&
-                         s.runs[i].output.find(banner + "Restarting after checkpoint " + std::to_string(k) + " \r\n") == 0;
+                         s.runs[i].output.find(banner + "Restarting after checkpoint " + std::to_string(k) + " \r\n") ==
+                             0;
         EXPECT_TRUE(announced) << "no run announced the restart after checkpoint " << k;
 
         // The test under way at the hang counts as failed: every trial byte that the
@@ -183,8 +179,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         const Result& last = s.runs.back();
         size_t asked_in = s.runs.size();
         for (size_t i = 0; i < s.runs.size() && asked_in == s.runs.size(); ++i)
-            if (s.runs[i].output.find("Please enter comment") != std::string::npos)
-                asked_in = i;
+            if (s.runs[i].output.find("Please enter comment") != std::string::npos) asked_in = i;
         std::string comment = s.record.substr(comment_at, 7);
         if (asked_in == s.runs.size()) {
             EXPECT_EQ(comment, std::string(7, '\0'));
@@ -200,8 +195,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         EXPECT_EQ(kernel_after.substr(slot0 + 16), kernel_before.substr(slot0 + 16));
         std::vector<std::string> copies;
         for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-            if (f.path().extension() == ".DB")
-                copies.push_back(read_file(f.path().string()));
+            if (f.path().extension() == ".DB") copies.push_back(read_file(f.path().string()));
 
         const bool nothing_to_write = final_status != 0 ||
                                       last.output.find("unable to make a conclusive analysis") != std::string::npos ||
@@ -232,8 +226,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
     for (unsigned k = 1; k <= writes; ++k) {
         const int failures_before = failures_so_far();
         check_hang_point(k);
-        if (failures_so_far() == failures_before)
-            ++converged;
+        if (failures_so_far() == failures_before) ++converged;
     }
     std::printf("%s: %u hang points tried, %u converged\n", machine.c_str(), writes, converged);
     EXPECT_EQ(converged, writes);
@@ -242,8 +235,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
 std::vector<std::string> catalogue_names()
 {
     std::vector<std::string> names;
-    for (const simpc::CatalogueEntry& e : simpc::catalogue())
-        names.emplace_back(e.name);
+    for (const simpc::CatalogueEntry& e : simpc::catalogue()) names.emplace_back(e.name);
     return names;
 }
 
@@ -251,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, HangAtEveryCheckpoint, testing::ValuesIn(cat
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 

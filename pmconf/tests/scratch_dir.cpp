@@ -12,8 +12,7 @@ namespace pmconf_test {
 ScratchDir::ScratchDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "pmconf-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -34,8 +33,7 @@ void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string kernel_image(size_t filler_before, short count, const std::string& slots, size_t filler_after)
@@ -55,8 +53,7 @@ std::string slot_bytes(unsigned char enable, unsigned char disable, unsigned cha
     slot[0] = static_cast<char>(enable);
     slot[1] = static_cast<char>(disable);
     slot[2] = static_cast<char>(shutdown);
-    for (int i = 0; i < 4; ++i)
-        slot[7 + i] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) slot[7 + i] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
     return slot;
 }
 

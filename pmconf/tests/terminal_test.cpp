@@ -19,8 +19,7 @@ namespace {
 // its prompt shows could be thrown away, so the user waits a moment.
 bool answer(testsupport::PtySession& session, const char* prompt, const char* keys)
 {
-    if (!session.wait_for(prompt))
-        return false;
+    if (!session.wait_for(prompt)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     session.type(keys);
     return true;
@@ -38,8 +37,9 @@ TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
 
     ASSERT_TRUE(answer(session, "control-C to quit): ", " "));
     ASSERT_TRUE(answer(session, "Please enter comment for database file:", "on a terminal\r"));
-    for (const char* prompt : {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
-                               "Back in real mode, please press the space bar.."})
+    for (const char* prompt :
+         {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
+          "Back in real mode, please press the space bar.."})
         ASSERT_TRUE(answer(session, prompt, " ")) << prompt << "\n" << session.output();
     EXPECT_EQ(session.wait_exit(), 0) << session.output();
     EXPECT_NE(session.output().find("\tShutdown method:        04"), std::string::npos) << session.output();

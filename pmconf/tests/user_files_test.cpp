@@ -32,8 +32,7 @@ std::map<std::string, std::string> contents_of(const ScratchDir& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.is_regular_file())
-            files[e.path().filename().string()] = read_file(e.path().string());
+        if (e.is_regular_file()) files[e.path().filename().string()] = read_file(e.path().string());
     return files;
 }
 
@@ -67,45 +66,77 @@ TEST(UserFiles, ReadOnlyAndSpecialFilesAreRefused)
             chmod(d.file(name).c_str(), 0444);
         };
     };
-    const auto kernel_as = [&](std::string name) { return [=](const ScratchDir& d) { write_file(d.file(name), image); }; };
+    const auto kernel_as = [&](std::string name) {
+        return [=](const ScratchDir& d) { write_file(d.file(name), image); };
+    };
     const std::string not_updated = "PMCONF: can't access PMCORE file: PMCORE.EXE\n";
     const std::vector<Case> cases = {
         {"read-only kernel, -f", read_only("PMCORE.EXE", image), {"-f1/1/1/0/0"}, not_updated, 1},
         {"read-only kernel, configure", read_only("PMCORE.EXE", image), {}, not_updated, 1},
         {"read-only kernel, -g", read_only("PMCORE.EXE", image), {"-g"}, not_updated, 1},
         {"FIFO as kernel", fifo("K.EXE"), {"-kK.EXE", "-g"}, "PMCONF: PMCORE file is not a regular file: K.EXE\n", 1},
-        {"device as kernel, -f", nullptr, {"-k/dev/null", "-f1/1/1/0/0"},
-         "PMCONF: PMCORE file is not a regular file: /dev/null\n", 1},
-        {"kernel named as the checkpoint, -f", kernel_as("__CFGCK.DAT"), {"-k__CFGCK.DAT", "-f1/1/1/0/0"},
-         "PMCONF: __CFGCK.DAT is pmconf's checkpoint file, not a PMCORE file\n", 1},
-        {"kernel named as the checkpoint in other case, configure", kernel_as("__cfgck.dat"), {"-k", "__cfgck.dat"},
-         "PMCONF: __cfgck.dat is pmconf's checkpoint file, not a PMCORE file\n", 1},
-        {"kernel linked to the checkpoint", [](const ScratchDir& d) { link(d.file("PMCORE.EXE").c_str(), d.file("__CFGCK.DAT").c_str()); },
-         {"-f1/1/1/0/0"}, "PMCONF: PMCORE.EXE is pmconf's checkpoint file, not a PMCORE file\n", 1},
-        {"kernel named as the copy file, configure", kernel_as(copy), {"-k" + copy},
-         "PMCONF: " + copy + " is this machine's database copy file, not a PMCORE file\n", 1},
+        {"device as kernel, -f",
+         nullptr,
+         {"-k/dev/null", "-f1/1/1/0/0"},
+         "PMCONF: PMCORE file is not a regular file: /dev/null\n",
+         1},
+        {"kernel named as the checkpoint, -f",
+         kernel_as("__CFGCK.DAT"),
+         {"-k__CFGCK.DAT", "-f1/1/1/0/0"},
+         "PMCONF: __CFGCK.DAT is pmconf's checkpoint file, not a PMCORE file\n",
+         1},
+        {"kernel named as the checkpoint in other case, configure",
+         kernel_as("__cfgck.dat"),
+         {"-k", "__cfgck.dat"},
+         "PMCONF: __cfgck.dat is pmconf's checkpoint file, not a PMCORE file\n",
+         1},
+        {"kernel linked to the checkpoint",
+         [](const ScratchDir& d) { link(d.file("PMCORE.EXE").c_str(), d.file("__CFGCK.DAT").c_str()); },
+         {"-f1/1/1/0/0"},
+         "PMCONF: PMCORE.EXE is pmconf's checkpoint file, not a PMCORE file\n",
+         1},
+        {"kernel named as the copy file, configure",
+         kernel_as(copy),
+         {"-k" + copy},
+         "PMCONF: " + copy + " is this machine's database copy file, not a PMCORE file\n",
+         1},
         {"read-only copy file, configure: the table is written, the checkpoint kept",
-         read_only(copy, "old record\r\n"), {}, "PMCONF: " + copy + " is read-only\ncan't open .db file\n", 1,
+         read_only(copy, "old record\r\n"),
+         {},
+         "PMCONF: " + copy + " is read-only\ncan't open .db file\n",
+         1,
          {"PMCORE.EXE", "__CFGCK.DAT"}},
-        {"FIFO as copy file, -a", fifo("PMCONF.DB"), {"-a"}, "PMCONF: PMCONF.DB is not a regular file\ncan't open .db file\n",
-         1, {"__CFGCK.DAT"}},
-        {"device as copy file, -a", [](const ScratchDir& d) { symlink("/dev/null", d.file("NOTE.DB").c_str()); },
-         {"-a", "-dNOTE"}, "PMCONF: NOTE.DB is not a regular file\ncan't open .db file\n", 1, {"__CFGCK.DAT"}},
+        {"FIFO as copy file, -a",
+         fifo("PMCONF.DB"),
+         {"-a"},
+         "PMCONF: PMCONF.DB is not a regular file\ncan't open .db file\n",
+         1,
+         {"__CFGCK.DAT"}},
+        {"device as copy file, -a",
+         [](const ScratchDir& d) { symlink("/dev/null", d.file("NOTE.DB").c_str()); },
+         {"-a", "-dNOTE"},
+         "PMCONF: NOTE.DB is not a regular file\ncan't open .db file\n",
+         1,
+         {"__CFGCK.DAT"}},
         {"FIFO as machine profile", fifo("fifo.toml"), {"-g"}, "", 4, {}, "fifo.toml"},
-        {"FIFO as ROM image", [](const ScratchDir& d) {
+        {"FIFO as ROM image",
+         [](const ScratchDir& d) {
              mkfifo(d.file("rom.fifo").c_str(), 0644);
              write_file(d.file("fifo.toml"), "[rom]\nimage = \"rom.fifo\"\n");
-         }, {"-g"}, "", 4, {}, "fifo.toml"},
+         },
+         {"-g"},
+         "",
+         4,
+         {},
+         "fifo.toml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         chmod(dir.path().c_str(), 0755);
         const std::string machine = write_machine(dir, rom);
-        if (c.name != std::string("kernel named as the checkpoint, -f"))
-            write_file(dir.file("PMCORE.EXE"), image);
-        if (c.setup)
-            c.setup(dir);
+        if (c.name != std::string("kernel named as the checkpoint, -f")) write_file(dir.file("PMCORE.EXE"), image);
+        if (c.setup) c.setup(dir);
         const auto before = contents_of(dir);
         Result r = run_pmconf(dir, c.machine.empty() ? machine : dir.file(c.machine), c.args, " note\n" + keys);
         EXPECT_EQ(r.status, c.status) << r.output;
@@ -113,8 +144,7 @@ TEST(UserFiles, ReadOnlyAndSpecialFilesAreRefused)
         EXPECT_EQ(r.output.substr(r.output.size() - c.output_tail.size()), c.output_tail) << r.output;
         const auto after = contents_of(dir);
         for (const auto& [name, bytes] : before) {
-            if (std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end())
-                continue;
+            if (std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end()) continue;
             ASSERT_TRUE(after.count(name)) << name << " is gone";
             EXPECT_EQ(after.at(name), bytes) << name << " changed";
         }
@@ -122,7 +152,8 @@ TEST(UserFiles, ReadOnlyAndSpecialFilesAreRefused)
             EXPECT_TRUE(before.count(name) || std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end())
                 << name << " was created";
         if (c.changed.size() == 2) {
-            EXPECT_EQ(after.at("PMCORE.EXE").substr(300 + 16 + 16, 16).substr(7, 4), slot_bytes(0, 0, 0, sum).substr(7, 4))
+            EXPECT_EQ(after.at("PMCORE.EXE").substr(300 + 16 + 16, 16).substr(7, 4),
+                      slot_bytes(0, 0, 0, sum).substr(7, 4))
                 << "the table is written before the copy file";
             EXPECT_EQ(after.count("__CFGCK.DAT"), 1u) << "the checkpoint is kept for a rerun";
         }
@@ -146,8 +177,7 @@ TEST(UserFiles, TwoRunsAtOnceOnOneKernelFileBothLand)
     options.raw_cp852 = false;
     testsupport::PtySession first(testsupport::program_path("pmconf"), options);
     const auto answer = [&](const char* prompt) {
-        if (!first.wait_for(prompt))
-            return false;
+        if (!first.wait_for(prompt)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         first.type(" ");
         return true;
@@ -160,7 +190,8 @@ TEST(UserFiles, TwoRunsAtOnceOnOneKernelFileBothLand)
 
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     first.type(" ");
-    for (const char* prompt : {"A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."})
+    for (const char* prompt :
+         {"A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."})
         ASSERT_TRUE(answer(prompt)) << prompt << "\n" << first.output();
     ASSERT_EQ(first.wait_exit(), 0) << first.output();
 
@@ -188,7 +219,9 @@ TEST(UserFiles, WriteBackWaitsForALockOnlyAWhile)
     const std::vector<Case> cases = {
         {"released after a moment", 300, "\nPMCONF: PMCORE file PMCORE.EXE updated\n", 0},
         {"kept past the wait", -1,
-         "PMCONF: PMCORE file PMCORE.EXE is locked by another program\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1},
+         "PMCONF: PMCORE file PMCORE.EXE is locked by another program\nPMCONF: PMCORE file PMCORE.EXE was not "
+         "updated\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,20 +257,21 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
     const std::string moved = kernel_image(900, 3, other + std::string(2 * 16, '\0'), 10);
     struct Case {
         const char* name;
-        std::string during;       // the file's bytes from the first prompt on
+        std::string during;  // the file's bytes from the first prompt on
         std::string output_tail;
         int status;
-        size_t slot_at;           // where the entry lands; 0: the file stays as put
-        bool read_only = false;   // its permission bits cleared then too
+        size_t slot_at;          // where the entry lands; 0: the file stays as put
+        bool read_only = false;  // its permission bits cleared then too
     };
     const std::vector<Case> cases = {
-        {"cut to 0 bytes", "", "PMCONF: cannot find machine database in PMCORE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0},
+        {"cut to 0 bytes", "",
+         "PMCONF: cannot find machine database in PMCORE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0},
         {"table full of other machines", kernel_image(500, 2, other + other, 300),
          "PMCONF: no free entries in database\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0},
-        {"made read-only", before, "PMCONF: can't access PMCORE file: PMCORE.EXE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0,
-         true},
-        {"marker moved, another machine in the first slot", moved, "this machine's information in later versions of PMCORE.\n", 0,
-         900 + 14 + 2 + 16},
+        {"made read-only", before,
+         "PMCONF: can't access PMCORE file: PMCORE.EXE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0, true},
+        {"marker moved, another machine in the first slot", moved,
+         "this machine's information in later versions of PMCORE.\n", 0, 900 + 14 + 2 + 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,14 +282,13 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
         options.working_directory = dir.path().string();
         options.raw_cp852 = false;
         testsupport::PtySession run(testsupport::program_path("pmconf"), options);
-        for (const char* prompt : {"control-C to quit): ", "A20 enabled, please press the space bar..",
-                                   "A20 disabled now, please press the space bar..",
-                                   "Back in real mode, please press the space bar.."}) {
+        for (const char* prompt :
+             {"control-C to quit): ", "A20 enabled, please press the space bar..",
+              "A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."}) {
             ASSERT_TRUE(run.wait_for(prompt)) << prompt << "\n" << run.output();
             if (std::string(prompt) == "A20 enabled, please press the space bar..") {
                 write_file(dir.file("PMCORE.EXE"), c.during);
-                if (c.read_only)
-                    chmod(dir.file("PMCORE.EXE").c_str(), 0444);
+                if (c.read_only) chmod(dir.file("PMCORE.EXE").c_str(), 0444);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             run.type(" ");
@@ -263,8 +296,7 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
         EXPECT_EQ(run.wait_exit(), c.status) << run.output();
         std::string out;
         for (char ch : run.output())
-            if (ch != '\r')
-                out += ch;
+            if (ch != '\r') out += ch;
         ASSERT_GE(out.size(), c.output_tail.size());
         EXPECT_EQ(out.substr(out.size() - c.output_tail.size()), c.output_tail) << out;
         const std::string after = read_file(dir.file("PMCORE.EXE"));
@@ -292,13 +324,13 @@ TEST(UserFiles, RerunCompletesAMissingCopyRecord)
     ASSERT_EQ(first.status, 0) << first.output;
     std::string copy;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().extension() == ".DB")
-            copy = e.path().filename().string();
+        if (e.path().extension() == ".DB") copy = e.path().filename().string();
     ASSERT_FALSE(copy.empty());
     const std::string record = read_file(dir.file(copy));
     const std::string kernel = read_file(dir.file("PMCORE.EXE"));
     const std::string already = "PMCONF: machine already in PMCORE's database\n";
-    const std::string note = "        The file " + copy.substr(0, copy.size() - 3) + ".db contains a copy of this machine's\n";
+    const std::string note = "        The file " + copy.substr(0, copy.size() - 3) +
+                             ".db contains a copy of this machine's\n";
 
     // The checkpoint kept, the copy file there: nothing more to do.
     Result kept = run_pmconf(dir, "ps2-386", {"-c"}, keys);

@@ -131,7 +131,9 @@ bool PtySession::pump(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    struct pollfd p {master_fd_, POLLIN, 0};
+    struct pollfd p {
+        master_fd_, POLLIN, 0
+    };
     int r = poll(&p, 1, static_cast<int>(left));
     if (r <= 0) return r < 0 && errno == EINTR;
     char buf[4096];

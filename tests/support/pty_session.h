@@ -13,11 +13,11 @@ namespace testsupport {
 std::string program_path(std::string_view name);
 
 struct SessionOptions {
-    std::vector<std::string> args;                              // after the program name
-    std::vector<std::pair<std::string, std::string>> env;       // added to the environment
-    std::string working_directory;                              // empty: the test's own
-    bool raw_cp852 = true;                                      // sets EXERCISES_RAW_CP852=1
-    std::chrono::milliseconds timeout{10000};                   // for every wait below
+    std::vector<std::string> args;                         // after the program name
+    std::vector<std::pair<std::string, std::string>> env;  // added to the environment
+    std::string working_directory;                         // empty: the test's own
+    bool raw_cp852 = true;                                 // sets EXERCISES_RAW_CP852=1
+    std::chrono::milliseconds timeout{10000};              // for every wait below
 };
 
 class PtySession {

@@ -41,7 +41,9 @@ TEST(PtySession, TimesOutOnAProgramThatNeverEnds)
 TEST(RunWithPipes, FeedsInputAndHasNoTerminal)
 {
     SessionOptions options;
-    options.args = {"-c", "read x; echo \"[$x]\"; if tty -s || [ -e /dev/tty ] && (: </dev/tty) 2>/dev/null; then echo tty; else echo notty; fi"};
+    options.args = {"-c",
+                    "read x; echo \"[$x]\"; if tty -s || [ -e /dev/tty ] && (: </dev/tty) 2>/dev/null; then echo tty; "
+                    "else echo notty; fi"};
     auto run = testsupport::run_with_pipes("/bin/sh", "hello\n", options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "[hello]\nnotty\n");

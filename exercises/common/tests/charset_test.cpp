@@ -13,25 +13,29 @@ using exercises::Cp852Codec;
 const std::string cp852_letters = "\xA0\x82\xA1\xA2\x94\x8B\xA3\x81\xFB\xB5\x90";
 const std::string utf8_letters = "áéíóöőúüűÁÉ";
 
-std::string decode_all(Cp852Codec& codec, std::string_view bytes) {
+std::string decode_all(Cp852Codec& codec, std::string_view bytes)
+{
     std::string out;
     codec.decode(bytes, out);
     codec.finish(out);
     return out;
 }
 
-TEST(Cp852Codec, ShowsHungarianLettersOnAUtf8Terminal) {
+TEST(Cp852Codec, ShowsHungarianLettersOnAUtf8Terminal)
+{
     Cp852Codec codec("UTF-8");
     EXPECT_FALSE(codec.raw());
     EXPECT_EQ(codec.to_terminal("x:" + cp852_letters + "\t\n"), "x:" + utf8_letters + "\t\n");
 }
 
-TEST(Cp852Codec, ReadsTypedUtf8AsCp852) {
+TEST(Cp852Codec, ReadsTypedUtf8AsCp852)
+{
     Cp852Codec codec("UTF-8");
     EXPECT_EQ(decode_all(codec, utf8_letters + " 12\n"), cp852_letters + " 12\n");
 }
 
-TEST(Cp852Codec, KeepsACharacterSplitBetweenReads) {
+TEST(Cp852Codec, KeepsACharacterSplitBetweenReads)
+{
     Cp852Codec codec("UTF-8");
     std::string out;
     codec.decode("a\xC5", out);  // the first byte of ő
@@ -40,7 +44,8 @@ TEST(Cp852Codec, KeepsACharacterSplitBetweenReads) {
     EXPECT_EQ(out, "a\x8Bz");
 }
 
-TEST(Cp852Codec, ReplacesWhatHasNoFormOnTheOtherSide) {
+TEST(Cp852Codec, ReplacesWhatHasNoFormOnTheOtherSide)
+{
     struct Case {
         const char* name;
         std::string typed;
@@ -48,7 +53,10 @@ TEST(Cp852Codec, ReplacesWhatHasNoFormOnTheOtherSide) {
     };
     const Case cases[] = {
         {"a letter code page 852 lacks", "a€b", "a?b"},
-        {"a byte that starts no UTF-8 character", "a\xFF" "b", "a?b"},
+        {"a byte that starts no UTF-8 character",
+         "a\xFF"
+         "b",
+         "a?b"},
         {"a stray continuation byte", "\x80x", "?x"},
         {"a character cut off by the end of input", "ab\xC5", "ab?"},
     };
@@ -64,7 +72,8 @@ TEST(Cp852Codec, ReplacesWhatHasNoFormOnTheOtherSide) {
     EXPECT_EQ(utf8.to_terminal("\xC4"), "─");
 }
 
-TEST(Cp852Codec, PassesBytesThroughForCodePage852) {
+TEST(Cp852Codec, PassesBytesThroughForCodePage852)
+{
     for (const char* name : {"", "CP852", "ibm852", "IBM-852"}) {
         Cp852Codec codec(name);
         EXPECT_TRUE(codec.raw()) << name;
@@ -73,13 +82,15 @@ TEST(Cp852Codec, PassesBytesThroughForCodePage852) {
     }
 }
 
-TEST(Cp852Codec, AnUnknownCharacterSetKeepsAscii) {
+TEST(Cp852Codec, AnUnknownCharacterSetKeepsAscii)
+{
     Cp852Codec codec("NO-SUCH-CHARSET");
     EXPECT_EQ(codec.to_terminal("ab\xA0"), "ab?");
     EXPECT_EQ(decode_all(codec, "ab\xC3\xA1"), "ab??");
 }
 
-TEST(Cp852Codec, ScansOneKeyAtATime) {
+TEST(Cp852Codec, ScansOneKeyAtATime)
+{
     Cp852Codec codec("UTF-8");
     unsigned char cp852 = 0;
     EXPECT_EQ(codec.scan_character("\xC3", cp852), Cp852Codec::Scan::incomplete);
@@ -96,7 +107,8 @@ TEST(Cp852Codec, ScansOneKeyAtATime) {
     EXPECT_EQ(out, "\x8B");
 }
 
-TEST(Cp852Codec, TakesTheCharacterSetFromTheEnvironment) {
+TEST(Cp852Codec, TakesTheCharacterSetFromTheEnvironment)
+{
     setenv("EXERCISES_RAW_CP852", "1", 1);
     EXPECT_EQ(Cp852Codec::terminal_charset_from_environment(), "");
     unsetenv("EXERCISES_RAW_CP852");

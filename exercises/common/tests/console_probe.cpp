@@ -16,7 +16,8 @@ namespace {
 
 // A key wait in a child process that a signal ends; the parent then reports
 // how the child ended and how it left the terminal.
-void key_in_child() {
+void key_in_child()
+{
     std::fflush(stdout);
     std::signal(SIGINT, SIG_IGN);
     const pid_t child = fork();
@@ -31,13 +32,14 @@ void key_in_child() {
     waitpid(child, &status, 0);
     termios settings{};
     tcgetattr(STDIN_FILENO, &settings);
-    print("signal=%d icanon=%d echo=%d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0,
-          (settings.c_lflag & ICANON) != 0, (settings.c_lflag & ECHO) != 0);
+    print("signal=%d icanon=%d echo=%d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0, (settings.c_lflag & ICANON) != 0,
+          (settings.c_lflag & ECHO) != 0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     for (int a = 1; a < argc; ++a) {
         const std::string_view op = argv[a];
         if (op == "clear") {

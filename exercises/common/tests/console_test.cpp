@@ -11,7 +11,8 @@ namespace {
 using testsupport::PtySession;
 using testsupport::SessionOptions;
 
-SessionOptions ops(std::vector<std::string> args, bool raw = true) {
+SessionOptions ops(std::vector<std::string> args, bool raw = true)
+{
     SessionOptions options;
     options.args = std::move(args);
     options.raw_cp852 = raw;
@@ -20,7 +21,8 @@ SessionOptions ops(std::vector<std::string> args, bool raw = true) {
 }
 
 // The output between two markers.
-std::string between(const std::string& text, const std::string& from, const std::string& to) {
+std::string between(const std::string& text, const std::string& from, const std::string& to)
+{
     const auto start = text.find(from);
     if (start == std::string::npos) return "<no " + from + ">";
     const auto end = text.find(to, start + from.size());
@@ -28,7 +30,8 @@ std::string between(const std::string& text, const std::string& from, const std:
     return text.substr(start + from.size(), end - start - from.size());
 }
 
-TEST(KeyWait, TakesOneKeyWithoutEchoOrEnter) {
+TEST(KeyWait, TakesOneKeyWithoutEchoOrEnter)
+{
     PtySession s("console_probe", ops({"key", "line"}));
     ASSERT_TRUE(s.wait_for("key?"));
     s.type("x");
@@ -36,22 +39,37 @@ TEST(KeyWait, TakesOneKeyWithoutEchoOrEnter) {
     EXPECT_EQ(between(s.output(), "key?", "key="), "");  // the key is not shown
     // Afterwards the terminal edits and echoes lines again.
     ASSERT_TRUE(s.wait_for("line?"));
-    s.type("ab\x7f" "c\n");  // a typed backspace removes the b
+    s.type(
+        "ab\x7f"
+        "c\n");  // a typed backspace removes the b
     ASSERT_TRUE(s.wait_for("line=1,[ac]")) << s.output();
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-TEST(KeyWait, CountsAKeyOfSeveralBytesOnce) {
+TEST(KeyWait, CountsAKeyOfSeveralBytesOnce)
+{
     struct Case {
         const char* name;
         std::string typed;  // one key, then q in the same burst
         const char* key;
     };
     const Case cases[] = {
-        {"accented letter", "á" "q", "key=160"},  // á in code page 852
-        {"arrow key", "\x1b[A" "q", "key=27"},
-        {"function key", "\x1b[15~" "q", "key=27"},
-        {"keypad key", "\x1bOP" "q", "key=27"},
+        {"accented letter",
+         "á"
+         "q",
+         "key=160"},  // á in code page 852
+        {"arrow key",
+         "\x1b[A"
+         "q",
+         "key=27"},
+        {"function key",
+         "\x1b[15~"
+         "q",
+         "key=27"},
+        {"keypad key",
+         "\x1bOP"
+         "q",
+         "key=27"},
     };
     for (const auto& c : cases) {
         PtySession s("console_probe", ops({"key", "key"}, false));
@@ -64,7 +82,8 @@ TEST(KeyWait, CountsAKeyOfSeveralBytesOnce) {
     }
 }
 
-TEST(KeyWait, LeavesTypedLinesToTheReads) {
+TEST(KeyWait, LeavesTypedLinesToTheReads)
+{
     // Two numbers typed on one line: the key wait between them does not take the
     // second, which stays pending for the next number read.
     PtySession s("console_probe", ops({"int", "key", "int"}));
@@ -76,7 +95,8 @@ TEST(KeyWait, LeavesTypedLinesToTheReads) {
     EXPECT_NE(s.output().find("int=1,5\r\nkey?key=105\r\nint?int=1,7"), std::string::npos) << s.output();
 }
 
-TEST(KeyWait, RestoresTheTerminalWhenInterrupted) {
+TEST(KeyWait, RestoresTheTerminalWhenInterrupted)
+{
     PtySession s("console_probe", ops({"signal-key"}));
     ASSERT_TRUE(s.wait_for("key?"));
     s.type("\x03");  // Ctrl-C
@@ -84,7 +104,8 @@ TEST(KeyWait, RestoresTheTerminalWhenInterrupted) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-TEST(KeyWait, StillReadsTheKeyboardAfterTheInputEnded) {
+TEST(KeyWait, StillReadsTheKeyboardAfterTheInputEnded)
+{
     PtySession s("console_probe", ops({"int", "ended", "key"}));
     ASSERT_TRUE(s.wait_for("int?"));
     s.type_end_of_input();
@@ -94,7 +115,8 @@ TEST(KeyWait, StillReadsTheKeyboardAfterTheInputEnded) {
     ASSERT_TRUE(s.wait_for("key=122")) << s.output();
 }
 
-TEST(Console, ConvertsBetweenCp852AndAUtf8Terminal) {
+TEST(Console, ConvertsBetweenCp852AndAUtf8Terminal)
+{
     PtySession s("console_probe", ops({"text", "line"}, false));
     ASSERT_TRUE(s.wait_for("text:áéőű\r\n")) << s.output();
     ASSERT_TRUE(s.wait_for("line?"));
@@ -104,7 +126,8 @@ TEST(Console, ConvertsBetweenCp852AndAUtf8Terminal) {
     ASSERT_TRUE(s.wait_for("line=1,[ő?]")) << s.output();
 }
 
-TEST(Console, RawModeKeepsCp852Bytes) {
+TEST(Console, RawModeKeepsCp852Bytes)
+{
     PtySession s("console_probe", ops({"clear", "text", "line"}));
     ASSERT_TRUE(s.wait_for("line?"));
     EXPECT_EQ(s.output().substr(0, 18), "\x1b[H\x1b[2Jtext:\xA0\x82\x8B\xFB\r\n");
@@ -112,7 +135,8 @@ TEST(Console, RawModeKeepsCp852Bytes) {
     ASSERT_TRUE(s.wait_for("line=1,[\x8B]")) << s.output();
 }
 
-TEST(Console, OnPipes) {
+TEST(Console, OnPipes)
+{
     struct Case {
         const char* name;
         std::vector<std::string> ops;
@@ -141,7 +165,8 @@ TEST(Console, OnPipes) {
     }
 }
 
-TEST(Console, OnPipesConvertsTypedUtf8) {
+TEST(Console, OnPipesConvertsTypedUtf8)
+{
     const auto run = testsupport::run_with_pipes("console_probe", "á\xC3", ops({"key", "line"}, false));
     EXPECT_EQ(run.output, "key?key=160\nline?line=1,[?]\n");
 }

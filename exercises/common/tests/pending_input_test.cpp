@@ -18,9 +18,11 @@ struct Typed {
               out += pieces_[next_++];
               ++fetches;
               return true;
-          }) {}
+          })
+    {}
 
-    std::string rest() {
+    std::string rest()
+    {
         std::string all;
         for (int c = input.get(); c >= 0; c = input.get()) all += static_cast<char>(c);
         return all;
@@ -32,7 +34,8 @@ struct Typed {
     exercises::PendingInput input;
 };
 
-TEST(ReadInt, ParsesLikeScanfIntoSixteenBits) {
+TEST(ReadInt, ParsesLikeScanfIntoSixteenBits)
+{
     struct Case {
         const char* input;
         int result;
@@ -71,7 +74,8 @@ TEST(ReadInt, ParsesLikeScanfIntoSixteenBits) {
     }
 }
 
-TEST(ReadFloat, ParsesLikeScanfIntoAFloat) {
+TEST(ReadFloat, ParsesLikeScanfIntoAFloat)
+{
     struct Case {
         const char* input;
         int result;
@@ -106,7 +110,8 @@ TEST(ReadFloat, ParsesLikeScanfIntoAFloat) {
     }
 }
 
-TEST(PendingInput, NumbersFetchNoMoreThanTheyNeed) {
+TEST(PendingInput, NumbersFetchNoMoreThanTheyNeed)
+{
     // Two numbers on one line: the second read takes the rest of that line and
     // does not ask for another (which would block on a terminal).
     Typed typed({"5 7\n", "9\n"});
@@ -121,7 +126,8 @@ TEST(PendingInput, NumbersFetchNoMoreThanTheyNeed) {
     EXPECT_EQ(value, 1234);
 }
 
-TEST(PendingInput, RefusedInputStaysUntilDropped) {
+TEST(PendingInput, RefusedInputStaysUntilDropped)
+{
     Typed typed({"x 1\n", "2\n"});
     std::int16_t value = 5;
     EXPECT_EQ(typed.input.read_int(value), 0);
@@ -131,7 +137,8 @@ TEST(PendingInput, RefusedInputStaysUntilDropped) {
     EXPECT_EQ(value, 2);
 }
 
-TEST(ReadLine, CutsLongLinesAndDropsTheirRest) {
+TEST(ReadLine, CutsLongLinesAndDropsTheirRest)
+{
     Typed typed({"abcdefgh\n", "xy\r\n", "\n", "last"});
     char buf[5];
     ASSERT_TRUE(typed.input.read_line(buf, sizeof buf));
@@ -147,7 +154,8 @@ TEST(ReadLine, CutsLongLinesAndDropsTheirRest) {
     EXPECT_TRUE(typed.input.ended());
 }
 
-TEST(ReadLine, NeverWritesPastTheBuffer) {
+TEST(ReadLine, NeverWritesPastTheBuffer)
+{
     Typed typed({"abcdef\n", "gh\n"});
     char buf[4] = {'#', '#', '#', '#'};
     ASSERT_TRUE(typed.input.read_line(buf, 1));
@@ -158,7 +166,8 @@ TEST(ReadLine, NeverWritesPastTheBuffer) {
     EXPECT_FALSE(typed.input.read_line(buf, 0));
 }
 
-TEST(ReadLine, SharesThePendingInputWithNumberReads) {
+TEST(ReadLine, SharesThePendingInputWithNumberReads)
+{
     // The line end left by a number read is the empty line a following line read gets.
     Typed typed({"3 rest\n", "next\n"});
     std::int16_t value = 0;

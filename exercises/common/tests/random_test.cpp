@@ -8,14 +8,16 @@
 
 namespace {
 
-std::vector<int> draws(unsigned seed, int n, int count) {
+std::vector<int> draws(unsigned seed, int n, int count)
+{
     exercises::seed_random(seed);
     std::vector<int> values;
     for (int i = 0; i < count; ++i) values.push_back(exercises::random(n));
     return values;
 }
 
-TEST(Random, FirstValuesForKnownSeeds) {
+TEST(Random, FirstValuesForKnownSeeds)
+{
     struct Case {
         unsigned seed;
         int n;
@@ -34,11 +36,11 @@ TEST(Random, FirstValuesForKnownSeeds) {
         // The seed is cut to 16 bits.
         {65536u + 1u, 32768, {346, 130, 10982, 1090, 11656}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(draws(c.seed, c.n, 5), c.expected) << "seed " << c.seed << ", n " << c.n;
+    for (const auto& c : cases) EXPECT_EQ(draws(c.seed, c.n, 5), c.expected) << "seed " << c.seed << ", n " << c.n;
 }
 
-TEST(Random, StaysInRangeAndTruncatesTowardZero) {
+TEST(Random, StaysInRangeAndTruncatesTowardZero)
+{
     exercises::seed_random(777);
     for (int i = 0; i < 2000; ++i) {
         const int v = exercises::random(49);
@@ -50,7 +52,8 @@ TEST(Random, StaysInRangeAndTruncatesTowardZero) {
     EXPECT_EQ(draws(12345, 0, 3), (std::vector<int>{0, 0, 0}));
 }
 
-TEST(Random, RandomizeTakesTheSeedFromTheEnvironment) {
+TEST(Random, RandomizeTakesTheSeedFromTheEnvironment)
+{
     setenv("EXERCISES_SEED", "12345", 1);
     exercises::randomize();
     EXPECT_EQ(exercises::random(32768), 15301);
@@ -60,7 +63,8 @@ TEST(Random, RandomizeTakesTheSeedFromTheEnvironment) {
     unsetenv("EXERCISES_SEED");
 }
 
-TEST(Random, RandomizeIgnoresASeedThatIsNoNumber) {
+TEST(Random, RandomizeIgnoresASeedThatIsNoNumber)
+{
     // Falls back to the clock: the first draw then matches the clock's seed.
     setenv("EXERCISES_SEED", "12x", 1);
     const unsigned before = static_cast<unsigned>(time(nullptr));

@@ -97,26 +97,29 @@ TEST(CupfileDialogue, WritesEighteenRecordsFromOneUnclearedBuffer)
 {
     std::vector<Year> years = {
         {"FC Barcelona", "1992 Madrid", "Barcelona", "Johan Cruyff"},    // the rest of the year's line is dropped
-        {"Ajax", "\r1995", "", "Van Gaal"},                               // an empty line before the year is skipped
+        {"Ajax", "\r1995", "", "Van Gaal"},                              // an empty line before the year is skipped
         {"Real Madrid Club de Futbol", "abc", "Barcelona de Catalunya",  // cut to the fields; no year: 1995 stays
          "Vicente del Bosque Gonzalez de Salamanca"},
-        {"FC Barcelona", "70000", "Barcelona", "Johan Cruyff"},          // beyond 16 bits: modulo 65536
+        {"FC Barcelona", "70000", "Barcelona", "Johan Cruyff"},  // beyond 16 bits: modulo 65536
         {"FC Barcelona", "-5", "Barcelona", "Johan Cruyff"},
     };
-    for (int n = 6; n <= 18; n++) years.push_back({"FC Barcelona", std::to_string(2000 + n), "Barcelona", "Johan Cruyff"});
+    for (int n = 6; n <= 18; n++)
+        years.push_back({"FC Barcelona", std::to_string(2000 + n), "Barcelona", "Johan Cruyff"});
 
     Scratch scratch;
     PtySession session = start(scratch);
     std::vector<Step> steps = run_steps("bajnok.dat", years);
     steps.push_back({closing(16), ""});
     std::string screen = exercisetests::play(session, steps);
-    EXPECT_EQ(scratch.read("bajnok.dat").size(), 18 * record_size) << "the file is not whole while the last key is awaited";
+    EXPECT_EQ(scratch.read("bajnok.dat").size(), 18 * record_size)
+        << "the file is not whole while the last key is awaited";
     EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 0);
 
     std::string expected = record("FC Barcelona", "Barcelona", "Johan Cruyff", "\xC8\x07") +
                            record("Ajax\0rcelona"s, "\0arcelona"s, "Van Gaal\0yff"s, "\xCB\x07") +
                            record("Real Madrid Club de", "Barcelona de C", "Vicente del Bosque Gonzalez d", "\xCB\x07");
-    const std::string club = "FC Barcelona\0lub de"s, city = "Barcelona\0de C"s, coach = "Johan Cruyff\0osque Gonzalez d"s;
+    const std::string club = "FC Barcelona\0lub de"s, city = "Barcelona\0de C"s,
+                      coach = "Johan Cruyff\0osque Gonzalez d"s;
     expected += record(club, city, coach, "\x70\x11") + record(club, city, coach, "\xFB\xFF");
     for (int n = 6; n <= 18; n++) {
         const int year = 2000 + n;
@@ -125,7 +128,8 @@ TEST(CupfileDialogue, WritesEighteenRecordsFromOneUnclearedBuffer)
     const std::string file = scratch.read("bajnok.dat");
     ASSERT_EQ(file.size(), 18 * record_size);
     for (std::size_t n = 0; n < 18; n++)
-        EXPECT_EQ(file.substr(n * record_size, record_size), expected.substr(n * record_size, record_size)) << "record " << n + 1;
+        EXPECT_EQ(file.substr(n * record_size, record_size), expected.substr(n * record_size, record_size))
+            << "record " << n + 1;
 }
 
 TEST(CupfileDialogue, CountsOnlyTheExactClubName)
@@ -181,7 +185,8 @@ TEST(CupfileDialogue, EndOfInputKeepsTheYearsAnsweredInFull)
 {
     Scratch scratch;
     PtySession session = start(scratch);
-    std::vector<Step> steps = run_steps("rovid.dat", {{"FC Barcelona", "1992", "Barcelona", "Cruyff"}, {"Ajax", "1995", "Amsterdam", "Van Gaal"}});
+    std::vector<Step> steps = run_steps(
+        "rovid.dat", {{"FC Barcelona", "1992", "Barcelona", "Cruyff"}, {"Ajax", "1995", "Amsterdam", "Van Gaal"}});
     steps.push_back({cp852("3. év bajnoka: "), "FC Barcelona\r"});
     steps.push_back({cp852(" melyik év?"), "\x04"});
     steps.push_back({closing(1), ""});

@@ -85,8 +85,8 @@ int main(int argc, char** argv)
         }
     }
     for (const Program* p : {&throwplot, &functab})
-        std::printf("%-9s median wall %.3f ms, cpu %.3f ms (%d runs)\n", p->name, median(p->wall_ms),
-                    median(p->cpu_ms), rounds);
+        std::printf("%-9s median wall %.3f ms, cpu %.3f ms (%d runs)\n", p->name, median(p->wall_ms), median(p->cpu_ms),
+                    rounds);
     std::printf("headless throwplot / functab start-up: wall %.2fx, cpu %.2fx\n",
                 median(throwplot.wall_ms) / median(functab.wall_ms), median(throwplot.cpu_ms) / median(functab.cpu_ms));
     return 0;

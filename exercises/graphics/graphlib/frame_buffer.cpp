@@ -96,8 +96,8 @@ void draw_radius(FrameBuffer& screen, const Disc& disc, int degrees, int colour)
 
 }  // namespace
 
-void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int end_angle, int radius,
-                    int fill_colour, int outline_colour)
+void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
+                    int outline_colour)
 {
     if (radius < 0) return;
     const Disc disc{cx, cy, radius};

@@ -15,10 +15,7 @@ public:
     // Colour number 0 everywhere: the background colour.
     void clear() { pixels_.fill(0); }
 
-    static constexpr bool on_screen(int x, int y)
-    {
-        return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
-    }
+    static constexpr bool on_screen(int x, int y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
     // Points off the screen are clipped; the colour is cut to four bits.
     void put(int x, int y, int colour);
@@ -37,7 +34,7 @@ private:
 // positive x axis in whole degrees (rules in sector.h). A pixel belongs to the
 // disc when its centre lies within `radius` of the centre, so nothing is drawn
 // outside the circle. A negative radius draws nothing.
-void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int end_angle, int radius,
-                    int fill_colour, int outline_colour);
+void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
+                    int outline_colour);
 
 }  // namespace graphics

@@ -160,13 +160,11 @@ int wait_key()
         if (auto key = d.window->wait_for_key(key_poll_ms, d.screen, d.background)) return *key;
         if (!terminal_there) continue;
         switch (terminal.wait(key_poll_ms)) {
-        case TerminalWatch::State::key_waiting:
-            return exercises::wait_key();
+        case TerminalWatch::State::key_waiting: return exercises::wait_key();
         case TerminalWatch::State::gone:
             terminal_there = false;  // the window alone is left to take the key
             break;
-        case TerminalWatch::State::quiet:
-            break;
+        case TerminalWatch::State::quiet: break;
         }
     }
 }

@@ -18,8 +18,8 @@ bool load(SdlLibrary& sdl)
     handle = ::dlopen(sdl_library_name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     bool complete = true;
-#define GRAPHICS_SDL_RESOLVE(name)                                                   \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(handle, #name));         \
+#define GRAPHICS_SDL_RESOLVE(name)                                                                                     \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(handle, #name));                                           \
     complete = complete && sdl.name != nullptr;
     GRAPHICS_SDL_FUNCTIONS(GRAPHICS_SDL_RESOLVE)
 #undef GRAPHICS_SDL_RESOLVE

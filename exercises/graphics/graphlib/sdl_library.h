@@ -6,11 +6,13 @@
 
 namespace graphics {
 
-// The SDL functions the window uses.
+// The SDL functions the window uses (a list that the formatter would break apart).
+// clang-format off
 #define GRAPHICS_SDL_FUNCTIONS(F)                                                                              \
     F(SDL_SetHint) F(SDL_Init) F(SDL_Quit) F(SDL_GetDesktopDisplayMode) F(SDL_CreateWindow) F(SDL_DestroyWindow) \
     F(SDL_GetWindowSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface) F(SDL_UpdateWindowSurface)      \
     F(SDL_WaitEventTimeout) F(SDL_PollEvent) F(SDL_EventState)
+// clang-format on
 
 // Each member is the SDL function of the same name.
 struct SdlLibrary {

@@ -80,7 +80,7 @@ std::unique_ptr<Window> Window::open_if_display(const std::string& title)
     auto sdl = std::make_unique<Sdl>(s);
     sdl->scale = scale_for_desktop(s);
     sdl->window = s.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   screen_width * sdl->scale, screen_height * sdl->scale, SDL_WINDOW_SHOWN);
+                                     screen_width * sdl->scale, screen_height * sdl->scale, SDL_WINDOW_SHOWN);
     if (!sdl->window) return nullptr;
     sdl->watch.emplace(s, sdl->window);
     return std::unique_ptr<Window>(new Window(std::move(sdl)));
@@ -132,8 +132,7 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
                 return sym > 0 && sym < 128 ? static_cast<int>(sym) : 0;
             }
             break;
-        case SDL_QUIT:
-            return 0;
+        case SDL_QUIT: return 0;
         case SDL_SYSWMEVENT:
             if (sdl_->watch->destroyed_by(event)) return 0;
             break;
@@ -142,8 +141,7 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 show(screen, background);
             break;
-        default:
-            break;
+        default: break;
         }
     } while (s.SDL_PollEvent(&event));
     return sdl_->gone() ? std::optional<int>(0) : std::nullopt;

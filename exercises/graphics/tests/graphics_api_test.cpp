@@ -15,8 +15,7 @@ namespace {
 using graphics_test::Picture;
 
 // Draws with `draw` in one graphics session and returns the saved picture.
-template <typename Draw>
-Picture session_picture(const graphics_test::ScratchDir& dir, Draw draw)
+template <typename Draw> Picture session_picture(const graphics_test::ScratchDir& dir, Draw draw)
 {
     setenv("GRAPHICS_HEADLESS", "1", 1);
     setenv("GRAPHICS_PNG", dir.file("api.png").c_str(), 1);

@@ -179,7 +179,7 @@ TEST(PieSlicePixels, SlicesReachingOffTheScreenAreClipped)
     EXPECT_EQ(fb.at(100, 100), 4);
     EXPECT_EQ(fb.at(0, 150), 15) << "the radius down the left edge";
     draw_pie_slice(fb, INT_MAX, INT_MIN, 0, 360, INT_MAX, 5, 15);  // far away and huge: must not overflow
-    draw_pie_slice(fb, centre_x, centre_y, 0, 90, -5, 6, 15);                  // a negative radius draws nothing
+    draw_pie_slice(fb, centre_x, centre_y, 0, 90, -5, 6, 15);      // a negative radius draws nothing
     EXPECT_EQ(fb.at(centre_x + 1, centre_y - 1), 0);
 }
 
@@ -236,10 +236,7 @@ std::map<std::string, std::string> folder_contents(const std::string& folder)
     return contents;
 }
 
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Paths that are not a regular file (or nothing) are refused before anything is
 // opened: a FIFO would block, a device or folder is not a picture, and the path
@@ -249,7 +246,7 @@ TEST(PngFile, PathsThatAreNoPictureFileAreRefusedUntouched)
     struct Case {
         const char* name;
         bool (*make)(const std::string& folder);  // false: this kind of file cannot be made here
-        const char* path;  // in the folder
+        const char* path;                         // in the folder
         const char* reason;
     };
     const Case cases[] = {

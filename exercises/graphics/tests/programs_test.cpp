@@ -111,7 +111,8 @@ TEST(Piechart, PromptsAndDriverDirectory)
     // "Hány adat lesz?" in code page 852.
     EXPECT_EQ(run.output, "H\xA0ny adat lesz?\nA 1. adat:\nA 2. adat:");
     ASSERT_GE(run.calls.size(), 2u);
-    EXPECT_EQ(run.calls[1].args, (std::vector<std::string>{"1", "0", "drivers"})) << "initgraph with the detected driver";
+    EXPECT_EQ(run.calls[1].args, (std::vector<std::string>{"1", "0", "drivers"}))
+        << "initgraph with the detected driver";
 }
 
 TEST(Piechart, CountAboveFiftyIsCutToFifty)
@@ -311,7 +312,8 @@ TEST(EndOfInput, RunEndsWithoutAKey)
         const char* program;
         const char* input;
     };
-    for (Case c : {Case{"throwplot", ""}, Case{"throwplot", "10\n"}, Case{"piechart", ""}, Case{"piechart", "3\n1\n"}}) {
+    for (Case c :
+         {Case{"throwplot", ""}, Case{"throwplot", "10\n"}, Case{"piechart", ""}, Case{"piechart", "3\n1\n"}}) {
         ProgramRun run;
         run_headless(run, c.program, c.input);
         EXPECT_EQ(run.exit_status, 0) << c.program << " with input '" << c.input << "'";
@@ -356,8 +358,7 @@ TEST(KeyWait, ScreenIsClearedAndGraphicsModeLastsUntilAKey)
         EXPECT_TRUE(calls_named(graphics_test::read_calls(dir.file("calls.log")), "closegraph").empty()) << c.program;
         session.type("q");
         EXPECT_EQ(session.wait_exit(), 0) << c.program;
-        EXPECT_FALSE(calls_named(graphics_test::read_calls(dir.file("calls.log")), "closegraph").empty())
-            << c.program;
+        EXPECT_FALSE(calls_named(graphics_test::read_calls(dir.file("calls.log")), "closegraph").empty()) << c.program;
     }
 }
 

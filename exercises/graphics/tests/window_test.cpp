@@ -142,8 +142,7 @@ public:
     void expect_picture(Window w, const std::vector<ScreenPoint>& points)
     {
         EXPECT_TRUE(wait_for_picture(w, points)) << "the picture did not become complete";
-        for (const ScreenPoint& p : points)
-            EXPECT_EQ(screen_pixel(w, p.x, p.y), p.rgb) << p.what;
+        for (const ScreenPoint& p : points) EXPECT_EQ(screen_pixel(w, p.x, p.y), p.rgb) << p.what;
     }
 
     void press_key_in(Window w, KeySym key)

@@ -11,7 +11,8 @@ namespace numeric_tests {
 
 using exercisetests::on_terminal;
 
-void expect_dialogue(const char* program, const Dialogue& dialogue) {
+void expect_dialogue(const char* program, const Dialogue& dialogue)
+{
     SCOPED_TRACE(dialogue.name);
     testsupport::PtySession session(program);
     std::string expected(exercisetests::clear_screen_sequence);
@@ -22,26 +23,24 @@ void expect_dialogue(const char* program, const Dialogue& dialogue) {
         }
         ASSERT_TRUE(session.wait_for(expected)) << "expected:\n" << expected << "\nshown:\n" << session.output();
         switch (step.kind) {
-            case Step::Kind::answer:
-                session.type(step.text);
-                expected += on_terminal(step.text);
-                break;
-            case Step::Kind::key:
-                exercisetests::expect_waiting_for_key(session, expected);
-                session.type(step.text);
-                break;
-            case Step::Kind::end_of_input:
-                session.type_end_of_input();
-                break;
-            case Step::Kind::screen:
-                break;
+        case Step::Kind::answer:
+            session.type(step.text);
+            expected += on_terminal(step.text);
+            break;
+        case Step::Kind::key:
+            exercisetests::expect_waiting_for_key(session, expected);
+            session.type(step.text);
+            break;
+        case Step::Kind::end_of_input: session.type_end_of_input(); break;
+        case Step::Kind::screen: break;
         }
     }
     EXPECT_EQ(session.wait_exit(), 0);
     EXPECT_EQ(session.output(), expected);
 }
 
-std::string run_on_pipe(const char* program, const std::string& input) {
+std::string run_on_pipe(const char* program, const std::string& input)
+{
     const auto run = testsupport::run_with_pipes(program, input);
     EXPECT_EQ(run.exit_status, 0) << program;
     return run.output;

@@ -17,22 +17,26 @@ const std::string steps_refused =
 const std::string undefined = "\tY: Nem értelmezhető!\n";
 
 // The dialogue for bounds and subintervals typed one per line, each accepted.
-std::vector<Step> ask(const char* k, const char* l, const char* m) {
+std::vector<Step> ask(const char* k, const char* l, const char* m)
+{
     return {screen(lower), answer(k), screen(upper), answer(l), screen(steps), answer(m)};
 }
 
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-TEST(Functab, Dialogues) {
+TEST(Functab, Dialogues)
+{
     const Dialogue dialogues[] = {
-        {"0 to 2 in 4 steps",
-         ask("0", "2", "4") + std::vector<Step>{screen("x:0.000000" + undefined + "x:0.500000\tY: 2.076994\n"
-                                                       "x:1.000000\tY: 0.742515\n"
-                                                       "x:1.500000" + undefined),
-                                                key("x")}},
+        {"0 to 2 in 4 steps", ask("0", "2", "4") + std::vector<Step>{screen("x:0.000000" + undefined +
+                                                                            "x:0.500000\tY: 2.076994\n"
+                                                                            "x:1.000000\tY: 0.742515\n"
+                                                                            "x:1.500000" +
+                                                                            undefined),
+                                                                     key("x")}},
         {"refused bounds ask again for the upper one, refused subintervals for their number",
          {screen(lower), answer("1"), screen(upper), answer("1"), screen(bounds_refused), answer("0"),
           screen(bounds_refused), answer("2"), screen(steps), answer("0"), screen(steps_refused), answer("-1"),
@@ -40,10 +44,11 @@ TEST(Functab, Dialogues) {
           // A step of 2 over an interval of length 1: only the lower bound.
           screen("x:1.000000\tY: 0.742515\n"), key(" ")}},
         {"a negative point",
-         ask("-1", "-0.5", "1") + std::vector<Step>{
-             screen("x:-1.000000\tY: 0.742515\n"), key("x")}},
-        {"just above the pole", ask("0.2", "0.3", "1") + std::vector<Step>{screen("x:0.200000\tY: 7.070954\n"), key("x")}},
-        {"just below the pole", ask("0.14", "0.15", "1") + std::vector<Step>{screen("x:0.140000" + undefined), key("x")}},
+         ask("-1", "-0.5", "1") + std::vector<Step>{screen("x:-1.000000\tY: 0.742515\n"), key("x")}},
+        {"just above the pole",
+         ask("0.2", "0.3", "1") + std::vector<Step>{screen("x:0.200000\tY: 7.070954\n"), key("x")}},
+        {"just below the pole",
+         ask("0.14", "0.15", "1") + std::vector<Step>{screen("x:0.140000" + undefined), key("x")}},
         // Answers that are not numbers: the variable keeps its value and the rest of
         // the line is dropped, so the next question reads a fresh answer.
         {"answers that are not numbers",
@@ -55,7 +60,8 @@ TEST(Functab, Dialogues) {
          {screen(lower), answer("5"), screen(upper), answer("?"), screen(bounds_refused), answer("6"), screen(steps),
           answer("1"), screen("x:5.000000\tY: 0.177578\n"), key("x")}},
         // The step 1e-9 is lost against 1 in a float: one row, then the table ends.
-        {"a step too small to move x", ask("1", "2", "1e9") + std::vector<Step>{screen("x:1.000000\tY: 0.742515\n"), key("x")}},
+        {"a step too small to move x",
+         ask("1", "2", "1e9") + std::vector<Step>{screen("x:1.000000\tY: 0.742515\n"), key("x")}},
         // An infinite lower bound: its cube has no cosine.
         {"an infinite point", ask("-1e39", "0", "1") + std::vector<Step>{screen("x:-inf" + undefined), key("x")}},
         // At end of input the questions stop; there is no table, the key wait ends the run.
@@ -67,10 +73,11 @@ TEST(Functab, Dialogues) {
     for (const auto& d : dialogues) expect_dialogue("functab", d);
 }
 
-TEST(Functab, OnAPipe) {
-    EXPECT_EQ(run_on_pipe("functab", "0\n2\n4\n"),
-              lower + upper + steps + "x:0.000000" + undefined + "x:0.500000\tY: 2.076994\n" +
-                  "x:1.000000\tY: 0.742515\nx:1.500000" + undefined);
+TEST(Functab, OnAPipe)
+{
+    EXPECT_EQ(run_on_pipe("functab", "0\n2\n4\n"), lower + upper + steps + "x:0.000000" + undefined +
+                                                       "x:0.500000\tY: 2.076994\n" +
+                                                       "x:1.000000\tY: 0.742515\nx:1.500000" + undefined);
     // Nothing but a refused answer, then the end: the program ends after its questions.
     EXPECT_EQ(run_on_pipe("functab", "abc\n"), lower + upper);
     EXPECT_EQ(run_on_pipe("functab", "3\n1\n"), lower + upper + bounds_refused);

@@ -12,12 +12,14 @@ std::string grade(int student) { return "\n A " + std::to_string(student) + ". h
 std::string average(const std::string& value) { return "\nA jegyek átlaga: " + value; }
 const std::string no_average = "\nA jegyek átlaga: nem számolható, a létszám 0";
 
-TEST(Gradeavg, Dialogues) {
+TEST(Gradeavg, Dialogues)
+{
     const Dialogue dialogues[] = {
         {"three grades",
          {screen(headcount), answer("3"), screen(grade(1)), answer("5"), screen(grade(2)), answer("4"),
           screen(grade(3)), answer("4"), screen(average("4.333333")), key("x")}},
-        {"one grade", {screen(headcount), answer("1"), screen(grade(1)), answer("2"), screen(average("2.000000")), key("x")}},
+        {"one grade",
+         {screen(headcount), answer("1"), screen(grade(1)), answer("2"), screen(average("2.000000")), key("x")}},
         {"a floating division",
          {screen(headcount), answer("2"), screen(grade(1)), answer("1"), screen(grade(2)), answer("2"),
           screen(average("1.500000")), key("x")}},
@@ -42,11 +44,14 @@ TEST(Gradeavg, Dialogues) {
     for (const auto& d : dialogues) expect_dialogue("gradeavg", d);
 }
 
-TEST(Gradeavg, OnAPipe) {
-    EXPECT_EQ(run_on_pipe("gradeavg", "3\n5\n4\n4\n"), headcount + grade(1) + grade(2) + grade(3) + average("4.333333"));
+TEST(Gradeavg, OnAPipe)
+{
+    EXPECT_EQ(run_on_pipe("gradeavg", "3\n5\n4\n4\n"),
+              headcount + grade(1) + grade(2) + grade(3) + average("4.333333"));
 }
 
-TEST(Gradeavg, TheLargestHeadcountEnds) {
+TEST(Gradeavg, TheLargestHeadcountEnds)
+{
     // Counting a 16-bit student number up to 32767 must stop there rather than
     // wrap to -32768. With no grades given, every read takes nothing.
     const std::string output = run_on_pipe("gradeavg", "32767\n");

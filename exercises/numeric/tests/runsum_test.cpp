@@ -11,7 +11,8 @@ const std::string number = "\nAdjon meg egy számot!";
 const std::string go_on = "\nAkarja folytatni?(i/n)";
 std::string sum(int value) { return "\nA számok összege: " + std::to_string(value); }
 
-TEST(Runsum, Dialogues) {
+TEST(Runsum, Dialogues)
+{
     const Dialogue dialogues[] = {
         {"one number", {screen(number), answer("5"), screen(go_on), key("n"), screen(sum(5)), key("x")}},
         {"any key but i ends",
@@ -28,7 +29,8 @@ TEST(Runsum, Dialogues) {
           key("x")}},
         // An accented key is one key and not the letter i.
         {"an accented key", {screen(number), answer("6"), screen(go_on), key("\xA1"), screen(sum(6)), key("x")}},
-        {"a number beyond 16 bits", {screen(number), answer("70000"), screen(go_on), key("n"), screen(sum(4464)), key("x")}},
+        {"a number beyond 16 bits",
+         {screen(number), answer("70000"), screen(go_on), key("n"), screen(sum(4464)), key("x")}},
         // A refused answer adds the previous number again, and its line is dropped,
         // so the next turn reads a fresh number.
         {"an answer that is no number",
@@ -42,7 +44,8 @@ TEST(Runsum, Dialogues) {
     for (const auto& d : dialogues) expect_dialogue("runsum", d);
 }
 
-TEST(Runsum, OnAPipe) {
+TEST(Runsum, OnAPipe)
+{
     // The answers come from the same input: each key wait takes the byte after
     // the line that the number read came from.
     EXPECT_EQ(run_on_pipe("runsum", "5\ni\n7\nn\n"), number + go_on + number + go_on + sum(12));

@@ -12,11 +12,13 @@ const char* const kProgram = "t\xC3\xA9gla";
 
 const std::string count = "\nHány téglatest van?";
 std::string sides(int number) { return "\nA " + std::to_string(number) + ".téglatest oldalai:"; }
-std::string result(int cubes, const std::string& volume) {
+std::string result(int cubes, const std::string& volume)
+{
     return "\n" + std::to_string(cubes) + " db kockát találtunk\nA legnagyobb felszínű téglatest térfogata:" + volume;
 }
 
-TEST(Tegla, Dialogues) {
+TEST(Tegla, Dialogues)
+{
     const Dialogue dialogues[] = {
         {"a cube and a cuboid",
          {screen(count), answer("2"), screen(sides(1)), answer("2 2 2"), screen(sides(2)), answer("1 2 3"),
@@ -41,8 +43,8 @@ TEST(Tegla, Dialogues) {
         {"a surface beyond the float range",
          {screen(count), answer("2"), screen(sides(1)),
           answer("1180591620717411303424 1180591620717411303424 1180591620717411303424"), screen(sides(2)),
-          answer("1 1 1"),
-          screen(result(2, "1645504557321206042154969182557350504982735865633579863348609024.000000")), key("x")}},
+          answer("1 1 1"), screen(result(2, "1645504557321206042154969182557350504982735865633579863348609024.000000")),
+          key("x")}},
         // A side that is no number stays 0 and its characters stay in the input:
         // every later read takes nothing, so the remaining cuboids are not waited for.
         {"a side that is no number",
@@ -54,11 +56,13 @@ TEST(Tegla, Dialogues) {
     for (const auto& d : dialogues) expect_dialogue(kProgram, d);
 }
 
-TEST(Tegla, OnAPipe) {
+TEST(Tegla, OnAPipe)
+{
     EXPECT_EQ(run_on_pipe(kProgram, "2\n2 2 2\n1 2 3\n"), count + sides(1) + sides(2) + result(1, "8.000000"));
 }
 
-TEST(Tegla, StopsAtTheArraysRoom) {
+TEST(Tegla, StopsAtTheArraysRoom)
+{
     // 101 cuboids asked for: the 100 that fit are read, the last line is left over.
     std::string input = "101\n";
     std::string expected = count;

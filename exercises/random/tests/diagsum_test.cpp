@@ -43,9 +43,8 @@ std::string display_for(unsigned seed)
 
 bool has_value(const Matrix& m, int wanted)
 {
-    return std::any_of(m.begin(), m.end(), [&](const auto& row) {
-        return std::find(row.begin(), row.end(), wanted) != row.end();
-    });
+    return std::any_of(m.begin(), m.end(),
+                       [&](const auto& row) { return std::find(row.begin(), row.end(), wanted) != row.end(); });
 }
 
 struct SeedCase {

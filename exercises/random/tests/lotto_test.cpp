@@ -48,8 +48,7 @@ const SeedCase seed_cases[] = {
          return std::adjacent_find(s.begin(), s.end()) == s.end() && !std::is_sorted(v.begin(), v.end());
      }},
     // A repeat stays in the list; its copies end up side by side.
-    {"a number drawn twice, apart",
-     [](const Numbers& v) { return v[0] == v[4] && v[1] != v[0]; }},
+    {"a number drawn twice, apart", [](const Numbers& v) { return v[0] == v[4] && v[1] != v[0]; }},
     {"drawn in ascending order", [](const Numbers& v) { return std::is_sorted(v.begin(), v.end()); }},
     {"drawn in descending order", [](const Numbers& v) { return std::is_sorted(v.rbegin(), v.rend()); }},
     {"lowest number 1 drawn", [](const Numbers& v) { return contains(v, 1); }},

@@ -8,8 +8,8 @@
 
 namespace randomtests {
 
-using exercisetests::cp852;
 using exercisetests::clear_screen_sequence;
+using exercisetests::cp852;
 using exercisetests::on_terminal;
 
 using Matrix = std::vector<std::vector<int>>;

@@ -29,15 +29,24 @@ struct TextField {
 
 const TextField fields[] = {
     {"Torta nev", 20, [](Catalogue& c, const char* s) { c.t.Setnev(s); }, [](Catalogue& c, char* b) { c.t.Getnev(b); }},
-    {"Torta fajta", 20, [](Catalogue& c, const char* s) { c.t.Setfajta(s); }, [](Catalogue& c, char* b) { c.t.Getfajta(b); }},
-    {"Torta hutes", 20, [](Catalogue& c, const char* s) { c.t.Sethutes(s); }, [](Catalogue& c, char* b) { c.t.Gethutes(b); }},
-    {"Torta alak", 30, [](Catalogue& c, const char* s) { c.t.Setalak(s); }, [](Catalogue& c, char* b) { c.t.Getalak(b); }},
-    {"Torta figura", 10, [](Catalogue& c, const char* s) { c.t.Setfigura(s); }, [](Catalogue& c, char* b) { c.t.Getfigura(b); }},
-    {"Fagylalt nev", 20, [](Catalogue& c, const char* s) { c.f.Setnev(s); }, [](Catalogue& c, char* b) { c.f.Getnev(b); }},
-    {"Fagylalt fajta", 20, [](Catalogue& c, const char* s) { c.f.Setfajta(s); }, [](Catalogue& c, char* b) { c.f.Getfajta(b); }},
-    {"Fagylalt hutes", 20, [](Catalogue& c, const char* s) { c.f.Sethutes(s); }, [](Catalogue& c, char* b) { c.f.Gethutes(b); }},
-    {"Fagylalt anyag", 20, [](Catalogue& c, const char* s) { c.f.Setanyag(s); }, [](Catalogue& c, char* b) { c.f.Getanyag(b); }},
-    {"Fagylalt dobozos", 20, [](Catalogue& c, const char* s) { c.f.Setdobozos(s); }, [](Catalogue& c, char* b) { c.f.Getdobozos(b); }},
+    {"Torta fajta", 20, [](Catalogue& c, const char* s) { c.t.Setfajta(s); },
+     [](Catalogue& c, char* b) { c.t.Getfajta(b); }},
+    {"Torta hutes", 20, [](Catalogue& c, const char* s) { c.t.Sethutes(s); },
+     [](Catalogue& c, char* b) { c.t.Gethutes(b); }},
+    {"Torta alak", 30, [](Catalogue& c, const char* s) { c.t.Setalak(s); },
+     [](Catalogue& c, char* b) { c.t.Getalak(b); }},
+    {"Torta figura", 10, [](Catalogue& c, const char* s) { c.t.Setfigura(s); },
+     [](Catalogue& c, char* b) { c.t.Getfigura(b); }},
+    {"Fagylalt nev", 20, [](Catalogue& c, const char* s) { c.f.Setnev(s); },
+     [](Catalogue& c, char* b) { c.f.Getnev(b); }},
+    {"Fagylalt fajta", 20, [](Catalogue& c, const char* s) { c.f.Setfajta(s); },
+     [](Catalogue& c, char* b) { c.f.Getfajta(b); }},
+    {"Fagylalt hutes", 20, [](Catalogue& c, const char* s) { c.f.Sethutes(s); },
+     [](Catalogue& c, char* b) { c.f.Gethutes(b); }},
+    {"Fagylalt anyag", 20, [](Catalogue& c, const char* s) { c.f.Setanyag(s); },
+     [](Catalogue& c, char* b) { c.f.Getanyag(b); }},
+    {"Fagylalt dobozos", 20, [](Catalogue& c, const char* s) { c.f.Setdobozos(s); },
+     [](Catalogue& c, char* b) { c.f.Getdobozos(b); }},
 };
 
 // Every text field gets a short text of its own, so a write past one shows in another.
@@ -75,7 +84,8 @@ TEST(SweetsTextFields, StoreTextsUpToCapacityAndCutLongerOnes)
             auto c = std::make_unique<Catalogue>();  // on the heap: a write past it is caught
             mark_all(*c);
             field.set(*c, text.c_str());
-            EXPECT_EQ(get_text(*c, field), text.substr(0, field.capacity - 1)) << "typed " << text.size() << " characters";
+            EXPECT_EQ(get_text(*c, field), text.substr(0, field.capacity - 1))
+                << "typed " << text.size() << " characters";
             expect_marks_except(*c, field);
         }
     }
@@ -96,7 +106,11 @@ TEST(SweetsTextFields, AreEmptyInANewObject)
 TEST(SweetsTextFields, KeepCodePage852BytesUnchanged)
 {
     Fagylalt f;
-    const char cp852[] = "\xA0" "f\xA3" "gy\x8B" " \xFB";  // áfúgyő ű
+    const char cp852[] =
+        "\xA0"
+        "f\xA3"
+        "gy\x8B"
+        " \xFB";  // áfúgyő ű
     f.Setanyag(cp852);
     char back[20];
     f.Getanyag(back);

@@ -9,8 +9,8 @@
 
 namespace {
 
-using exercisetests::cp852;
 using exercisetests::clear_screen_sequence;
+using exercisetests::cp852;
 using exercisetests::on_terminal;
 
 struct Program {
@@ -46,8 +46,7 @@ const Case cases[] = {
     {revword, "two words and accented letters", "kés élű", "űlé sék"},
     {revword, "palindrome unchanged", "görög", "görög"},
     {revword, "empty line", "", ""},
-    {revword, "line cut to 29 characters", "abcdefghijklmnopqrstuvwxyz0123456789",
-     "210zyxwvutsrqponmlkjihgfedcba"},
+    {revword, "line cut to 29 characters", "abcdefghijklmnopqrstuvwxyz0123456789", "210zyxwvutsrqponmlkjihgfedcba"},
     {eswap, "only the small e changes", "eEé", "aEé"},
     {eswap, "word without e unchanged", "alma", "alma"},
     {eswap, "every e of the line, past blanks", "ez egy se", "az agy sa"},

@@ -66,8 +66,7 @@ void whole_analysis(benchmark::State& bench)
             pmconf::MachineEntry entry{};
             int status = run->ends_with([&] { entry = run->analyze(entry).entry; });
             benchmark::DoNotOptimize(entry);
-            if (status != simpc::exit_status_hang)
-                break;
+            if (status != simpc::exit_status_hang) break;
             if (!first) {
                 directory = run->dir().string();
                 first = std::move(run);  // owns the scratch directory

@@ -45,21 +45,18 @@ public:
 
     uint8_t port_in(uint16_t port) override
     {
-        if (port == 0x21 || port == 0xA1)
-            return masks_[port == 0xA1];
+        if (port == 0x21 || port == 0xA1) return masks_[port == 0xA1];
         throw HardwareReached{};
     }
     void port_out(uint16_t port, uint8_t value) override
     {
-        if (port != 0x21 && port != 0xA1)
-            throw HardwareReached{};
+        if (port != 0x21 && port != 0xA1) throw HardwareReached{};
         masks_[port == 0xA1] = value;
     }
     void io_delay(unsigned) override {}
     uint8_t read_byte(pmconf::FarPointer at) override
     {
-        if (at.segment != 0xF000)
-            throw HardwareReached{};
+        if (at.segment != 0xF000) throw HardwareReached{};
         return static_cast<uint8_t>(at.offset * 7 + (at.offset >> 8));
     }
     void write_byte(pmconf::FarPointer, uint8_t) override { throw HardwareReached{}; }
@@ -101,10 +98,7 @@ public:
     }
 
 private:
-    [[noreturn]] static void unexpected(const char* what)
-    {
-        throw std::logic_error(std::string("unexpected ") + what);
-    }
+    [[noreturn]] static void unexpected(const char* what) { throw std::logic_error(std::string("unexpected ") + what); }
 
     uint8_t masks_[2] = {0xB8, 0xBD};
 };
@@ -139,8 +133,7 @@ void expect_producible(const AnalysisState& s, const pmconf::MachineEntry& e, in
         e.reserved_byte != 0 || e.reserved_word_1 != 0 || e.reserved_word_2 != 0)
         abort();
     bool complete = e.a20_enable_method != 0xFF && e.a20_disable_method != 0xFF && e.shutdown_method != 0xFF;
-    if (result != (complete ? 0 : -1))
-        abort();
+    if (result != (complete ? 0 : -1)) abort();
     if (e.a20_enable_method != 0xFF && (e.a20_enable_method < 1 || e.a20_enable_method > 4 ||
                                         s.enable_trials[e.a20_enable_method - 1] != pmconf::worked))
         abort();
@@ -148,18 +141,15 @@ void expect_producible(const AnalysisState& s, const pmconf::MachineEntry& e, in
                                          s.disable_trials[e.a20_disable_method - 1] != pmconf::worked))
         abort();
     if (e.shutdown_method == 0xFF) {
-        if (e.shutdown_flags != 0)
-            abort();
+        if (e.shutdown_flags != 0) abort();
         return;
     }
-    if (trial_of(s, e.shutdown_method) != pmconf::worked)
-        abort();
+    if (trial_of(s, e.shutdown_method) != pmconf::worked) abort();
     const uint8_t* safety = e.shutdown_method == pmconf::method_code9    ? s.safety_code9
                             : e.shutdown_method == pmconf::method_codeA  ? s.safety_codeA
                             : e.shutdown_method == pmconf::method_code9P ? s.safety_code9P
                                                                          : nullptr;
-    if (e.shutdown_flags != (safety ? pmconf::safety_flags(safety) : 0))
-        abort();
+    if (e.shutdown_flags != (safety ? pmconf::safety_flags(safety) : 0)) abort();
 }
 
 }  // namespace
@@ -172,8 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t checksum = rom_checksum.of(m);
     std::string bytes(reinterpret_cast<const char*>(data), size);
     // This machine's record, so that an accepted one is resumed.
-    if (bytes.size() >= 11)
-        memcpy(&bytes[7], &checksum, sizeof checksum);
+    if (bytes.size() >= 11) memcpy(&bytes[7], &checksum, sizeof checksum);
     // A byte behind the record (which the reader never reads) puts it in the
     // second file alone.
     bool second_file_only = bytes.size() > sizeof(AnalysisState) && (bytes[sizeof(AnalysisState)] & 1);
@@ -192,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         code = e.code;
     }
     if (bytes.size() < sizeof(AnalysisState)) {
-        if (second_file_only || (code == 1 && m.printed == unreadable_text && !loaded))
-            return 0;
+        if (second_file_only || (code == 1 && m.printed == unreadable_text && !loaded)) return 0;
         abort();
     }
     AnalysisState record;
@@ -205,22 +193,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         break;
     case pmconf::RecordCheck::unknown_enable_method:
-        if (code != 1 || m.printed != "_UNKNOWN_ A20 Enable method requested\r\n")
-            abort();
+        if (code != 1 || m.printed != "_UNKNOWN_ A20 Enable method requested\r\n") abort();
         return 0;
     case pmconf::RecordCheck::unknown_disable_method:
-        if (code != 1 || m.printed != "_UNKNOWN_ A20 Disable method requested\r\n")
-            abort();
+        if (code != 1 || m.printed != "_UNKNOWN_ A20 Disable method requested\r\n") abort();
         return 0;
     default:
-        if (code != 1 || m.printed != unreadable_text || fresh_state_now(state))
-            abort();
+        if (code != 1 || m.printed != unreadable_text || fresh_state_now(state)) abort();
         return 0;
     }
     char comment[pmconf::comment_text_size];
     pmconf::comment_text(state.comment, comment);
-    if (strlen(comment) > 80)
-        abort();
+    if (strlen(comment) > 80) abort();
 
     // The next run: the record resumed up to the first hardware access.
     m.printed.clear();

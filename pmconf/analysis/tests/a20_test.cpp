@@ -47,12 +47,15 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 // Switched on first through the same gate where that works (the
                 // gates are ORed: port 92h cannot turn off what the 8042 holds on).
                 size_t enable = c.enables[m - 1] == 'Y' ? m - 1 : std::string(c.enables).find('Y');
-                if (enable == std::string::npos)
-                    continue;
+                if (enable == std::string::npos) continue;
                 run.state().enable_method = static_cast<uint8_t>(enable + 1);
                 run.state().disable_method = m;
                 bool off = false;
-                ASSERT_EQ(run.ends_with([&] { ASSERT_TRUE(pmconf::a20_enable(run.analysis())); off = pmconf::a20_disable(run.analysis()); }), -1);
+                ASSERT_EQ(run.ends_with([&] {
+                    ASSERT_TRUE(pmconf::a20_enable(run.analysis()));
+                    off = pmconf::a20_disable(run.analysis());
+                }),
+                          -1);
                 EXPECT_EQ(off, c.disables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), !off);
             }
@@ -76,7 +79,8 @@ TEST(A20Methods, UnknownMethodCodeEndsTheProgram)
         SimRun run(pmconf_test::at286());
         run.prepare_analysis();
         run.state().enable_method = run.state().disable_method = c.code;
-        int status = run.ends_with([&] { c.enable ? pmconf::a20_enable(run.analysis()) : pmconf::a20_disable(run.analysis()); });
+        int status = run.ends_with(
+            [&] { c.enable ? pmconf::a20_enable(run.analysis()) : pmconf::a20_disable(run.analysis()); });
         EXPECT_EQ(status, 1) << int(c.code);
         EXPECT_EQ(run.console(), c.message);
     }
@@ -117,7 +121,11 @@ TEST(A20Search, AlreadyEnabledMakesEveryTrialMeaningless)
     run.check_written_records = false;  // a search run outside its phase
     run.prepare_analysis();
     run.state().enable_method = 2;
-    ASSERT_EQ(run.ends_with([&] { pmconf::a20_enable(run.analysis()); pmconf::find_enable_method(run.analysis()); }), -1);
+    ASSERT_EQ(run.ends_with([&] {
+        pmconf::a20_enable(run.analysis());
+        pmconf::find_enable_method(run.analysis());
+    }),
+              -1);
     std::string line = "A20 was already enabled, so test is meaningless\r\n";
     EXPECT_EQ(run.console(), line + line + line + line);
     EXPECT_EQ(run.state().entry.a20_enable_method, 0xFF);

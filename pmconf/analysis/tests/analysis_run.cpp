@@ -18,8 +18,7 @@ SimRun::SimRun(const simpc::MachineProfile& profile, const std::string& keys, ui
                const std::string& directory)
     : SimFixture(profile, keys, hang_after_checkpoint, directory),
       analysis_(std::make_unique<pmconf::AnalysisRun>(pc().services(), settings, checksum))
-{
-}
+{}
 
 SimRun::~SimRun() = default;
 

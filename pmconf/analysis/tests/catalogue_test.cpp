@@ -15,12 +15,12 @@ namespace {
 using pmconf_test::SimRun;
 
 struct Verdict {
-    int status;          // -1: analyze_machine returned
+    int status;  // -1: analyze_machine returned
     int16_t result;
     uint8_t methods[3];  // enable, disable, shutdown
     uint16_t shutdown_flags;
     uint16_t other_flags;
-    int hangs;           // runs that ended in a hang before the verdict
+    int hangs;  // runs that ended in a hang before the verdict
 };
 
 Verdict analyse_until_verdict(const std::string& machine)
@@ -30,8 +30,7 @@ Verdict analyse_until_verdict(const std::string& machine)
     std::unique_ptr<SimRun> first;
     for (int run_number = 0; run_number < 12; ++run_number) {
         auto run = std::make_unique<SimRun>(simpc::resolve_profile(machine), std::string(256, ' '), 0, directory);
-        if (directory.empty())
-            directory = run->dir().string();
+        if (directory.empty()) directory = run->dir().string();
         pmconf::MachineEntry entry{};
         v.status = run->ends_with([&] {
             pmconf::AnalysisResult r = run->analyze(entry);
@@ -40,8 +39,7 @@ Verdict analyse_until_verdict(const std::string& machine)
         });
         if (v.status == simpc::exit_status_hang) {
             ++v.hangs;
-            if (!first)
-                first = std::move(run);  // keeps the scratch directory alive
+            if (!first) first = std::move(run);  // keeps the scratch directory alive
             continue;
         }
         std::memcpy(v.methods, &entry, 3);
@@ -88,8 +86,7 @@ TEST(Catalogue, EveryMachineReachesTheVerdictItsHardwareAllows)
         Verdict v = analyse_until_verdict(c.machine);
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.hangs, c.hangs);
-        if (c.status != -1)
-            continue;
+        if (c.status != -1) continue;
         EXPECT_EQ(v.result, c.result);
         EXPECT_EQ(v.methods[0], c.enable);
         EXPECT_EQ(v.methods[1], c.disable);
@@ -100,8 +97,7 @@ TEST(Catalogue, EveryMachineReachesTheVerdictItsHardwareAllows)
     // Every machine of the catalogue is in the table above.
     for (const simpc::CatalogueEntry& e : simpc::catalogue()) {
         bool listed = false;
-        for (const auto& c : cases)
-            listed = listed || std::string(c.machine) == e.name;
+        for (const auto& c : cases) listed = listed || std::string(c.machine) == e.name;
         EXPECT_TRUE(listed) << e.name << " has no expected verdict";
     }
 }

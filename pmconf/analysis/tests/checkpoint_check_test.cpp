@@ -45,10 +45,7 @@ void found_a20_methods(AnalysisState& s)
     s.disable_trials[1] = pmconf::worked;
 }
 
-AnalysisState first_write()
-{
-    return fresh(1, 0);
-}
+AnalysisState first_write() { return fresh(1, 0); }
 
 // The enable search of a rerun after method 2 hung: method 1 under way.
 AnalysisState enable_search()
@@ -122,18 +119,13 @@ const struct Base {
     const char* name;
     AnalysisState (*make)();
 } bases[] = {
-    {"first write", first_write},
-    {"enable search", enable_search},
-    {"code 9 trial", code9_trial},
-    {"safety check", safety_check},
-    {"286 verdict", at286_verdict},
-    {"386 verdict", td386_verdict},
+    {"first write", first_write},   {"enable search", enable_search}, {"code 9 trial", code9_trial},
+    {"safety check", safety_check}, {"286 verdict", at286_verdict},   {"386 verdict", td386_verdict},
 };
 
 TEST(RecordCheck, RecordsAsTheAnalysisLeavesThemAreReadable)
 {
-    for (const Base& b : bases)
-        EXPECT_EQ(pmconf::check_record(b.make()), RecordCheck::readable) << b.name;
+    for (const Base& b : bases) EXPECT_EQ(pmconf::check_record(b.make()), RecordCheck::readable) << b.name;
 }
 
 // The fuzz target's seeds are records of real runs (and two files too short to
@@ -144,8 +136,7 @@ TEST(RecordCheck, TheFuzzSeedsAreReadableRecords)
     for (const auto& seed : std::filesystem::directory_iterator(CHECKPOINT_SEEDS)) {
         std::ifstream in(seed.path(), std::ios::binary);
         std::string bytes(std::istreambuf_iterator<char>(in), {});
-        if (bytes.size() < sizeof(AnalysisState))
-            continue;
+        if (bytes.size() < sizeof(AnalysisState)) continue;
         ++records;
         AnalysisState s;
         std::memcpy(&s, bytes.data(), sizeof s);
@@ -173,9 +164,12 @@ TEST_P(CorruptRecord, IsCaughtByItsRule)
 using R = RecordCheck;
 const Case cases[] = {
     // Method codes outside the A20 tables keep the A20 routines' own refusal.
-    {"enable_method_09h_in_the_entry", at286_verdict, [](AnalysisState& s) { s.entry.a20_enable_method = 9; }, R::unknown_enable_method},
-    {"enable_method_00h_in_use", enable_search, [](AnalysisState& s) { s.enable_method = 0; }, R::unknown_enable_method},
-    {"disable_method_05h_in_use", at286_verdict, [](AnalysisState& s) { s.disable_method = 5; }, R::unknown_disable_method},
+    {"enable_method_09h_in_the_entry", at286_verdict, [](AnalysisState& s) { s.entry.a20_enable_method = 9; },
+     R::unknown_enable_method},
+    {"enable_method_00h_in_use", enable_search, [](AnalysisState& s) { s.enable_method = 0; },
+     R::unknown_enable_method},
+    {"disable_method_05h_in_use", at286_verdict, [](AnalysisState& s) { s.disable_method = 5; },
+     R::unknown_disable_method},
     // Reserved and fixed fields.
     {"reserved_byte_at_21", at286_verdict, [](AnalysisState& s) { s.reserved_21[0] = 0x40; }, R::reserved_not_zero},
     {"reserved_byte_at_200", first_write, [](AnalysisState& s) { s.reserved_200 = 0x80; }, R::reserved_not_zero},
@@ -183,7 +177,8 @@ const Case cases[] = {
     {"comment_capacity", at286_verdict, [](AnalysisState& s) { s.comment.capacity = 80; }, R::fixed_field_changed},
     {"vcpi_note", at286_verdict, [](AnalysisState& s) { s.vcpi_note[2] = 'v'; }, R::fixed_field_changed},
     {"zero_idtr_limit", code9_trial, [](AnalysisState& s) { s.zero_idtr[0] = 0xFF; }, R::fixed_field_changed},
-    {"entry_other_flags", at286_verdict, [](AnalysisState& s) { s.entry.other_flags = 0x0008; }, R::fixed_field_changed},
+    {"entry_other_flags", at286_verdict, [](AnalysisState& s) { s.entry.other_flags = 0x0008; },
+     R::fixed_field_changed},
     // Trial and safety bytes hold FFh, 00h or 01h.
     {"trial_byte_02h", code9_trial, [](AnalysisState& s) { s.trial_code9 = 2; }, R::not_tri_state},
     {"enable_trial_80h", enable_search, [](AnalysisState& s) { s.enable_trials[3] = 0x7F; }, R::not_tri_state},
@@ -191,46 +186,86 @@ const Case cases[] = {
     {"touchdown_possible_2", td386_verdict, [](AnalysisState& s) { s.touchdown_possible = 2; }, R::not_tri_state},
     // Return methods and flags.
     {"return_method_06h", at286_verdict, [](AnalysisState& s) { s.switch_method = 6; }, R::unknown_return_method},
-    {"touchdown_in_the_entry", td386_verdict, [](AnalysisState& s) { s.entry.shutdown_method = s.chosen_method = 5; }, R::unknown_return_method},
-    {"coprocessor_flag", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_flags |= 0x0008; }, R::unknown_return_method},
+    {"touchdown_in_the_entry", td386_verdict, [](AnalysisState& s) { s.entry.shutdown_method = s.chosen_method = 5; },
+     R::unknown_return_method},
+    {"coprocessor_flag", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_flags |= 0x0008; },
+     R::unknown_return_method},
     // The comment.
     {"comment_length_81", at286_verdict, [](AnalysisState& s) { s.comment.length = 81; }, R::bad_comment},
-    {"bytes_behind_the_comment", at286_verdict, [](AnalysisState& s) { s.comment.db_comment[40] = 'x'; }, R::bad_comment},
-    {"comment_without_its_carriage_return", at286_verdict, [](AnalysisState& s) { s.comment.length = 2; }, R::bad_comment},
+    {"bytes_behind_the_comment", at286_verdict, [](AnalysisState& s) { s.comment.db_comment[40] = 'x'; },
+     R::bad_comment},
+    {"comment_without_its_carriage_return", at286_verdict, [](AnalysisState& s) { s.comment.length = 2; },
+     R::bad_comment},
     // Times.
     {"time_of_a_method_that_failed", at286_verdict, [](AnalysisState& s) { s.time_code9P = 3; }, R::bad_time},
     // The A20 searches.
-    {"enable_method_02h_flipped_to_03h", at286_verdict, [](AnalysisState& s) { s.entry.a20_enable_method = s.enable_method = 3; }, R::a20_search},
-    {"disable_method_7_never_searched", at286_verdict, [](AnalysisState& s) { s.entry.a20_disable_method = s.disable_method = 7; }, R::a20_search},
-    {"enable_trial_worked_without_a_method", enable_search, [](AnalysisState& s) { s.enable_trials[0] = 1; }, R::a20_search},
-    {"enable_method_tried_out_of_order", enable_search, [](AnalysisState& s) { s.enable_trials[0] = FF; s.enable_trials[2] = 0; }, R::a20_search},
+    {"enable_method_02h_flipped_to_03h", at286_verdict,
+     [](AnalysisState& s) { s.entry.a20_enable_method = s.enable_method = 3; }, R::a20_search},
+    {"disable_method_7_never_searched", at286_verdict,
+     [](AnalysisState& s) { s.entry.a20_disable_method = s.disable_method = 7; }, R::a20_search},
+    {"enable_trial_worked_without_a_method", enable_search, [](AnalysisState& s) { s.enable_trials[0] = 1; },
+     R::a20_search},
+    {"enable_method_tried_out_of_order", enable_search,
+     [](AnalysisState& s) {
+         s.enable_trials[0] = FF;
+         s.enable_trials[2] = 0;
+     },
+     R::a20_search},
     {"two_disable_methods_found", at286_verdict, [](AnalysisState& s) { s.disable_trials[0] = 1; }, R::a20_search},
     {"method_in_use_never_tried", enable_search, [](AnalysisState& s) { s.enable_method = 4; }, R::a20_search},
     // The return-method trials.
     {"trial_386_unconfirmed", td386_verdict, [](AnalysisState& s) { s.trial_386 = 0; }, R::return_trials},
-    {"code_A_tried_before_code_9", code9_trial, [](AnalysisState& s) { s.trial_codeA = 0; s.trial_code9 = FF; }, R::return_trials},
-    {"code_9P_untried_after_code_9_worked", at286_verdict, [](AnalysisState& s) { s.trial_code9P = FF; }, R::return_trials},
-    {"touchdown_tried_where_impossible", code9_trial, [](AnalysisState& s) { s.trial_touchdown = 0; }, R::return_trials},
+    {"code_A_tried_before_code_9", code9_trial,
+     [](AnalysisState& s) {
+         s.trial_codeA = 0;
+         s.trial_code9 = FF;
+     },
+     R::return_trials},
+    {"code_9P_untried_after_code_9_worked", at286_verdict, [](AnalysisState& s) { s.trial_code9P = FF; },
+     R::return_trials},
+    {"touchdown_tried_where_impossible", code9_trial, [](AnalysisState& s) { s.trial_touchdown = 0; },
+     R::return_trials},
     {"code_9_worked_on_the_386_switch", td386_verdict, [](AnalysisState& s) { s.trial_code9 = 1; }, R::return_trials},
     // The safety checks.
-    {"safety_of_a_method_that_failed", at286_verdict, [](AnalysisState& s) { s.safety_code9P[1] = 0; }, R::safety_checks},
+    {"safety_of_a_method_that_failed", at286_verdict, [](AnalysisState& s) { s.safety_code9P[1] = 0; },
+     R::safety_checks},
     {"coprocessor_save_answered_yes", at286_verdict, [](AnalysisState& s) { s.safety_code9[2] = 1; }, R::safety_checks},
-    {"code_A_checked_before_code_9_ended", safety_check, [](AnalysisState& s) { s.safety_code9[2] = FF; }, R::safety_checks},
+    {"code_A_checked_before_code_9_ended", safety_check, [](AnalysisState& s) { s.safety_code9[2] = FF; },
+     R::safety_checks},
     // Phases the sequence has not reached.
     {"resume_point_7", at286_verdict, [](AnalysisState& s) { s.resume_point = 7; }, R::phase_not_reached},
     {"verdict_without_a_disable_method", td386_verdict,
-     [](AnalysisState& s) { s.entry.a20_disable_method = s.disable_method = FF; s.disable_trials[1] = FF; }, R::phase_not_reached},
-    {"trial_result_in_the_enable_search", enable_search, [](AnalysisState& s) { s.trial_code9 = 0; }, R::phase_not_reached},
-    {"safety_phase_before_the_trials_ended", code9_trial, [](AnalysisState& s) { s.resume_point = pmconf::phase_safety; }, R::phase_not_reached},
-    {"timing_phase_with_a_check_open", safety_check, [](AnalysisState& s) { s.resume_point = pmconf::phase_timing; }, R::phase_not_reached},
-    {"choice_before_the_verdict", at286_verdict, [](AnalysisState& s) { s.resume_point = pmconf::phase_timing; }, R::phase_not_reached},
-    {"first_write_with_a_found_method", first_write, [](AnalysisState& s) { s.entry.a20_enable_method = s.enable_method = 2; s.enable_trials[1] = 1; }, R::phase_not_reached},
+     [](AnalysisState& s) {
+         s.entry.a20_disable_method = s.disable_method = FF;
+         s.disable_trials[1] = FF;
+     },
+     R::phase_not_reached},
+    {"trial_result_in_the_enable_search", enable_search, [](AnalysisState& s) { s.trial_code9 = 0; },
+     R::phase_not_reached},
+    {"safety_phase_before_the_trials_ended", code9_trial,
+     [](AnalysisState& s) { s.resume_point = pmconf::phase_safety; }, R::phase_not_reached},
+    {"timing_phase_with_a_check_open", safety_check, [](AnalysisState& s) { s.resume_point = pmconf::phase_timing; },
+     R::phase_not_reached},
+    {"choice_before_the_verdict", at286_verdict, [](AnalysisState& s) { s.resume_point = pmconf::phase_timing; },
+     R::phase_not_reached},
+    {"first_write_with_a_found_method", first_write,
+     [](AnalysisState& s) {
+         s.entry.a20_enable_method = s.enable_method = 2;
+         s.enable_trials[1] = 1;
+     },
+     R::phase_not_reached},
     // The entry against the choice.
-    {"return_method_other_than_the_chosen", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_method = 1; }, R::choice_disagrees},
-    {"flags_the_checks_did_not_ask_for", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_flags = 0x0004; }, R::choice_disagrees},
+    {"return_method_other_than_the_chosen", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_method = 1; },
+     R::choice_disagrees},
+    {"flags_the_checks_did_not_ask_for", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_flags = 0x0004; },
+     R::choice_disagrees},
     {"chosen_time_not_the_methods", at286_verdict, [](AnalysisState& s) { s.chosen_time = 4; }, R::choice_disagrees},
     {"no_choice_with_a_time", at286_verdict,
-     [](AnalysisState& s) { s.entry.shutdown_method = s.chosen_method = FF; s.entry.shutdown_flags = 0; }, R::choice_disagrees},
+     [](AnalysisState& s) {
+         s.entry.shutdown_method = s.chosen_method = FF;
+         s.entry.shutdown_flags = 0;
+     },
+     R::choice_disagrees},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fields, CorruptRecord, testing::ValuesIn(cases),

@@ -62,9 +62,9 @@ TEST(CheckpointFile, HoldsTheRecordByteForByteAfterEachWrite)
     const std::string& file = m.files.at(dat);
     ASSERT_EQ(file.size(), 201u);
     EXPECT_EQ(file, record_bytes(m));
-    EXPECT_EQ(file[32], 2);   // checkpoint_count, little-endian
+    EXPECT_EQ(file[32], 2);  // checkpoint_count, little-endian
     EXPECT_EQ(file[33], 0);
-    EXPECT_EQ(file[37], 0);   // the changed trial byte
+    EXPECT_EQ(file[37], 0);  // the changed trial byte
     EXPECT_EQ(m.files.count(fresh_new), 0u) << "the second file has taken the first one's place";
 }
 
@@ -77,23 +77,71 @@ TEST(CheckpointFile, WhatTheReaderMakesOfTheFilesThere)
     const struct {
         const char* name;
         std::map<std::string, std::string> files;
-        int status;              // -1: the read returns
+        int status;  // -1: the read returns
         const char* printed;
         bool loaded;
-        std::string state;       // the record loaded ("" for the fresh state)
+        std::string state;  // the record loaded ("" for the fresh state)
         std::map<std::string, std::string> after;
     } cases[] = {
         {"no file", {}, -1, "", false, "", {}},
         {"a record", {{dat, first_record(3)}}, -1, "", true, first_record(3), {{dat, first_record(3)}}},
-        {"a record and bytes behind it", {{dat, first_record(3) + "xy"}}, -1, "", true, first_record(3), {{dat, first_record(3) + "xy"}}},
-        {"200 bytes", {{dat, first_record(3).substr(0, 200)}}, 1, unreadable_text.c_str(), false, "", {{dat, first_record(3).substr(0, 200)}}},
+        {"a record and bytes behind it",
+         {{dat, first_record(3) + "xy"}},
+         -1,
+         "",
+         true,
+         first_record(3),
+         {{dat, first_record(3) + "xy"}}},
+        {"200 bytes",
+         {{dat, first_record(3).substr(0, 200)}},
+         1,
+         unreadable_text.c_str(),
+         false,
+         "",
+         {{dat, first_record(3).substr(0, 200)}}},
         {"empty", {{dat, ""}}, 1, unreadable_text.c_str(), false, "", {{dat, ""}}},
-        {"a record the analysis never writes", {{dat, bad_reserved}}, 1, unreadable_text.c_str(), false, "", {{dat, bad_reserved}}},
-        {"an enable method outside its table", {{dat, unknown_enable}}, 1, "_UNKNOWN_ A20 Enable method requested\r\n", false, "", {{dat, unknown_enable}}},
-        {"only the second file, whole", {{fresh_new, first_record(4)}}, -1, "", true, first_record(4), {{dat, first_record(4)}}},
-        {"only the second file, cut short", {{fresh_new, first_record(1).substr(0, 100)}}, -1, "", false, "", {{fresh_new, first_record(1).substr(0, 100)}}},
-        {"only the second file, corrupt", {{fresh_new, bad_reserved}}, 1, unreadable_text.c_str(), false, "", {{fresh_new, bad_reserved}}},
-        {"both files: the first decides", {{dat, first_record(3)}, {fresh_new, first_record(4)}}, -1, "", true, first_record(3), {{dat, first_record(3)}, {fresh_new, first_record(4)}}},
+        {"a record the analysis never writes",
+         {{dat, bad_reserved}},
+         1,
+         unreadable_text.c_str(),
+         false,
+         "",
+         {{dat, bad_reserved}}},
+        {"an enable method outside its table",
+         {{dat, unknown_enable}},
+         1,
+         "_UNKNOWN_ A20 Enable method requested\r\n",
+         false,
+         "",
+         {{dat, unknown_enable}}},
+        {"only the second file, whole",
+         {{fresh_new, first_record(4)}},
+         -1,
+         "",
+         true,
+         first_record(4),
+         {{dat, first_record(4)}}},
+        {"only the second file, cut short",
+         {{fresh_new, first_record(1).substr(0, 100)}},
+         -1,
+         "",
+         false,
+         "",
+         {{fresh_new, first_record(1).substr(0, 100)}}},
+        {"only the second file, corrupt",
+         {{fresh_new, bad_reserved}},
+         1,
+         unreadable_text.c_str(),
+         false,
+         "",
+         {{fresh_new, bad_reserved}}},
+        {"both files: the first decides",
+         {{dat, first_record(3)}, {fresh_new, first_record(4)}},
+         -1,
+         "",
+         true,
+         first_record(3),
+         {{dat, first_record(3)}, {fresh_new, first_record(4)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +174,11 @@ TEST(CheckpointFile, WriteErrorsEndTheRunAndLeaveTheKeptRecord)
     } cases[] = {
         {"create fails", [](FakeMachine& m) { m.fail_create = true; }, create_error_text},
         {"short write", [](FakeMachine& m) { m.short_write = 200; }, "Error writing checkpoint file\r\n"},
-        {"read-only record, DOS rename", [](FakeMachine& m) { m.read_only[dat] = true; m.rename_replaces = false; },
+        {"read-only record, DOS rename",
+         [](FakeMachine& m) {
+             m.read_only[dat] = true;
+             m.rename_replaces = false;
+         },
          create_error_text},
         {"read-only record, host rename", [](FakeMachine& m) { m.read_only[dat] = true; }, create_error_text},
     };
@@ -155,8 +207,7 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
                 ASSERT_LT(call, 10) << "the write sequence ends";
                 FakeMachine m;
                 m.rename_replaces = host_rename;
-                if (kept_before)
-                    m.files[dat] = first_record(5);
+                if (kept_before) m.files[dat] = first_record(5);
                 m.crash_after_file_call = call;
                 pmconf::fresh_state(m.state());
                 m.state().entry.rom_checksum = 0x12345678;

@@ -56,10 +56,8 @@ TEST(CheckpointCrash, AfterEachCallOfAWriteTheRerunContinuesFromThePreviousOrThe
             SimRun first(pmconf_test::at286(), first_keys);
             int writes = 0, calls = 0;
             first.file_observer = [&](const simpc::DosFileEvent& e) -> std::string {
-                if (e.call == simpc::DosFileEvent::Call::create && e.name == pmconf::checkpoint_new_file_name)
-                    ++writes;
-                if (writes == write && changes_files(e.call) && ++calls == call)
-                    return "crash";
+                if (e.call == simpc::DosFileEvent::Call::create && e.name == pmconf::checkpoint_new_file_name) ++writes;
+                if (writes == write && changes_files(e.call) && ++calls == call) return "crash";
                 return {};
             };
             ASSERT_EQ(analyse(first).status, simpc::exit_status_hang);

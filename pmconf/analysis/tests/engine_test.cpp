@@ -189,11 +189,9 @@ TEST(SwitchEngine, TouchdownLeavesThePatchedBytesAsTheyWere)
     simpc::PhysicalMemory& memory = e.run.pc().memory();
     uint16_t r = memory.read_word(0xFFFF1);
     const uint8_t before[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-    for (int i = 0; i < 6; ++i)
-        memory.write(0x70000 + r + i, before[i]);
+    for (int i = 0; i < 6; ++i) memory.write(0x70000 + r + i, before[i]);
     ASSERT_EQ(e.switches(5, 0x0000, 3), -1) << e.run.pc().hang_reason();
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(memory.read(0x70000 + r + i), before[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(memory.read(0x70000 + r + i), before[i]) << i;
     EXPECT_FALSE(e.run.pc().cmos().nmi_disabled());
 }
 

@@ -8,8 +8,7 @@ namespace pmconf_test {
 
 uint8_t FakeConsole::dos_flush_and_read_key()
 {
-    if (keys.empty())
-        throw ProgramExit{130};
+    if (keys.empty()) throw ProgramExit{130};
     char c = keys.front();
     keys.erase(0, 1);
     printed += c;
@@ -18,22 +17,19 @@ uint8_t FakeConsole::dos_flush_and_read_key()
 
 void FakeFiles::count_file_call()
 {
-    if (++file_calls == crash_after_file_call)
-        throw Crashed{};
+    if (++file_calls == crash_after_file_call) throw Crashed{};
 }
 
 pmconf::DosHandle FakeFiles::dos_open_read(const char* name)
 {
-    if (!files.count(name))
-        return -2;
+    if (!files.count(name)) return -2;
     open_[next_handle_] = Open{name, 0};
     return next_handle_++;
 }
 
 pmconf::DosHandle FakeFiles::dos_create(const char* name)
 {
-    if (fail_create || read_only[name])
-        return -5;
+    if (fail_create || read_only[name]) return -5;
     files[name].clear();
     open_[next_handle_] = Open{name, 0};
     count_file_call();
@@ -42,10 +38,8 @@ pmconf::DosHandle FakeFiles::dos_create(const char* name)
 
 int FakeFiles::dos_delete(const char* name)
 {
-    if (!files.count(name))
-        return -2;
-    if (read_only[name])
-        return -5;
+    if (!files.count(name)) return -2;
+    if (read_only[name]) return -5;
     files.erase(name);
     count_file_call();
     return 0;
@@ -53,10 +47,8 @@ int FakeFiles::dos_delete(const char* name)
 
 int FakeFiles::dos_rename(const char* from, const char* to)
 {
-    if (!files.count(from))
-        return -2;
-    if (files.count(to) && (!rename_replaces || read_only[to]))
-        return -5;
+    if (!files.count(from)) return -2;
+    if (files.count(to) && (!rename_replaces || read_only[to])) return -5;
     files[to] = files[from];
     files.erase(from);
     count_file_call();

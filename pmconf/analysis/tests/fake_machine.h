@@ -43,7 +43,7 @@ class FakeFiles : public pmconf::DosFileServices {
 public:
     std::map<std::string, std::string> files;
     bool fail_create = false;
-    int short_write = -1;  // >= 0: bytes that a write stores
+    int short_write = -1;                   // >= 0: bytes that a write stores
     bool rename_replaces = true;            // false: as DOS, no rename onto an existing name
     std::map<std::string, bool> read_only;  // files that DOS may not delete or replace
     int crash_after_file_call = 0;          // >= 1: Crashed right after the file call of that number
@@ -72,10 +72,7 @@ private:
 // The console, the files, the data segment and the analysis stack: what the
 // record and its checkpoint file need. It serves no other role (a derived
 // stand-in may add roles and hand out its own set).
-class FakeMachine : public FakeConsole,
-                          public FakeFiles,
-                          public pmconf::MemoryServices,
-                          public pmconf::StackServices {
+class FakeMachine : public FakeConsole, public FakeFiles, public pmconf::MemoryServices, public pmconf::StackServices {
 public:
     FakeMachine();
 

@@ -16,11 +16,11 @@ namespace {
 using pmconf_test::SimRun;
 
 struct HangPoint {
-    uint16_t k;             // hang right after this checkpoint write
-    const char* step;       // what the write stood before
+    uint16_t k;        // hang right after this checkpoint write
+    const char* step;  // what the write stood before
     uint8_t enable, disable, shutdown;
     uint16_t flags;
-    uint16_t final_count;   // checkpoint_count when the rerun reaches the verdict
+    uint16_t final_count;  // checkpoint_count when the rerun reaches the verdict
 };
 
 void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t writes)
@@ -52,7 +52,8 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
             result = r.code;
             entry = r.entry;
             comment = r.comment;
-        }), -1)
+        }),
+                  -1)
             << rerun.pc().hang_reason();
         EXPECT_EQ(rerun.console().rfind("Restarting after checkpoint " + std::to_string(p.k) + " \r\n", 0), 0u);
         EXPECT_EQ(result, 0);
@@ -71,22 +72,14 @@ void sweep(const char* machine, const HangPoint* points, size_t count, uint16_t 
 TEST(HangSweep, At286ConvergesAfterAHangAtEveryCheckpoint)
 {
     const HangPoint points[] = {
-        {1, "checksum stored", 2, 2, 2, 0x0000, 18},
-        {2, "phase 1", 2, 2, 2, 0x0000, 18},
-        {3, "enable method 2", 1, 2, 2, 0x0000, 19},
-        {4, "phase 2", 2, 2, 2, 0x0000, 18},
-        {5, "disable method 2", 2, 1, 2, 0x0000, 19},
-        {6, "phase 3", 2, 2, 2, 0x0000, 17},
-        {7, "code 9 trial", 2, 2, 2, 0x0000, 14},
-        {8, "code 9 confirmed", 2, 2, 2, 0x0000, 17},
-        {9, "code A trial", 2, 2, 1, 0x0000, 14},
-        {10, "code A confirmed", 2, 2, 2, 0x0000, 17},
-        {11, "phase 4", 2, 2, 2, 0x0000, 17},
-        {12, "code 9 disable check", 2, 2, 2, 0x0000, 17},
-        {13, "code 9 save check", 2, 2, 2, 0x0000, 17},
-        {14, "code A disable check", 2, 2, 2, 0x0004, 17},
-        {15, "code A save check", 2, 2, 2, 0x0002, 17},
-        {16, "phase 5", 2, 2, 2, 0x0000, 17},
+        {1, "checksum stored", 2, 2, 2, 0x0000, 18},    {2, "phase 1", 2, 2, 2, 0x0000, 18},
+        {3, "enable method 2", 1, 2, 2, 0x0000, 19},    {4, "phase 2", 2, 2, 2, 0x0000, 18},
+        {5, "disable method 2", 2, 1, 2, 0x0000, 19},   {6, "phase 3", 2, 2, 2, 0x0000, 17},
+        {7, "code 9 trial", 2, 2, 2, 0x0000, 14},       {8, "code 9 confirmed", 2, 2, 2, 0x0000, 17},
+        {9, "code A trial", 2, 2, 1, 0x0000, 14},       {10, "code A confirmed", 2, 2, 2, 0x0000, 17},
+        {11, "phase 4", 2, 2, 2, 0x0000, 17},           {12, "code 9 disable check", 2, 2, 2, 0x0000, 17},
+        {13, "code 9 save check", 2, 2, 2, 0x0000, 17}, {14, "code A disable check", 2, 2, 2, 0x0004, 17},
+        {15, "code A save check", 2, 2, 2, 0x0002, 17}, {16, "phase 5", 2, 2, 2, 0x0000, 17},
         {17, "phase 6", 2, 2, 2, 0x0000, 18},
     };
     sweep("at286", points, std::size(points), 17);

@@ -59,7 +59,10 @@ TEST(KeyReader, KeysAndLinesOfARedirectedInput)
         {"the keys end before the line", "x", {{'k', T, "x"}, {'l', E, ""}}},
         {"no keys at all", "", {{'k', E, ""}}},
         {"Ctrl-C as a key", "\x03z", {{'k', C, "\x03"}}},
-        {"Ctrl-C inside a line keeps what came before", "ab\x03" "cd\r", {{'l', C, "ab"}}},
+        {"Ctrl-C inside a line keeps what came before",
+         "ab\x03"
+         "cd\r",
+         {{'l', C, "ab"}}},
         {"Ctrl-C in the dropped rest of a long line", "abcdef\x03\r", {{'l', C, "abc", 4}}},
         {"a long line is cut, its rest dropped", "abcdefg\rk", {{'l', T, "abcd\r", 5}, {'k', T, "k"}}},
         {"a long last line without its end", "abcdefg", {{'l', T, "abc\r", 4}, {'l', E, ""}}},

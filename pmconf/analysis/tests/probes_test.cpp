@@ -18,8 +18,7 @@ public:
 
     uint8_t read_byte(pmconf::FarPointer at) override
     {
-        if (at.segment != 0xF000)
-            throw std::logic_error("read outside the ROM");
+        if (at.segment != 0xF000) throw std::logic_error("read outside the ROM");
         ++reads;
         return static_cast<uint8_t>(at.offset * 7 + (at.offset >> 8) + bank);
     }

@@ -61,18 +61,20 @@ const std::string dots = "................................\r" + std::string(32, 
 
 std::string attempt(const char* method)
 {
-    return std::string("  [attempt ") + method + " switch]\r\n"
+    return std::string("  [attempt ") + method +
+           " switch]\r\n"
            "  [about to enter protected mode]\r\n"
            "  [back in real mode now]\r\n"
-           "Back in real mode" + ask;
+           "Back in real mode" +
+           ask;
 }
 
 std::string safety(const char* method)
 {
-    return std::string("  [Checking ") + method + " safety]\r\n"
-           "  [check disable 8259]\r\n" + ask_now +
-           "  [check save 8259]\r\n" + ask_now +
-           "  [check save NPX]\r\n";
+    return std::string("  [Checking ") + method +
+           " safety]\r\n"
+           "  [check disable 8259]\r\n" +
+           ask_now + "  [check save 8259]\r\n" + ask_now + "  [check save NPX]\r\n";
 }
 
 TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
@@ -82,27 +84,27 @@ TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
     run.settings.ask_comment = true;
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
-    EXPECT_EQ(run.console(),
-              notice +
-              " \r\nPlease enter comment for database file:\r\nmy AT\r \r\n"
-              "A20 enabled" + ask +
-              "A20 disabled now" + ask +
-              "  [about to analyze shut method]\r\n" +
-              attempt("code 9") +
-              "  [attempt code A switch]\r\n"
-              "  [about to enter protected mode]\r\n"
-              "  [back in real mode now]\r\n"
-              "Back in real mode" + ask +
-              "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
-              "You may release space bar\r\n"
-              "Back in real mode" + ask +
-              "  [about to check safety]\r\n"
-              "  [Check safety across switch to real mode]\r\n" +
-              safety("code 9") + safety("code A") +
-              "  [about to time switch]\r\n"
-              "  [timing protected/real switch]\r\n"
-              "  [timing code 9]\r\n" + dots +
-              "  [timing code A]\r\n" + dots);
+    EXPECT_EQ(run.console(), notice +
+                                 " \r\nPlease enter comment for database file:\r\nmy AT\r \r\n"
+                                 "A20 enabled" +
+                                 ask + "A20 disabled now" + ask + "  [about to analyze shut method]\r\n" +
+                                 attempt("code 9") +
+                                 "  [attempt code A switch]\r\n"
+                                 "  [about to enter protected mode]\r\n"
+                                 "  [back in real mode now]\r\n"
+                                 "Back in real mode" +
+                                 ask +
+                                 "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
+                                 "You may release space bar\r\n"
+                                 "Back in real mode" +
+                                 ask +
+                                 "  [about to check safety]\r\n"
+                                 "  [Check safety across switch to real mode]\r\n" +
+                                 safety("code 9") + safety("code A") +
+                                 "  [about to time switch]\r\n"
+                                 "  [timing protected/real switch]\r\n"
+                                 "  [timing code 9]\r\n" +
+                                 dots + "  [timing code A]\r\n" + dots);
     EXPECT_EQ(o.result, 0);
     const pmconf::AnalysisState& s = run.state();
     EXPECT_EQ(s.checkpoint_count, 17);
@@ -257,8 +259,9 @@ TEST(Analysis, EightySixIsRefusedWithReturnCode1)
     Outcome o = analyse(run);
     EXPECT_EQ(o.status, 1);
     std::string out = run.console();
-    EXPECT_TRUE(contains(out, "A20 disabled now" + ask + " \r\n"
-                              "PMCONF: protected mode not possible on 8086/8088 machines\r\n"))
+    EXPECT_TRUE(contains(out, "A20 disabled now" + ask +
+                                  " \r\n"
+                                  "PMCONF: protected mode not possible on 8086/8088 machines\r\n"))
         << out;
 }
 
@@ -442,7 +445,7 @@ TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
     EXPECT_EQ(run.console(), "Restarting after checkpoint 4 \r\n" + ask_now +
-                                " \r\nCan't analyze machine with VCPI present (use -v flag).\r\n");
+                                 " \r\nCan't analyze machine with VCPI present (use -v flag).\r\n");
     EXPECT_EQ(o.result, -1);
     EXPECT_EQ(o.entry.shutdown_method, 0xFF);
 }

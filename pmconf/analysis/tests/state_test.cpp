@@ -26,13 +26,13 @@ TEST(AnalysisState, FreshValuesAreTheDocumentedBytes)
     pmconf::fresh_state(m.state());
     std::string expected(201, '\0');
     auto set = [&](size_t from, size_t n, char v) { expected.replace(from, n, n, v); };
-    set(0, 3, '\xFF');     // the entry's three methods
-    set(16, 3, '\xFF');    // enable, disable and switch method
-    set(36, 5, '\xFF');    // return-method trials
-    set(41, 8, '\xFF');    // A20 trials
-    set(49, 9, '\xFF');    // safety bytes
-    set(68, 1, '\xFF');    // chosen method
-    expected[92] = 81;     // comment capacity
+    set(0, 3, '\xFF');   // the entry's three methods
+    set(16, 3, '\xFF');  // enable, disable and switch method
+    set(36, 5, '\xFF');  // return-method trials
+    set(41, 8, '\xFF');  // A20 trials
+    set(49, 9, '\xFF');  // safety bytes
+    set(68, 1, '\xFF');  // chosen method
+    expected[92] = 81;   // comment capacity
     expected.replace(175, 15, "  VCPI present ");
     EXPECT_EQ(record_bytes(m), expected);
 }

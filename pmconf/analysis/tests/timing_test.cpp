@@ -31,8 +31,7 @@ TEST(SwitchTiming, ElapsedSecondsFromTheClock)
         {"longer than 16 bits hold", bcd(0, 0, 0), bcd(18, 12, 16), 65535},
         {"a whole day but a second", bcd(12, 0, 1), bcd(12, 0, 0), 65535},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pmconf::elapsed_seconds(c.start, c.end), c.seconds) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(pmconf::elapsed_seconds(c.start, c.end), c.seconds) << c.name;
 }
 
 struct Trials {
@@ -97,8 +96,7 @@ TEST(ReturnMethodChoice, SafetyFlagsIgnoreUntestedBytes)
         {{0x00, 0x01, 0x00}, 0x0004},
         {{0x01, 0x01, 0x01}, 0x000E},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pmconf::safety_flags(c.bytes), c.flags);
+    for (const auto& c : cases) EXPECT_EQ(pmconf::safety_flags(c.bytes), c.flags);
 }
 
 }  // namespace

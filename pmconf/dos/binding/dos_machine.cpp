@@ -52,10 +52,7 @@ constexpr uint16_t analysis_stack_bytes = 512;
 __attribute__((section(".analysis_data"), aligned(16))) uint8_t analysis_area[analysis_data_size];
 alignas(16) uint8_t analysis_stack[analysis_stack_bytes];
 
-uint16_t offset_of(const void* p)
-{
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
-}
+uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Reads a word of the code segment: CS is readable in real and in protected mode.
 uint16_t code_segment_word(const uint16_t& variable)
@@ -70,10 +67,7 @@ uint16_t analysis_stack_segment()
     return static_cast<uint16_t>(code_segment_word(program_data_segment) + offset_of(analysis_stack) / 16);
 }
 
-uint16_t call(uint8_t number, DosRegs& r)
-{
-    return dos_int(number, &r);
-}
+uint16_t call(uint8_t number, DosRegs& r) { return dos_int(number, &r); }
 
 bool stdin_is_file()
 {
@@ -124,27 +118,24 @@ public:
         asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
         return value;
     }
-    void port_out(uint16_t port, uint8_t value) override
-    {
-        asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
-    }
+    void port_out(uint16_t port, uint8_t value) override { asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port)); }
     void io_delay(unsigned jumps) override
     {
-        for (unsigned i = 0; i < jumps; ++i)
-            asm volatile("jmp 1f\n1:");
+        for (unsigned i = 0; i < jumps; ++i) asm volatile("jmp 1f\n1:");
     }
 
     // ---- memory ------------------------------------------------------------
     uint8_t read_byte(FarPointer at) override
     {
         uint8_t value;
-        asm volatile("pushw %%es\n\t"
-                     "movw %w1, %%es\n\t"
-                     "movb %%es:(%2), %0\n\t"
-                     "popw %%es"
-                     : "=q"(value)
-                     : "r"(at.segment), "r"(static_cast<uint32_t>(at.offset))
-                     : "memory");
+        asm volatile(
+            "pushw %%es\n\t"
+            "movw %w1, %%es\n\t"
+            "movb %%es:(%2), %0\n\t"
+            "popw %%es"
+            : "=q"(value)
+            : "r"(at.segment), "r"(static_cast<uint32_t>(at.offset))
+            : "memory");
         return value;
     }
     // One string move from the far block into the data segment.
@@ -153,29 +144,31 @@ public:
         uint32_t source = at.offset;
         uint32_t target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out));
         uint32_t n = count;
-        asm volatile("pushw %%ds\n\t"
-                     "movw %w3, %%ds\n\t"
-                     "cld\n\t"
-                     "rep movsb\n\t"
-                     "popw %%ds"
-                     : "+S"(source), "+D"(target), "+c"(n)
-                     : "r"(at.segment)
-                     : "memory");
+        asm volatile(
+            "pushw %%ds\n\t"
+            "movw %w3, %%ds\n\t"
+            "cld\n\t"
+            "rep movsb\n\t"
+            "popw %%ds"
+            : "+S"(source), "+D"(target), "+c"(n)
+            : "r"(at.segment)
+            : "memory");
     }
     void write_byte(FarPointer at, uint8_t value) override
     {
-        asm volatile("pushw %%es\n\t"
-                     "movw %w0, %%es\n\t"
-                     "movb %2, %%es:(%1)\n\t"
-                     "popw %%es"
-                     :
-                     : "r"(at.segment), "r"(static_cast<uint32_t>(at.offset)), "q"(value)
-                     : "memory");
+        asm volatile(
+            "pushw %%es\n\t"
+            "movw %w0, %%es\n\t"
+            "movb %2, %%es:(%1)\n\t"
+            "popw %%es"
+            :
+            : "r"(at.segment), "r"(static_cast<uint32_t>(at.offset)), "q"(value)
+            : "memory");
     }
     ProgramSegments program_segments() override
     {
-        return ProgramSegments{code_segment_word(program_code_segment),
-                               code_segment_word(program_data_segment), analysis_stack_segment()};
+        return ProgramSegments{code_segment_word(program_code_segment), code_segment_word(program_data_segment),
+                               analysis_stack_segment()};
     }
     uint8_t* data_area() override { return analysis_area; }
     size_t data_area_size() override { return sizeof analysis_area; }
@@ -201,15 +194,9 @@ public:
         // popped in real mode, point elsewhere. SS is the analysis's stack register
         // of this binding (see the top).
         switch (reg) {
-        case SegmentRegister::ds:
-            asm volatile("movw %w0, %%ds\n\tmovw %w0, %%es" : : "r"(value) : "memory");
-            break;
-        case SegmentRegister::es:
-            asm volatile("movw %w0, %%es" : : "r"(value) : "memory");
-            break;
-        case SegmentRegister::ss:
-            stack_segment_ = value;
-            break;
+        case SegmentRegister::ds: asm volatile("movw %w0, %%ds\n\tmovw %w0, %%es" : : "r"(value) : "memory"); break;
+        case SegmentRegister::es: asm volatile("movw %w0, %%es" : : "r"(value) : "memory"); break;
+        case SegmentRegister::ss: stack_segment_ = value; break;
         }
     }
     void clear_direction_flag() override { asm volatile("cld" ::: "memory"); }
@@ -226,8 +213,7 @@ public:
         uint16_t registers[8];
         cpu_capture_registers(registers);
         registers[3] = stack_pointer_;  // the push-all stores SP as it was before
-        for (int i = 7; i >= 0; --i)
-            push_word(registers[i]);
+        for (int i = 7; i >= 0; --i) push_word(registers[i]);
     }
     uint16_t flags_word() override
     {
@@ -300,8 +286,7 @@ public:
         if (stdin_is_file()) {
             StdinBytes in;
             uint8_t key = 0;
-            if (redirected_.read_key(in, key) != KeyRead::taken)
-                end_as_break();
+            if (redirected_.read_key(in, key) != KeyRead::taken) end_as_break();
             dos_print_char(static_cast<char>(key));
             return key;
         }
@@ -316,12 +301,9 @@ public:
             // Echoed as function 0Ah shows a typed line.
             StdinBytes in;
             KeyRead end = redirected_.read_line(in, buffer);
-            for (unsigned i = 0; i < buffer[1]; ++i)
-                dos::print_char(static_cast<char>(buffer[2 + i]));
-            if (end != KeyRead::taken)
-                end_as_break();
-            if (buffer[0] != 0)
-                dos::print_char('\r');
+            for (unsigned i = 0; i < buffer[1]; ++i) dos::print_char(static_cast<char>(buffer[2 + i]));
+            if (end != KeyRead::taken) end_as_break();
+            if (buffer[0] != 0) dos::print_char('\r');
             return;
         }
         DosRegs r{};
@@ -332,10 +314,7 @@ public:
     DosHandle dos_open_read(const char* name) override { return dos::open(name, dos::Access::read); }
     DosHandle dos_create(const char* name) override { return dos::create(name); }
     int dos_read(DosHandle h, void* buffer, uint16_t count) override { return dos::read(h, buffer, count); }
-    int dos_write(DosHandle h, const void* buffer, uint16_t count) override
-    {
-        return dos::write(h, buffer, count);
-    }
+    int dos_write(DosHandle h, const void* buffer, uint16_t count) override { return dos::write(h, buffer, count); }
     bool dos_close(DosHandle h) override { return dos::close(h) == 0; }
     int dos_delete(const char* name) override { return dos::remove(name); }
     int dos_rename(const char* from, const char* to) override { return dos::rename(from, to); }
@@ -402,9 +381,6 @@ constinit const MachineServices the_services = every_role_of(the_machine);
 
 }  // namespace
 
-const MachineServices& machine()
-{
-    return the_services;
-}
+const MachineServices& machine() { return the_services; }
 
 }  // namespace pmconf

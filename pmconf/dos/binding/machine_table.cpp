@@ -18,10 +18,7 @@ static_assert(sizeof(MachineEntry) == 16, "one slot per paragraph");
 constexpr int16_t piece_slots = 64;
 MachineEntry piece[piece_slots];
 
-uint32_t offset_of(const void* p)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
+uint32_t offset_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 uint16_t segment_of(MachineTable table, int index)
 {
@@ -34,14 +31,15 @@ void copy_from_block(void* to, uint16_t segment, uint16_t n)
     uint32_t source = 0;
     uint32_t target = offset_of(to);
     uint32_t count = n;
-    asm volatile("pushw %%ds\n\t"
-                 "movw %w3, %%ds\n\t"
-                 "cld\n\t"
-                 "rep movsb\n\t"
-                 "popw %%ds"
-                 : "+S"(source), "+D"(target), "+c"(count)
-                 : "r"(segment)
-                 : "memory");
+    asm volatile(
+        "pushw %%ds\n\t"
+        "movw %w3, %%ds\n\t"
+        "cld\n\t"
+        "rep movsb\n\t"
+        "popw %%ds"
+        : "+S"(source), "+D"(target), "+c"(count)
+        : "r"(segment)
+        : "memory");
 }
 
 // n bytes from the data segment to segment:0.
@@ -50,14 +48,15 @@ void copy_to_block(uint16_t segment, const void* from, uint16_t n)
     uint32_t source = offset_of(from);
     uint32_t target = 0;
     uint32_t count = n;
-    asm volatile("pushw %%es\n\t"
-                 "movw %w3, %%es\n\t"
-                 "cld\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es"
-                 : "+S"(source), "+D"(target), "+c"(count)
-                 : "r"(segment)
-                 : "memory");
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w3, %%es\n\t"
+        "cld\n\t"
+        "rep movsb\n\t"
+        "popw %%es"
+        : "+S"(source), "+D"(target), "+c"(count)
+        : "r"(segment)
+        : "memory");
 }
 
 }  // namespace
@@ -65,19 +64,16 @@ void copy_to_block(uint16_t segment, const void* from, uint16_t n)
 bool table_allocate(MachineTable& table, int16_t count)
 {
     table.segment = 0;
-    if (count <= 0)
-        return false;
+    if (count <= 0) return false;
     uint16_t segment;
-    if (!dos::allocate_block(static_cast<uint16_t>(count * slot_paragraphs), segment))
-        return false;
+    if (!dos::allocate_block(static_cast<uint16_t>(count * slot_paragraphs), segment)) return false;
     table.segment = segment;
     return true;
 }
 
 void table_release(MachineTable& table)
 {
-    if (table.segment != 0)
-        dos::release_block(table.segment);
+    if (table.segment != 0) dos::release_block(table.segment);
     table.segment = 0;
 }
 
@@ -101,8 +97,7 @@ size_t table_read(MachineTable table, int16_t count, FILE* file)
         size_t got = fread(piece, sizeof(MachineEntry), static_cast<size_t>(want), file);
         copy_to_block(segment_of(table, done), piece, static_cast<uint16_t>(got * sizeof(MachineEntry)));
         done = static_cast<int16_t>(done + static_cast<int16_t>(got));
-        if (got != static_cast<size_t>(want))
-            break;
+        if (got != static_cast<size_t>(want)) break;
     }
     return static_cast<size_t>(done);
 }
@@ -115,8 +110,7 @@ size_t table_write(MachineTable table, int16_t count, FILE* file)
         copy_from_block(piece, segment_of(table, done), static_cast<uint16_t>(want * sizeof(MachineEntry)));
         size_t put = fwrite(piece, sizeof(MachineEntry), static_cast<size_t>(want), file);
         done = static_cast<int16_t>(done + static_cast<int16_t>(put));
-        if (put != static_cast<size_t>(want))
-            break;
+        if (put != static_cast<size_t>(want)) break;
     }
     return static_cast<size_t>(done);
 }

@@ -22,8 +22,7 @@ void boot_kbc_reset_and_resume(uint8_t shutdown_code);
 // A call of a pure virtual function: no correct program gets here.
 void __cxa_pure_virtual()
 {
-    for (;;)
-        asm volatile("cli\n\thlt");
+    for (;;) asm volatile("cli\n\thlt");
 }
 }
 
@@ -47,8 +46,7 @@ constexpr uint8_t a20_port92_method = 2;
 
 void put(const char* text)
 {
-    while (*text != '\0')
-        machine().ports->port_out(debug_port, static_cast<uint8_t>(*text++));
+    while (*text != '\0') machine().ports->port_out(debug_port, static_cast<uint8_t>(*text++));
 }
 
 void put_hex(uint32_t value, int digits)
@@ -108,20 +106,11 @@ Segments segments_now()
 // arguments.
 AnalysisRun* the_run = nullptr;
 
-extern "C" void one_switch()
-{
-    switch_series(*the_run, 1);
-}
+extern "C" void one_switch() { switch_series(*the_run, 1); }
 
-extern "C" void kbc_reset_code_a()
-{
-    boot_kbc_reset_and_resume(0x0A);
-}
+extern "C" void kbc_reset_code_a() { boot_kbc_reset_and_resume(0x0A); }
 
-extern "C" void kbc_reset_code_5()
-{
-    boot_kbc_reset_and_resume(0x05);
-}
+extern "C" void kbc_reset_code_5() { boot_kbc_reset_and_resume(0x05); }
 
 void fail(bool& ok, const char* what)
 {
@@ -139,8 +128,8 @@ enum class Trip : uint8_t {
 // the registers, stack, segments and flags checked after it, and for a switch
 // of the engine also the masks, A20 and the analysis stack. The line says "ok"
 // or what was wrong; for a BIOS trip it goes on with the masks and A20 found.
-void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), uint8_t master_mask,
-                  uint8_t slave_mask, uint8_t shutdown_status_after)
+void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), uint8_t master_mask, uint8_t slave_mask,
+                  uint8_t shutdown_status_after)
 {
     const MachineServices& m = machine();
     m.processor->disable_interrupts();
@@ -164,37 +153,27 @@ void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), 
     put(" trip ");
     put_decimal(number);
     bool ok = true;
-    if ((outcome & 0x01) != 0)
-        fail(ok, "stack pointer moved");
-    if ((outcome & 0x1E) != 0)
-        fail(ok, "registers changed");
-    if (canary[0] != 0x11223344u || canary[1] != 0x55667788u || canary[2] != 0x99AABBCCu ||
-        canary[3] != 0xDDEEFF00u)
+    if ((outcome & 0x01) != 0) fail(ok, "stack pointer moved");
+    if ((outcome & 0x1E) != 0) fail(ok, "registers changed");
+    if (canary[0] != 0x11223344u || canary[1] != 0x55667788u || canary[2] != 0x99AABBCCu || canary[3] != 0xDDEEFF00u)
         fail(ok, "stack contents changed");
-    if ((flags & flags_interrupt) != 0)
-        fail(ok, "interrupts enabled");
-    if ((flags & flags_direction) != 0)
-        fail(ok, "direction flag set");
+    if ((flags & flags_interrupt) != 0) fail(ok, "interrupts enabled");
+    if ((flags & flags_direction) != 0) fail(ok, "direction flag set");
     if (kind == Trip::engine && (master_after != master_mask || slave_after != slave_mask)) {
         fail(ok, "8259 masks ");
         put_hex(master_after, 2);
         put("/");
         put_hex(slave_after, 2);
     }
-    if (!(segments_now() == before))
-        fail(ok, "segment registers changed");
-    if ((m.processor->store_msw() & msw_protection) != 0)
-        fail(ok, "still in protected mode");
-    if (kind == Trip::engine && a20_is_on(*m.memory))
-        fail(ok, "A20 left on");
-    if (kind == Trip::engine && m.stack->stack_pointer() != analysis_stack_top)
-        fail(ok, "analysis stack not empty");
+    if (!(segments_now() == before)) fail(ok, "segment registers changed");
+    if ((m.processor->store_msw() & msw_protection) != 0) fail(ok, "still in protected mode");
+    if (kind == Trip::engine && a20_is_on(*m.memory)) fail(ok, "A20 left on");
+    if (kind == Trip::engine && m.stack->stack_pointer() != analysis_stack_top) fail(ok, "analysis stack not empty");
     if (shutdown_after != shutdown_status_after) {
         fail(ok, "CMOS shutdown byte ");
         put_hex(shutdown_after, 2);
     }
-    if (ok)
-        put(": ok");
+    if (ok) put(": ok");
     if (kind == Trip::bios) {
         put(", masks ");
         put_hex(master_after, 2);
@@ -223,8 +202,7 @@ void series(const char* name, uint8_t method, unsigned trips, uint8_t shutdown_s
     put("done\n");
     for (const char* c = "Shutdown"; *c != '\0'; ++c)
         machine().ports->port_out(emulator_control_port, static_cast<uint8_t>(*c));
-    for (;;)
-        asm volatile("cli\n\thlt");
+    for (;;) asm volatile("cli\n\thlt");
 }
 
 }  // namespace

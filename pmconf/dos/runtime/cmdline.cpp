@@ -15,8 +15,7 @@ int split_command_tail(const uint8_t* tail, char* storage, char** argv, int max_
             ++i;
             continue;
         }
-        if (count == max_args)
-            break;
+        if (count == max_args) break;
         argv[1 + count++] = out;
         while (i < length && text[i] != '\r' && text[i] != ' ' && text[i] != '\t')
             *out++ = static_cast<char>(text[i++]);

@@ -6,18 +6,14 @@ namespace {
 
 constexpr uint8_t int_dos = 0x21;
 
-uint32_t offset_of(const void* p)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
+uint32_t offset_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Calls function ah (with al) and gives AX, or the negated error code on carry.
 long call(DosRegs& r, uint8_t ah, uint8_t al)
 {
     r.eax = static_cast<uint32_t>(ah) << 8 | al;
     dos_int(int_dos, &r);
-    if (r.flags & carry_flag)
-        return -static_cast<long>(r.eax & 0xFFFF);
+    if (r.flags & carry_flag) return -static_cast<long>(r.eax & 0xFFFF);
     return static_cast<long>(r.eax & 0xFFFF);
 }
 
@@ -72,8 +68,7 @@ long seek(int handle, long offset, uint8_t whence)
     r.ecx = value >> 16;
     r.edx = value & 0xFFFF;
     long result = call(r, 0x42, whence);
-    if (result < 0)
-        return result;
+    if (result < 0) return result;
     long position = static_cast<long>((r.edx & 0xFFFF) << 16 | (r.eax & 0xFFFF));
     // Positions beyond 2 GB cannot be told from errors; DOS files stay far below.
     return position < 0 ? -0x19 : position;
@@ -100,8 +95,7 @@ bool device_info(int handle, uint16_t& info)
 {
     DosRegs r{};
     r.ebx = static_cast<uint32_t>(handle);
-    if (call(r, 0x44, 0x00) < 0)
-        return false;
+    if (call(r, 0x44, 0x00) < 0) return false;
     info = static_cast<uint16_t>(r.edx);
     return true;
 }
@@ -120,15 +114,12 @@ uint16_t held_blocks[max_blocks];  // 0: no block
 bool allocate_block(uint16_t paragraphs, uint16_t& segment)
 {
     int free_entry = 0;
-    while (free_entry < max_blocks && held_blocks[free_entry] != 0)
-        ++free_entry;
-    if (free_entry == max_blocks || paragraphs == 0)
-        return false;
+    while (free_entry < max_blocks && held_blocks[free_entry] != 0) ++free_entry;
+    if (free_entry == max_blocks || paragraphs == 0) return false;
     DosRegs r{};
     r.ebx = paragraphs;
     long got = call(r, 0x48, 0);
-    if (got <= 0)
-        return false;
+    if (got <= 0) return false;
     segment = static_cast<uint16_t>(got);
     held_blocks[free_entry] = segment;
     return true;
@@ -150,12 +141,10 @@ void terminate(uint8_t return_code)
 {
     // DOS would also free the blocks of an ending program; they go back here
     // on every way out, whoever ends the program.
-    for (uint16_t held : held_blocks)
-        release_block(held);
+    for (uint16_t held : held_blocks) release_block(held);
     DosRegs r{};
     call(r, 0x4C, return_code);
-    for (;;)
-        asm volatile("hlt");
+    for (;;) asm volatile("hlt");
 }
 
 }  // namespace dos

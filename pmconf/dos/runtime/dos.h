@@ -30,16 +30,16 @@ enum class Error : uint16_t {
 };
 
 // Handles, counts and positions are >= 0; a failure is the negated DOS error code.
-int open(const char* name, Access access);                 // 3Dh
-int create(const char* name);                              // 3Ch, normal attributes
-int read(int handle, void* buffer, uint16_t count);        // 3Fh
-int write(int handle, const void* buffer, uint16_t count); // 40h
-int close(int handle);                                     // 3Eh: 0 or -error
-long seek(int handle, long offset, uint8_t whence);        // 42h
-int remove(const char* name);                              // 41h: 0 or -error
-int rename(const char* from, const char* to);              // 56h: 0 or -error
-bool device_info(int handle, uint16_t& info);              // 4400h
-void print_char(char c);                                   // 02h
+int open(const char* name, Access access);                  // 3Dh
+int create(const char* name);                               // 3Ch, normal attributes
+int read(int handle, void* buffer, uint16_t count);         // 3Fh
+int write(int handle, const void* buffer, uint16_t count);  // 40h
+int close(int handle);                                      // 3Eh: 0 or -error
+long seek(int handle, long offset, uint8_t whence);         // 42h
+int remove(const char* name);                               // 41h: 0 or -error
+int rename(const char* from, const char* to);               // 56h: 0 or -error
+bool device_info(int handle, uint16_t& info);               // 4400h
+void print_char(char c);                                    // 02h
 // Memory blocks of their own outside the program's segments: true with the
 // block's segment (48h); released by release_block (49h), and any still held
 // by terminate, before the program ends. At most max_blocks are held at once.

@@ -12,8 +12,8 @@ struct FieldFormat {
     bool space = false;      // ' '
     bool alternate = false;  // '#'
     int width = 0;
-    int precision = -1;      // -1: none given
-    char length = 0;         // 'h', 'l' or 0
+    int precision = -1;  // -1: none given
+    char length = 0;     // 'h', 'l' or 0
 };
 
 class Writer {
@@ -26,8 +26,7 @@ public:
     }
     void repeat(char c, int n)
     {
-        for (; n > 0; --n)
-            put(c);
+        for (; n > 0; --n) put(c);
     }
     int count() const { return count_; }
 
@@ -39,33 +38,25 @@ private:
 size_t bounded_length(const char* s, int limit)
 {
     size_t n = 0;
-    while (s[n] != '\0' && (limit < 0 || n < static_cast<size_t>(limit)))
-        ++n;
+    while (s[n] != '\0' && (limit < 0 || n < static_cast<size_t>(limit))) ++n;
     return n;
 }
 
 // Pads the body (prefix, zeros, digits) to the field width.
-void emit_field(Writer& out, const FieldFormat& field, const char* prefix, int zeros, const char* body,
-                int body_length)
+void emit_field(Writer& out, const FieldFormat& field, const char* prefix, int zeros, const char* body, int body_length)
 {
     int prefix_length = static_cast<int>(bounded_length(prefix, -1));
     int total = prefix_length + zeros + body_length;
     int padding = field.width > total ? field.width - total : 0;
-    if (!field.left && !field.zero)
-        out.repeat(' ', padding);
-    for (int i = 0; i < prefix_length; ++i)
-        out.put(prefix[i]);
-    if (!field.left && field.zero)
-        out.repeat('0', padding);
+    if (!field.left && !field.zero) out.repeat(' ', padding);
+    for (int i = 0; i < prefix_length; ++i) out.put(prefix[i]);
+    if (!field.left && field.zero) out.repeat('0', padding);
     out.repeat('0', zeros);
-    for (int i = 0; i < body_length; ++i)
-        out.put(body[i]);
-    if (field.left)
-        out.repeat(' ', padding);
+    for (int i = 0; i < body_length; ++i) out.put(body[i]);
+    if (field.left) out.repeat(' ', padding);
 }
 
-void emit_integer(Writer& out, FieldFormat field, unsigned long value, bool negative, unsigned base,
-                  bool upper)
+void emit_integer(Writer& out, FieldFormat field, unsigned long value, bool negative, unsigned base, bool upper)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char text[24];
@@ -77,10 +68,8 @@ void emit_integer(Writer& out, FieldFormat field, unsigned long value, bool nega
         v /= base;
     }
     // Precision 0 with the value 0 prints no digits at all, as in C.
-    if (length == 0 && field.precision != 0)
-        reversed[length++] = '0';
-    for (int i = 0; i < length; ++i)
-        text[i] = reversed[length - 1 - i];
+    if (length == 0 && field.precision != 0) reversed[length++] = '0';
+    for (int i = 0; i < length; ++i) text[i] = reversed[length - 1 - i];
 
     const char* prefix = "";
     if (negative)
@@ -95,11 +84,9 @@ void emit_integer(Writer& out, FieldFormat field, unsigned long value, bool nega
     int zeros = 0;
     if (field.precision >= 0) {
         field.zero = false;
-        if (field.precision > length)
-            zeros = field.precision - length;
+        if (field.precision > length) zeros = field.precision - length;
     }
-    if (field.alternate && base == 8 && zeros == 0 && (length == 0 || text[0] != '0'))
-        zeros = 1;
+    if (field.alternate && base == 8 && zeros == 0 && (length == 0 || text[0] != '0')) zeros = 1;
     emit_field(out, field, prefix, zeros, text, length);
 }
 
@@ -138,8 +125,7 @@ int format_output(CharSink& sink, const char* format, va_list args)
             }
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9')
-                field.width = field.width * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9') field.width = field.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
@@ -148,26 +134,20 @@ int format_output(CharSink& sink, const char* format, va_list args)
                 field.precision = va_arg(args, int);
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9')
-                    field.precision = field.precision * 10 + (*p++ - '0');
+                while (*p >= '0' && *p <= '9') field.precision = field.precision * 10 + (*p++ - '0');
             }
         }
-        if (field.left)
-            field.zero = false;
-        if (*p == 'h' || *p == 'l')
-            field.length = *p++;
+        if (field.left) field.zero = false;
+        if (*p == 'h' || *p == 'l') field.length = *p++;
 
         char conversion = *p;
-        if (conversion != '\0')
-            ++p;
+        if (conversion != '\0') ++p;
         switch (conversion) {
         case 'd':
         case 'i': {
             long v = field.length == 'l' ? va_arg(args, long) : va_arg(args, int);
-            if (field.length == 'h')
-                v = static_cast<short>(v);
-            unsigned long magnitude = v < 0 ? 0UL - static_cast<unsigned long>(v)
-                                            : static_cast<unsigned long>(v);
+            if (field.length == 'h') v = static_cast<short>(v);
+            unsigned long magnitude = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
             emit_integer(out, field, magnitude, v < 0, 10, false);
             break;
         }
@@ -175,10 +155,8 @@ int format_output(CharSink& sink, const char* format, va_list args)
         case 'o':
         case 'x':
         case 'X': {
-            unsigned long v = field.length == 'l' ? va_arg(args, unsigned long)
-                                                 : va_arg(args, unsigned int);
-            if (field.length == 'h')
-                v = static_cast<unsigned short>(v);
+            unsigned long v = field.length == 'l' ? va_arg(args, unsigned long) : va_arg(args, unsigned int);
+            if (field.length == 'h') v = static_cast<unsigned short>(v);
             unsigned base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
             emit_integer(out, field, v, false, base, conversion == 'X');
             break;
@@ -187,9 +165,8 @@ int format_output(CharSink& sink, const char* format, va_list args)
             FieldFormat pointer_spec = field;
             pointer_spec.alternate = true;
             emit_integer(out, pointer_spec,
-                         static_cast<unsigned long>(reinterpret_cast<__UINTPTR_TYPE__>(
-                             va_arg(args, void*))),
-                         false, 16, false);
+                         static_cast<unsigned long>(reinterpret_cast<__UINTPTR_TYPE__>(va_arg(args, void*))), false, 16,
+                         false);
             break;
         }
         case 'c': {
@@ -200,19 +177,15 @@ int format_output(CharSink& sink, const char* format, va_list args)
         }
         case 's': {
             const char* s = va_arg(args, const char*);
-            if (s == nullptr)
-                s = "(null)";
+            if (s == nullptr) s = "(null)";
             field.zero = false;
             emit_field(out, field, "", 0, s, static_cast<int>(bounded_length(s, field.precision)));
             break;
         }
-        case '%':
-            out.put('%');
-            break;
+        case '%': out.put('%'); break;
         default:
             // Not a conversion of this runtime: the text stands as written.
-            for (const char* q = start; q < p; ++q)
-                out.put(*q);
+            for (const char* q = start; q < p; ++q) out.put(*q);
             break;
         }
     }
@@ -226,13 +199,11 @@ public:
     BufferSink(char* buffer, size_t size) : buffer_(buffer), size_(size) {}
     void put(char c) override
     {
-        if (used_ + 1 < size_)
-            buffer_[used_++] = c;
+        if (used_ + 1 < size_) buffer_[used_++] = c;
     }
     void finish()
     {
-        if (size_ > 0)
-            buffer_[used_] = '\0';
+        if (size_ > 0) buffer_[used_] = '\0';
     }
 
 private:

@@ -39,25 +39,17 @@ extern "C" [[noreturn]] void crt_start()
 
 extern "C" {
 
-void* malloc(size_t size)
-{
-    return heap.allocate(size);
-}
+void* malloc(size_t size) { return heap.allocate(size); }
 
 void* calloc(size_t count, size_t size)
 {
-    if (size != 0 && count > static_cast<size_t>(-1) / size)
-        return nullptr;
+    if (size != 0 && count > static_cast<size_t>(-1) / size) return nullptr;
     auto* p = static_cast<unsigned char*>(heap.allocate(count * size));
-    for (size_t i = 0; p != nullptr && i < count * size; ++i)
-        p[i] = 0;
+    for (size_t i = 0; p != nullptr && i < count * size; ++i) p[i] = 0;
     return p;
 }
 
-void free(void* block)
-{
-    heap.release(block);
-}
+void free(void* block) { heap.release(block); }
 
 void exit(int status)
 {
@@ -66,9 +58,6 @@ void exit(int status)
 }
 
 // Called for a pure virtual function, which a correct program never reaches.
-void __cxa_pure_virtual()
-{
-    dos::terminate(0xFF);
-}
+void __cxa_pure_virtual() { dos::terminate(0xFF); }
 
 }  // extern "C"

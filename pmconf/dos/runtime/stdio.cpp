@@ -25,18 +25,10 @@ void set_errno_from(int dos_result)
 {
     switch (static_cast<dos::Error>(-dos_result)) {
     case dos::Error::file_not_found:
-    case dos::Error::path_not_found:
-        errno = ENOENT;
-        break;
-    case dos::Error::access_denied:
-        errno = EACCES;
-        break;
-    case dos::Error::too_many_open_files:
-        errno = EMFILE;
-        break;
-    default:
-        errno = EIO;
-        break;
+    case dos::Error::path_not_found: errno = ENOENT; break;
+    case dos::Error::access_denied: errno = EACCES; break;
+    case dos::Error::too_many_open_files: errno = EMFILE; break;
+    default: errno = EIO; break;
     }
 }
 
@@ -80,24 +72,20 @@ size_t write_stream(FILE* f, const char* data, size_t length)
         errno = EIO;
         return 0;
     }
-    if (!(f->mode & mode_text))
-        return write_raw(f, data, length) ? length : 0;
+    if (!(f->mode & mode_text)) return write_raw(f, data, length) ? length : 0;
     char line[128];
     size_t used = 0;
     size_t done = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (data[i] == '\n')
-            line[used++] = '\r';
+        if (data[i] == '\n') line[used++] = '\r';
         line[used++] = data[i];
         if (used >= sizeof line - 1) {
-            if (!write_raw(f, line, used))
-                return done;
+            if (!write_raw(f, line, used)) return done;
             done = i + 1;
             used = 0;
         }
     }
-    if (used > 0 && !write_raw(f, line, used))
-        return done;
+    if (used > 0 && !write_raw(f, line, used)) return done;
     return length;
 }
 
@@ -107,13 +95,11 @@ public:
     void put(char c) override
     {
         buffer_[used_++] = c;
-        if (used_ == sizeof buffer_)
-            flush();
+        if (used_ == sizeof buffer_) flush();
     }
     bool flush()
     {
-        if (used_ > 0 && write_stream(file_, buffer_, used_) != used_)
-            ok_ = false;
+        if (used_ > 0 && write_stream(file_, buffer_, used_) != used_) ok_ = false;
         used_ = 0;
         return ok_;
     }
@@ -137,17 +123,13 @@ FILE __dos_stderr = {2, mode_write | mode_text, 0};
 
 int vfprintf(FILE* stream, const char* format, va_list args)
 {
-    if (!usable(stream))
-        return -1;
+    if (!usable(stream)) return -1;
     StreamSink sink(stream);
     int n = dosrt::format_output(sink, format, args);
     return sink.flush() ? n : -1;
 }
 
-int vprintf(const char* format, va_list args)
-{
-    return vfprintf(stdout, format, args);
-}
+int vprintf(const char* format, va_list args) { return vfprintf(stdout, format, args); }
 
 int printf(const char* format, ...)
 {
@@ -192,29 +174,21 @@ int sprintf(char* buffer, const char* format, ...)
 
 int fputc(int c, FILE* stream)
 {
-    if (!usable(stream))
-        return EOF;
+    if (!usable(stream)) return EOF;
     char ch = static_cast<char>(c);
     return write_stream(stream, &ch, 1) == 1 ? static_cast<unsigned char>(ch) : EOF;
 }
 
-int putchar(int c)
-{
-    return fputc(c, stdout);
-}
+int putchar(int c) { return fputc(c, stdout); }
 
 int fputs(const char* text, FILE* stream)
 {
-    if (!usable(stream))
-        return EOF;
+    if (!usable(stream)) return EOF;
     size_t n = strlen(text);
     return write_stream(stream, text, n) == n ? 0 : EOF;
 }
 
-int puts(const char* text)
-{
-    return fputs(text, stdout) == 0 && fputc('\n', stdout) != EOF ? 0 : EOF;
-}
+int puts(const char* text) { return fputs(text, stdout) == 0 && fputc('\n', stdout) != EOF ? 0 : EOF; }
 
 FILE* fopen(const char* name, const char* mode)
 {
@@ -251,12 +225,9 @@ FILE* fopen(const char* name, const char* mode)
     case 'a':
         bits |= mode_write | mode_append | (plus ? mode_read : 0);
         handle = dos::open(name, plus ? dos::Access::read_write : dos::Access::write);
-        if (handle == -static_cast<int>(dos::Error::file_not_found))
-            handle = dos::create(name);
+        if (handle == -static_cast<int>(dos::Error::file_not_found)) handle = dos::create(name);
         break;
-    default:
-        errno = EINVAL;
-        return nullptr;
+    default: errno = EINVAL; return nullptr;
     }
     if (handle < 0) {
         set_errno_from(handle);
@@ -270,8 +241,7 @@ FILE* fopen(const char* name, const char* mode)
 
 int fclose(FILE* stream)
 {
-    if (!usable(stream))
-        return EOF;
+    if (!usable(stream)) return EOF;
     int result = dos::close(stream->handle);
     stream->handle = -1;
     if (result < 0) {
@@ -283,8 +253,7 @@ int fclose(FILE* stream)
 
 size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
 {
-    if (!usable(stream) || size == 0 || count == 0)
-        return 0;
+    if (!usable(stream) || size == 0 || count == 0) return 0;
     if (count > static_cast<size_t>(-1) / size) {
         errno = EINVAL;
         return 0;
@@ -301,8 +270,7 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
             stream->error = 1;
             break;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     return got / size;
@@ -310,8 +278,7 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
 
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
 {
-    if (!usable(stream) || size == 0 || count == 0)
-        return 0;
+    if (!usable(stream) || size == 0 || count == 0) return 0;
     if (count > static_cast<size_t>(-1) / size) {
         errno = EINVAL;
         return 0;
@@ -321,8 +288,7 @@ size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
 
 int fseek(FILE* stream, long offset, int whence)
 {
-    if (!usable(stream))
-        return -1;
+    if (!usable(stream)) return -1;
     if (whence < SEEK_SET || whence > SEEK_END) {
         errno = EINVAL;
         return -1;
@@ -337,8 +303,7 @@ int fseek(FILE* stream, long offset, int whence)
 
 long ftell(FILE* stream)
 {
-    if (!usable(stream))
-        return -1;
+    if (!usable(stream)) return -1;
     long result = dos::seek(stream->handle, 0, SEEK_CUR);
     if (result < 0) {
         set_errno_from(static_cast<int>(result));
@@ -350,15 +315,11 @@ long ftell(FILE* stream)
 int fflush(FILE* stream)
 {
     // Nothing is held back; a stream given is only checked.
-    if (stream != nullptr && !usable(stream))
-        return EOF;
+    if (stream != nullptr && !usable(stream)) return EOF;
     return 0;
 }
 
-int ferror(FILE* stream)
-{
-    return stream != nullptr && stream->error != 0;
-}
+int ferror(FILE* stream) { return stream != nullptr && stream->error != 0; }
 
 int remove(const char* name)
 {

@@ -9,8 +9,7 @@ void* memcpy(void* dest, const void* src, size_t n)
 {
     auto* d = static_cast<unsigned char*>(dest);
     auto* s = static_cast<const unsigned char*>(src);
-    while (n-- != 0)
-        *d++ = *s++;
+    while (n-- != 0) *d++ = *s++;
     return dest;
 }
 
@@ -19,8 +18,7 @@ void* memmove(void* dest, const void* src, size_t n)
     auto* d = static_cast<unsigned char*>(dest);
     auto* s = static_cast<const unsigned char*>(src);
     if (d < s) {
-        while (n-- != 0)
-            *d++ = *s++;
+        while (n-- != 0) *d++ = *s++;
     } else {
         while (n != 0) {
             --n;
@@ -33,8 +31,7 @@ void* memmove(void* dest, const void* src, size_t n)
 void* memset(void* dest, int c, size_t n)
 {
     auto* d = static_cast<unsigned char*>(dest);
-    while (n-- != 0)
-        *d++ = static_cast<unsigned char>(c);
+    while (n-- != 0) *d++ = static_cast<unsigned char>(c);
     return dest;
 }
 
@@ -43,8 +40,7 @@ void* memchr(const void* s, int c, size_t n)
     auto* p = static_cast<const unsigned char*>(s);
     const auto wanted = static_cast<unsigned char>(c);
     while (n != 0 && (reinterpret_cast<uintptr_t>(p) & 3) != 0) {
-        if (*p == wanted)
-            return const_cast<unsigned char*>(p);
+        if (*p == wanted) return const_cast<unsigned char*>(p);
         ++p;
         --n;
     }
@@ -56,14 +52,12 @@ void* memchr(const void* s, int c, size_t n)
         uint32_t w;
         __builtin_memcpy(&w, p, sizeof w);  // inlined: an aligned load
         w ^= pattern;
-        if (((w - ones) & ~w & highs) != 0)
-            break;
+        if (((w - ones) & ~w & highs) != 0) break;
         p += 4;
         n -= 4;
     }
     for (; n != 0; ++p, --n) {
-        if (*p == wanted)
-            return const_cast<unsigned char*>(p);
+        if (*p == wanted) return const_cast<unsigned char*>(p);
     }
     return nullptr;
 }
@@ -73,8 +67,7 @@ int memcmp(const void* a, const void* b, size_t n)
     auto* p = static_cast<const unsigned char*>(a);
     auto* q = static_cast<const unsigned char*>(b);
     for (; n != 0; --n, ++p, ++q) {
-        if (*p != *q)
-            return *p < *q ? -1 : 1;
+        if (*p != *q) return *p < *q ? -1 : 1;
     }
     return 0;
 }
@@ -82,8 +75,7 @@ int memcmp(const void* a, const void* b, size_t n)
 size_t strlen(const char* s)
 {
     size_t n = 0;
-    while (s[n] != '\0')
-        ++n;
+    while (s[n] != '\0') ++n;
     return n;
 }
 
@@ -98,10 +90,8 @@ char* strcpy(char* dest, const char* src)
 char* strncpy(char* dest, const char* src, size_t n)
 {
     size_t i = 0;
-    for (; i < n && src[i] != '\0'; ++i)
-        dest[i] = src[i];
-    for (; i < n; ++i)
-        dest[i] = '\0';
+    for (; i < n && src[i] != '\0'; ++i) dest[i] = src[i];
+    for (; i < n; ++i) dest[i] = '\0';
     return dest;
 }
 
@@ -121,10 +111,8 @@ int strncmp(const char* a, const char* b, size_t n)
     auto* p = reinterpret_cast<const unsigned char*>(a);
     auto* q = reinterpret_cast<const unsigned char*>(b);
     for (; n != 0; --n, ++p, ++q) {
-        if (*p != *q)
-            return *p < *q ? -1 : 1;
-        if (*p == '\0')
-            return 0;
+        if (*p != *q) return *p < *q ? -1 : 1;
+        if (*p == '\0') return 0;
     }
     return 0;
 }
@@ -133,10 +121,8 @@ char* strchr(const char* s, int c)
 {
     char wanted = static_cast<char>(c);
     for (;; ++s) {
-        if (*s == wanted)
-            return const_cast<char*>(s);
-        if (*s == '\0')
-            return nullptr;
+        if (*s == wanted) return const_cast<char*>(s);
+        if (*s == '\0') return nullptr;
     }
 }
 
@@ -144,10 +130,8 @@ char* strstr(const char* haystack, const char* needle)
 {
     size_t n = strlen(needle);
     for (; *haystack != '\0' || n == 0; ++haystack) {
-        if (strncmp(haystack, needle, n) == 0)
-            return const_cast<char*>(haystack);
-        if (*haystack == '\0')
-            break;
+        if (strncmp(haystack, needle, n) == 0) return const_cast<char*>(haystack);
+        if (*haystack == '\0') break;
     }
     return nullptr;
 }

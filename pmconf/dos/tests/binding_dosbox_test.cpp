@@ -18,7 +18,9 @@ TEST(DosBinding, PrimitivesOnDosboxs80386)
     // a Ctrl-C as the first key, and one inside a line.
     size_t run = dos.add_command("MACHCHK.EXE", "x hello\r\nabcdef\n");
     size_t key_break = dos.add_command("MACHCHK.EXE", "\x03 more keys\r\n");
-    size_t line_break = dos.add_command("MACHCHK.EXE", "x hello\r\nab\x03" "cdef\n");
+    size_t line_break = dos.add_command("MACHCHK.EXE",
+                                        "x hello\r\nab\x03"
+                                        "cdef\n");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     const std::string checks =
@@ -37,7 +39,8 @@ TEST(DosBinding, PrimitivesOnDosboxs80386)
         "VCPI status                  84\r\n"
         "processor                    80286 or later\r\n"
         "print string with $ and a long tail beyond one piece of sixty-four characters\r\n";
-    const std::string line_read = "x \r\nhello\r\r\nkeys from the file           ok\r\nline from the file           ok\r\n";
+    const std::string line_read =
+        "x \r\nhello\r\r\nkeys from the file           ok\r\nline from the file           ok\r\n";
     EXPECT_EQ(dos.result(run).output, checks + line_read + "abc\r\r\nlong line cut                ok\r\n^C\r\n");
     // The end of the redirected keys, or a Ctrl-C among them, ends the program
     // with status 130, as on the simulated PC.

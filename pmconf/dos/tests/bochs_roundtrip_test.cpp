@@ -37,10 +37,10 @@ std::string slurp(const fs::path& p)
 }
 
 struct BochsRun {
-    bool started = false;     // the BIOS ran: Bochs could start the machine
-    std::string why_not;      // Bochs's own words when it could not
+    bool started = false;             // the BIOS ran: Bochs could start the machine
+    std::string why_not;              // Bochs's own words when it could not
     std::vector<std::string> report;  // the lines of the image, from port E9h
-    std::string output;       // everything Bochs wrote
+    std::string output;               // everything Bochs wrote
     std::string log;
 };
 
@@ -48,8 +48,7 @@ struct BochsRun {
 // stand in front of them, and its own lines start otherwise.
 std::vector<std::string> report_lines(const std::string& output)
 {
-    const std::vector<std::string> ours = {"round trips", "code A trip", "386 trip", "8042 reset", "code 9:",
-                                           "done"};
+    const std::vector<std::string> ours = {"round trips", "code A trip", "386 trip", "8042 reset", "code 9:", "done"};
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
@@ -105,30 +104,25 @@ BochsRun run_bochs()
     }
     run.report = report_lines(run.output);
     std::error_code ignored;
-    if (std::getenv("KEEP_DOSBOX_SCRATCH") == nullptr)
-        fs::remove_all(folder, ignored);
+    if (std::getenv("KEEP_DOSBOX_SCRATCH") == nullptr) fs::remove_all(folder, ignored);
     return run;
 }
 
 size_t count_of(const std::string& text, const std::string& part)
 {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
 }
 
 TEST(BochsRoundTrips, CodeAAnd386ComeBackAsPromisedAndCode9StopsThisBios)
 {
     BochsRun run = run_bochs();
-    if (!run.started)
-        GTEST_SKIP() << "Bochs cannot start: " << run.why_not;
+    if (!run.started) GTEST_SKIP() << "Bochs cannot start: " << run.why_not;
 
     std::vector<std::string> expected = {"round trips on this BIOS"};
-    for (int i = 1; i <= code_a_trips; ++i)
-        expected.push_back("code A trip " + std::to_string(i) + ": ok");
-    for (int i = 1; i <= trips_386; ++i)
-        expected.push_back("386 trip " + std::to_string(i) + ": ok");
+    for (int i = 1; i <= code_a_trips; ++i) expected.push_back("code A trip " + std::to_string(i) + ": ok");
+    for (int i = 1; i <= trips_386; ++i) expected.push_back("386 trip " + std::to_string(i) + ": ok");
     // What this BIOS does after a reset by the keyboard controller: code 0Ah
     // jumps back with the masks as they were, code 05h sets the 8259s up again
     // (its own masks B8h and 8Fh) before the jump; the reset turns A20 on.

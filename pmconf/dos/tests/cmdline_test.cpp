@@ -18,8 +18,7 @@ std::vector<std::string> split(const std::string& text, int max_args = 32, int l
     char* argv[2 + 127] = {};
     int n = dosrt::split_command_tail(tail, storage, argv, max_args);
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i)
-        out.emplace_back(argv[1 + i]);
+    for (int i = 0; i < n; ++i) out.emplace_back(argv[1 + i]);
     return out;
 }
 
@@ -40,8 +39,7 @@ TEST(CommandTail, SplitsAtBlanksAndKeepsEverythingElse)
         {"value glued to the option", " -kC:\\SYS\\PMCORE.EXE", {"-kC:\\SYS\\PMCORE.EXE"}},
         {"text after the carriage return is not read", " -a\r-v", {"-a"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(split(c.tail), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(split(c.tail), c.expected) << c.name;
 }
 
 TEST(CommandTail, StaysWithinTheLengthByteAndTheArgumentLimit)
@@ -49,8 +47,7 @@ TEST(CommandTail, StaysWithinTheLengthByteAndTheArgumentLimit)
     EXPECT_EQ(split(" -a -v", 32, 3), (Args{"-a"}));
     EXPECT_EQ(split("a b c d", 2), (Args{"a", "b"}));
     std::string full;
-    while (full.size() < 127)
-        full += "x ";
+    while (full.size() < 127) full += "x ";
     full.resize(127);
     Args many = split(full, 64);
     EXPECT_EQ(many.size(), 64u);

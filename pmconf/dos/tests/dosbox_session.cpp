@@ -28,14 +28,12 @@ std::string slurp(const fs::path& p)
 fs::path find_case_insensitive(const fs::path& folder, const std::string& name)
 {
     auto lower = [](std::string s) {
-        for (auto& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-        if (lower(entry.path().filename().string()) == lower(name))
-            return entry.path();
+        if (lower(entry.path().filename().string()) == lower(name)) return entry.path();
     }
     return folder / name;
 }
@@ -44,8 +42,7 @@ void spill(const fs::path& p, const std::string& bytes)
 {
     std::ofstream out(p, std::ios::binary);
     out << bytes;
-    if (!out)
-        throw std::runtime_error("cannot write " + p.string());
+    if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
 // The recorded errorlevel: "if errorlevel N" is true for N and above, so the
@@ -55,8 +52,8 @@ void add_errorlevel_lines(std::vector<std::string>& batch, size_t index)
     std::string rc = "RC" + std::to_string(index) + ".TXT";
     std::string done = "D" + std::to_string(index);
     for (int level = 254; level >= 1; --level) {
-        batch.push_back("if errorlevel " + std::to_string(level) + " goto L" +
-                        std::to_string(index) + "_" + std::to_string(level));
+        batch.push_back("if errorlevel " + std::to_string(level) + " goto L" + std::to_string(index) + "_" +
+                        std::to_string(level));
     }
     batch.push_back("echo 0 >" + rc);
     batch.push_back("goto " + done);
@@ -76,22 +73,17 @@ constexpr long wall_clock_factor = 4;
 std::string dosbox_path()
 {
     for (const char* candidate : {"/usr/bin/dosbox", "/usr/local/bin/dosbox"}) {
-        if (access(candidate, X_OK) == 0)
-            return candidate;
+        if (access(candidate, X_OK) == 0) return candidate;
     }
     return "";
 }
 
-std::string dos_program(const std::string& name)
-{
-    return std::string(DOS_PROGRAM_DIR) + "/" + name;
-}
+std::string dos_program(const std::string& name) { return std::string(DOS_PROGRAM_DIR) + "/" + name; }
 
 DosboxSession::DosboxSession(MachineSettings settings) : settings_(std::move(settings))
 {
     std::string pattern = (fs::temp_directory_path() / "dosbox-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch folder");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
     folder_ = pattern;
     drive_ = folder_ + "/c";
     fs::create_directory(drive_);
@@ -100,8 +92,7 @@ DosboxSession::DosboxSession(MachineSettings settings) : settings_(std::move(set
 DosboxSession::~DosboxSession()
 {
     std::error_code ignored;
-    if (std::getenv("KEEP_DOSBOX_SCRATCH") == nullptr)
-        fs::remove_all(folder_, ignored);
+    if (std::getenv("KEEP_DOSBOX_SCRATCH") == nullptr) fs::remove_all(folder_, ignored);
 }
 
 void DosboxSession::copy_in(const std::string& host_path, const std::string& dos_name)
@@ -126,16 +117,12 @@ size_t DosboxSession::add_command(const std::string& command_line, const std::st
     return index;
 }
 
-void DosboxSession::add_batch_line(const std::string& line)
-{
-    batch_.push_back(line);
-}
+void DosboxSession::add_batch_line(const std::string& line) { batch_.push_back(line); }
 
 bool DosboxSession::run(std::chrono::seconds limit)
 {
     std::string batch = "@echo off\r\n";
-    for (const auto& line : batch_)
-        batch += line + "\r\n";
+    for (const auto& line : batch_) batch += line + "\r\n";
     batch += "exit\r\n";
     write_file("RUN.BAT", batch);
 
@@ -144,15 +131,14 @@ bool DosboxSession::run(std::chrono::seconds limit)
          << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
          << "[cpu]\ncore=normal\ncputype=" << settings_.cputype << "\ncycles=max\n"
          << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-         << "[dos]\nxms=" << (settings_.xms ? "true" : "false")
-         << "\nems=" << (settings_.ems ? "true" : "false") << "\numb=false\n"
+         << "[dos]\nxms=" << (settings_.xms ? "true" : "false") << "\nems=" << (settings_.ems ? "true" : "false")
+         << "\numb=false\n"
          << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\nRUN.BAT\nexit\n";
     spill(fs::path(folder_) / "dosbox.conf", conf.str());
 
     std::string as_user;
     if (settings_.unprivileged && geteuid() == 0) {
-        for (const std::string& dir : {folder_, drive_})
-            fs::permissions(dir, fs::perms::all);
+        for (const std::string& dir : {folder_, drive_}) fs::permissions(dir, fs::perms::all);
         for (const auto& e : fs::recursive_directory_iterator(drive_)) {
             if (e.is_directory())
                 fs::permissions(e.path(), fs::perms::all);
@@ -170,8 +156,8 @@ bool DosboxSession::run(std::chrono::seconds limit)
     // -k follows up with SIGKILL.
     long cpu_seconds = static_cast<long>(limit.count());
     long wall_seconds = wall_clock_factor * cpu_seconds;
-    std::string command = "cd '" + folder_ + "' && ulimit -t " + std::to_string(cpu_seconds) + " && HOME='" +
-                          folder_ + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
+    std::string command = "cd '" + folder_ + "' && ulimit -t " + std::to_string(cpu_seconds) + " && HOME='" + folder_ +
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
                           std::to_string(wall_seconds) + " '" + dosbox_path() +
                           "' -conf dosbox.conf -exit >dosbox.log 2>&1";
     int status = std::system(command.c_str());

@@ -12,9 +12,8 @@ namespace dostest {
 // Path of dosbox when it is installed, else empty.
 std::string dosbox_path();
 // In a test body: skips the test, with the reason, when dosbox is missing.
-#define REQUIRE_DOSBOX()                    \
-    if (dostest::dosbox_path().empty())     \
-        GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
+#define REQUIRE_DOSBOX()                                                                                               \
+    if (dostest::dosbox_path().empty()) GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
 // Full path of a DOS program of this build (PMCONF.EXE and the test helpers).
 std::string dos_program(const std::string& name);
 

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,8 +53,8 @@ std::string hex(uint32_t v, const char* format)
 }
 
 // A 16-byte database slot.
-std::string slot(uint8_t enable, uint8_t disable, uint8_t shutdown, uint16_t shutdown_flags,
-                 uint16_t other_flags, uint32_t checksum)
+std::string slot(uint8_t enable, uint8_t disable, uint8_t shutdown, uint16_t shutdown_flags, uint16_t other_flags,
+                 uint32_t checksum)
 {
     std::string s(16, '\0');
     s[0] = static_cast<char>(enable);
@@ -64,8 +64,7 @@ std::string slot(uint8_t enable, uint8_t disable, uint8_t shutdown, uint16_t shu
     s[4] = static_cast<char>(shutdown_flags >> 8);
     s[5] = static_cast<char>(other_flags);
     s[6] = static_cast<char>(other_flags >> 8);
-    for (int i = 0; i < 4; ++i)
-        s[7 + i] = static_cast<char>(checksum >> (8 * i));
+    for (int i = 0; i < 4; ++i) s[7 + i] = static_cast<char>(checksum >> (8 * i));
     return s;
 }
 
@@ -79,8 +78,7 @@ std::string kernel(int16_t count, const std::vector<std::string>& slots, const s
     std::string k = filler_before + marker;
     k += static_cast<char>(count);
     k += static_cast<char>(static_cast<uint16_t>(count) >> 8);
-    for (const auto& s : slots)
-        k += s;
+    for (const auto& s : slots) k += s;
     return k + filler_after;
 }
 
@@ -96,8 +94,7 @@ std::string kernel_behind(const std::string& before, const std::vector<std::stri
 std::string near_misses(int n)
 {
     std::string bytes = "MZ";
-    for (int i = 0; i < n; ++i)
-        bytes += "!!MACHINE_D";
+    for (int i = 0; i < n; ++i) bytes += "!!MACHINE_D";
     return bytes;
 }
 
@@ -120,13 +117,11 @@ class PmconfDos : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (dostest::dosbox_path().empty())
-            return;
+        if (dostest::dosbox_path().empty()) return;
         DosboxSession dos;
         dos.copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
         dos.add_command("ROMDUMP.EXE");
-        if (dos.run() && dos.result(0).errorlevel == 0)
-            rom_ = dos.read_file("ROM.BIN");
+        if (dos.run() && dos.result(0).errorlevel == 0) rom_ = dos.read_file("ROM.BIN");
     }
 
     void SetUp() override
@@ -172,8 +167,8 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
 
     struct Case {
         const char* name;
-        std::string file;    // kernel file put under the name K<index>.EXE, if not empty
-        std::string args;    // "@" stands for the kernel file's name
+        std::string file;      // kernel file put under the name K<index>.EXE, if not empty
+        std::string args;      // "@" stands for the kernel file's name
         std::string expected;  // after the banner
         int errorlevel;
     };
@@ -192,8 +187,8 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
         {"marker across two reading blocks", kernel_behind(std::string(16384 - 6, '\x90'), {mine}), "-k@ -g",
          "PMCONF: machine already in PMCORE's database\r\n", 0},
         {"a spoilt marker across the blocks, a real one behind",
-         kernel_behind(std::string(16384 - 7, '\x90') + "!!!MACHINE_DB!!" + std::string(20, '\x90'), {mine}),
-         "-k@ -g", "PMCONF: machine already in PMCORE's database\r\n", 0},
+         kernel_behind(std::string(16384 - 7, '\x90') + "!!!MACHINE_DB!!" + std::string(20, '\x90'), {mine}), "-k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
         {"marker after 2000 near misses", kernel_behind(near_misses(2000), {mine}), "-k@ -g",
          "PMCONF: machine already in PMCORE's database\r\n", 0},
         {"marker after 2001 near misses", kernel_behind(near_misses(2001), {mine}), "-k@ -g",
@@ -210,12 +205,15 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
          "PMCONF: machine already in PMCORE's database\r\n", 0},
         {"check, slot 1000 of a big table", kernel(1000, big), "-k@ -g",
          "PMCONF: machine already in PMCORE's database\r\n", 0},
-        {"-3 on an 80386 goes on", kernel(1, {mine}), "-3 -k@ -g", "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"-3 on an 80386 goes on", kernel(1, {mine}), "-3 -k@ -g", "PMCONF: machine already in PMCORE's database\r\n",
+         0},
         {"check wins over show and force", kernel(1, {mine}), "-s -f1/1/1/1/1 -k@ -g",
          "PMCONF: machine already in PMCORE's database\r\n", 0},
-        {"show, in the table", kernel(2, {other, mine}), "-k@ -s", "Current database entry for this machine:\r\n" + settings, 0},
+        {"show, in the table", kernel(2, {other, mine}), "-k@ -s",
+         "Current database entry for this machine:\r\n" + settings, 0},
         {"show, not in the table", kernel(2, {other, free_slot}), "-k@ -s", not_in, 0},
-        {"force, invalid string", kernel(1, {free_slot}), "-k@ -f1/2/3/4", "  PMCONF: invalid characteristic string\r\n", 1},
+        {"force, invalid string", kernel(1, {free_slot}), "-k@ -f1/2/3/4",
+         "  PMCONF: invalid characteristic string\r\n", 1},
     };
 
     DosboxSession dos;
@@ -225,10 +223,8 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string args = cases[i].args;
         const std::string name = kernel_name(i);
-        if (!cases[i].file.empty())
-            dos.write_file(name, cases[i].file);
-        if (auto at = args.find('@'); at != std::string::npos)
-            args.replace(at, 1, name);
+        if (!cases[i].file.empty()) dos.write_file(name, cases[i].file);
+        if (auto at = args.find('@'); at != std::string::npos) args.replace(at, 1, name);
         runs.push_back(dos.add_command("PMCONF.EXE " + args));
     }
     ASSERT_TRUE(dos.run()) << dos.log();
@@ -236,8 +232,7 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
         EXPECT_EQ(dos.result(runs[i]).output, banner + cases[i].expected) << cases[i].name;
         EXPECT_EQ(dos.result(runs[i]).errorlevel, cases[i].errorlevel) << cases[i].name;
         if (!cases[i].file.empty()) {
-            EXPECT_EQ(dos.read_file(kernel_name(i)), cases[i].file)
-                << cases[i].name << " changed the file";
+            EXPECT_EQ(dos.read_file(kernel_name(i)), cases[i].file) << cases[i].name << " changed the file";
         }
     }
 }
@@ -322,12 +317,12 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
 
     EXPECT_EQ(dos.result(mine_check).output, banner + found);
     EXPECT_EQ(dos.result(mine_check).errorlevel, 0);
-    EXPECT_EQ(dos.result(mine_show).output,
-              banner + "Current database entry for this machine:\r\n"
-                       "\r\n\tEnable A20 method:      02\r\n\tDisable A20 method:     02\r\n"
-                       "\tShutdown method:        04\r\n\tShutdown flags:       0006\r\n"
-                       "\tOther flags:          0008\r\n\tBIOS checksum:    " +
-                  hex(checksum_, "%08X") + "\r\n\r\n");
+    EXPECT_EQ(dos.result(mine_show).output, banner +
+                                                "Current database entry for this machine:\r\n"
+                                                "\r\n\tEnable A20 method:      02\r\n\tDisable A20 method:     02\r\n"
+                                                "\tShutdown method:        04\r\n\tShutdown flags:       0006\r\n"
+                                                "\tOther flags:          0008\r\n\tBIOS checksum:    " +
+                                                hex(checksum_, "%08X") + "\r\n\r\n");
     EXPECT_EQ(dos.read_file("MINE.EXE"), with_mine);
 
     EXPECT_EQ(dos.result(force).output, banner + "\r\nPMCONF: PMCORE file FORCE.EXE updated\r\n");
@@ -357,19 +352,17 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
 // exit status in *status); with wanted_file, that file's bytes after the run go
 // into *wanted (empty when the run left none).
 std::string run_on_simulated_pc(const std::string& machine, const std::string& args, const std::string& kernel_bytes,
-                                const std::string& keys, int* status = nullptr,
-                                const std::string& wanted_file = "", std::string* wanted = nullptr)
+                                const std::string& keys, int* status = nullptr, const std::string& wanted_file = "",
+                                std::string* wanted = nullptr)
 {
     std::string folder = (fs::temp_directory_path() / "pmconf-sim-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr)
-        return "";
+    if (mkdtemp(folder.data()) == nullptr) return "";
     std::ofstream(folder + "/PMCORE.EXE", std::ios::binary) << kernel_bytes;
     std::ofstream(folder + "/keys", std::ios::binary) << keys;
     std::string command = "cd '" + folder + "' && PMCONF_MACHINE=" + machine + " timeout -k 5 60 '" +
                           std::string(HOST_PMCONF) + "' " + args + " <keys >out 2>&1";
     int ended = std::system(command.c_str());
-    if (status)
-        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+    if (status) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
     std::ifstream in(folder + "/out", std::ios::binary);
     std::string out((std::istreambuf_iterator<char>(in)), {});
     if (wanted != nullptr) {
@@ -387,13 +380,11 @@ std::string comparable(std::string text, uint32_t checksum)
 {
     std::string out;
     for (char c : text) {
-        if (c != '\r')
-            out += c;
+        if (c != '\r') out += c;
     }
     for (const char* format : {"%08X", "%x"}) {
         std::string sum = hex(checksum, format);
-        for (size_t at; (at = out.find(sum)) != std::string::npos;)
-            out.replace(at, sum.size(), "<checksum>");
+        for (size_t at; (at = out.find(sum)) != std::string::npos;) out.replace(at, sum.size(), "<checksum>");
     }
     const std::string timing = "Protected mode switch time: ";
     if (size_t at = out.find(timing); at != std::string::npos)
@@ -439,8 +430,8 @@ TEST_F(PmconfDos, ConfigureRunOn80386MatchesTheSimulatedAt386)
     std::string id = dostest::reference_bios_id(rom_);
     EXPECT_FALSE(id.empty());
     EXPECT_EQ(dos.read_file(copy_name), "Please send this file to Ardenvale International.\r\n\r\n\r\n; " + id +
-                                            "\r\ndb_entry 002h 002h 004h 00000h 00000h 0" +
-                                            hex(checksum_, "%08X") + "h 000h 00000h 00000h\r\n");
+                                            "\r\ndb_entry 002h 002h 004h 00000h 00000h 0" + hex(checksum_, "%08X") +
+                                            "h 000h 00000h 00000h\r\n");
     EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
 
     if (access(HOST_PMCONF, X_OK) != 0)
@@ -509,9 +500,15 @@ TEST_F(PmconfDos, RedirectedCommentEndsAsOnLinux)
         std::string keys;
         std::string comment;  // the comment line in the checkpoint: count, text, CR
     } cases[] = {
-        {"comment without its line end", " abc", std::string("\x03" "abc\r", 5)},
+        {"comment without its line end", " abc",
+         std::string("\x03"
+                     "abc\r",
+                     5)},
         {"keys end at the prompt", " ", std::string("\0\0", 2)},
-        {"Ctrl-C inside the comment", " ab\x03" "cd\r", std::string("\0\0", 2)},
+        {"Ctrl-C inside the comment",
+         " ab\x03"
+         "cd\r",
+         std::string("\0\0", 2)},
     };
     DosboxSession dos;
     with_pmconf(dos);
@@ -529,8 +526,7 @@ TEST_F(PmconfDos, RedirectedCommentEndsAsOnLinux)
         EXPECT_EQ(dos.result(runs[i]).errorlevel, 130) << out;
         EXPECT_EQ(dos.read_file("KEPT" + std::to_string(i) + ".DAT").substr(93, cases[i].comment.size()),
                   cases[i].comment);
-        if (access(HOST_PMCONF, X_OK) != 0)
-            continue;
+        if (access(HOST_PMCONF, X_OK) != 0) continue;
         int status = -1;
         std::string sim = run_on_simulated_pc("at386", "-a -dabc", "", cases[i].keys, &status);
         EXPECT_EQ(status, dos.result(runs[i]).errorlevel);
@@ -628,8 +624,8 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
     if (access(HOST_PMCONF, X_OK) != 0)
         GTEST_SKIP() << "the Linux pmconf (" << HOST_PMCONF << ") is not built; no comparison";
     std::string sim_kernel;
-    std::string sim_configure =
-        run_on_simulated_pc("emm-vcpi", "-v -t", before, keys, nullptr, "PMCORE.EXE", &sim_kernel);
+    std::string sim_configure = run_on_simulated_pc("emm-vcpi", "-v -t", before, keys, nullptr, "PMCORE.EXE",
+                                                    &sim_kernel);
     std::string sim_record;
     std::string sim_analyse = run_on_simulated_pc("emm-vcpi", "-a", before, keys, nullptr, "PMCONF.DB", &sim_record);
     // Neither run shows a checksum; the lines differ only in their ends.
@@ -645,7 +641,8 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
 // file that is the checkpoint file is refused before anything is written.
 TEST_F(PmconfDos, CopyFileReplacedWholeAndOwnFilesRefused)
 {
-    const std::string entry = "db_entry 002h 002h 004h 00000h 00000h 0" + hex(checksum_, "%08X") + "h 000h 00000h 00000h\r\n";
+    const std::string entry = "db_entry 002h 002h 004h 00000h 00000h 0" + hex(checksum_, "%08X") +
+                              "h 000h 00000h 00000h\r\n";
     const std::string kernel_bytes = kernel(2, {free_slot, free_slot});
     DosboxSession dos;
     with_pmconf(dos);
@@ -667,7 +664,8 @@ TEST_F(PmconfDos, CopyFileReplacedWholeAndOwnFilesRefused)
     for (const char* helper : {"TWICE.DB~", "TWICE.DB$", "LEFT.DB~", "LEFT.DB$"})
         EXPECT_FALSE(dos.has_file(helper)) << helper;
 
-    EXPECT_EQ(dos.result(own).output, banner + "PMCONF: __cfgck.dat is pmconf's checkpoint file, not a PMCORE file\r\n");
+    EXPECT_EQ(dos.result(own).output,
+              banner + "PMCONF: __cfgck.dat is pmconf's checkpoint file, not a PMCORE file\r\n");
     EXPECT_EQ(dos.result(own).errorlevel, 1);
     EXPECT_EQ(dos.read_file("OWN.EXE"), kernel_bytes);
 }
@@ -680,10 +678,8 @@ std::string first_checkpoint_record()
     s.entry.a20_enable_method = s.entry.a20_disable_method = s.entry.shutdown_method = 0xFF;
     s.enable_method = s.disable_method = s.switch_method = s.chosen_method = 0xFF;
     s.trial_code9 = s.trial_codeA = s.trial_code9P = s.trial_touchdown = s.trial_386 = 0xFF;
-    for (uint8_t* group : {s.enable_trials, s.disable_trials})
-        std::memset(group, 0xFF, 4);
-    for (uint8_t* group : {s.safety_code9, s.safety_codeA, s.safety_code9P})
-        std::memset(group, 0xFF, 3);
+    for (uint8_t* group : {s.enable_trials, s.disable_trials}) std::memset(group, 0xFF, 4);
+    for (uint8_t* group : {s.safety_code9, s.safety_codeA, s.safety_code9P}) std::memset(group, 0xFF, 3);
     s.comment.capacity = sizeof s.comment.db_comment;
     std::memcpy(s.vcpi_note, "  VCPI present ", sizeof s.vcpi_note);
     s.checkpoint_count = 1;
@@ -730,8 +726,7 @@ TEST_F(PmconfDos, CheckpointIsReplacedRecoveredAndValidated)
 
     const std::string& again = dos.result(recovered).output;
     EXPECT_EQ(dos.result(recovered).errorlevel, 0) << again;
-    EXPECT_NE(again.find("Restarting after checkpoint " + std::to_string(count) + " \r\n"), std::string::npos)
-        << again;
+    EXPECT_NE(again.find("Restarting after checkpoint " + std::to_string(count) + " \r\n"), std::string::npos) << again;
     EXPECT_EQ(again.find("A20 enabled"), std::string::npos) << "resumed at the verdict: " << again;
 
     const std::string unreadable =
@@ -763,8 +758,7 @@ TEST_F(PmconfDos, ReadOnlyFilesAreRefused)
     dos.write_file("RO.EXE", kernel_bytes);
     dos.write_file("RW.EXE", kernel_bytes);
     dos.write_file("RO.DB", "; kept\r\n");
-    for (const char* name : {"RO.EXE", "RO.DB"})
-        chmod((dos.folder() + "/c/" + name).c_str(), 0444);
+    for (const char* name : {"RO.EXE", "RO.DB"}) chmod((dos.folder() + "/c/" + name).c_str(), 0444);
     size_t forced = dos.add_command("PMCONF.EXE -kRO.EXE -f1/1/1/0/0");
     size_t configured = dos.add_command("PMCONF.EXE -kRO.EXE", "          ");
     size_t writable = dos.add_command("PMCONF.EXE -kRW.EXE -f1/1/1/0/0");

@@ -22,19 +22,17 @@ std::string reference_bios_id(const std::string& rom)
         auto c = static_cast<uint8_t>(rom[at]);
         return c >= 0x20 && c <= 0x7E;
     };
-    for (const char* needle : {"Version", "version", "BIOSIBM", "Phoenix", "Award", "AMI", "CHIPS", "DTK",
-                               "Copyright", "COPYRIGHT"}) {
+    for (const char* needle :
+         {"Version", "version", "BIOSIBM", "Phoenix", "Award", "AMI", "CHIPS", "DTK", "Copyright", "COPYRIGHT"}) {
         size_t position = 0x8000;
         while (position < 0xFFFF) {
             size_t end = position;
-            while (end < 0xFFFF && rom[end] != '\0')
-                ++end;
+            while (end < 0xFFFF && rom[end] != '\0') ++end;
             std::string text = rom.substr(position, end - position);
             size_t hit = text.find(needle);
             if (hit != std::string::npos) {
                 size_t from = position + hit;
-                while (from > 0 && printable(from - 1))
-                    --from;
+                while (from > 0 && printable(from - 1)) --from;
                 std::string id;
                 while (id.size() < 80 && from + id.size() < 0x10000 && printable(from + id.size()))
                     id += rom[from + id.size()];

@@ -20,8 +20,7 @@ TEST(DosRuntime, ArgumentsOutputAndExitStatus)
 
     EXPECT_EQ(dos.result(plain).output, "Hello from DOS, 0 argument(s)\r\n");
     EXPECT_EQ(dos.result(plain).errorlevel, 0);
-    EXPECT_EQ(dos.result(args).output,
-              "Hello from DOS, 4 argument(s)\r\n[7]\r\n[\"a]\r\n[b\"]\r\n[-kX.EXE]\r\n");
+    EXPECT_EQ(dos.result(args).output, "Hello from DOS, 4 argument(s)\r\n[7]\r\n[\"a]\r\n[b\"]\r\n[-kX.EXE]\r\n");
     EXPECT_EQ(dos.result(args).errorlevel, 7);
     EXPECT_EQ(dos.result(high).errorlevel, 1);
 }

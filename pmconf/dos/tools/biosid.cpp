@@ -21,12 +21,10 @@ public:
 int main(int argc, char** argv)
 {
     int repeat = 0;
-    for (const char* d = argc > 1 ? argv[1] : "1"; *d >= '0' && *d <= '9'; ++d)
-        repeat = repeat * 10 + (*d - '0');
+    for (const char* d = argc > 1 ? argv[1] : "1"; *d >= '0' && *d <= '9'; ++d) repeat = repeat * 10 + (*d - '0');
     MachineRom rom;
     char text[pmconf::bios_id_max + 1] = "";
-    for (int i = 0; i < repeat; ++i)
-        pmconf::find_bios_id(rom, text);
+    for (int i = 0; i < repeat; ++i) pmconf::find_bios_id(rom, text);
     printf("%d searches: [%s]\n", repeat, text);
     return 0;
 }

@@ -9,10 +9,7 @@
 
 namespace {
 
-void report(const char* what, bool ok)
-{
-    printf("%-24s %s\n", what, ok ? "ok" : "FAILED");
-}
+void report(const char* what, bool ok) { printf("%-24s %s\n", what, ok ? "ok" : "FAILED"); }
 
 }  // namespace
 
@@ -33,8 +30,7 @@ int main()
     report("append creates", f != nullptr && fputs("n\n", f) == 0 && fclose(f) == 0);
 
     unsigned char block[300];
-    for (int i = 0; i < 300; ++i)
-        block[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 300; ++i) block[i] = static_cast<unsigned char>(i);
     f = fopen("DATA.BIN", "w+b");
     bool ok = f != nullptr && fwrite(block, 1, 300, f) == 300;
     ok = ok && fseek(f, 10, SEEK_SET) == 0 && ftell(f) == 10;
@@ -64,12 +60,11 @@ int main()
     for (size_t start = 0; start < 4; ++start) {
         for (size_t length = 0; start + length <= 32; ++length) {
             for (size_t at = 0; at <= length; ++at) {
-                memset(text, 0x41 ^ 0x80, sizeof text);   // differs from 41h only in bit 7
-                text[start + length] = 0x41;               // just past the end: never found
+                memset(text, 0x41 ^ 0x80, sizeof text);  // differs from 41h only in bit 7
+                text[start + length] = 0x41;             // just past the end: never found
                 if (at < length) {
                     text[start + at] = 0x41;
-                    if (at + 1 < length)
-                        text[start + at + 1] = 0x41;
+                    if (at + 1 < length) text[start + at + 1] = 0x41;
                 }
                 void* hit = memchr(text + start, 0x41, length);
                 found_all = found_all && hit == (at < length ? text + start + at : nullptr);

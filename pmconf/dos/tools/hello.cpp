@@ -7,10 +7,8 @@
 int main(int argc, char** argv)
 {
     printf("Hello from DOS, %d argument(s)\n", argc - 1);
-    for (int i = 1; i < argc; ++i)
-        printf("[%s]\n", argv[i]);
+    for (int i = 1; i < argc; ++i) printf("[%s]\n", argv[i]);
     int status = 0;
-    if (argc > 1 && argv[1][0] >= '0' && argv[1][0] <= '9')
-        status = argv[1][0] - '0';
+    if (argc > 1 && argv[1][0] >= '0' && argv[1][0] <= '9') status = argv[1][0] - '0';
     return status;
 }

@@ -18,10 +18,7 @@ using namespace pmconf;
 
 namespace {
 
-void report(const char* what, bool ok)
-{
-    printf("%-28s %s\n", what, ok ? "ok" : "FAILED");
-}
+void report(const char* what, bool ok) { printf("%-28s %s\n", what, ok ? "ok" : "FAILED"); }
 
 uint16_t current_ds()
 {
@@ -106,12 +103,13 @@ int main()
     switch_series(run, 3);
     bool real_again = (m.processor->store_msw() & 1) == 0 && current_ds() == segs.data;
     m.processor->enable_interrupts();
-    report("protected mode and back", real_again && !a20_is_on(*m.memory) && m.ports->port_in(pic_master_mask) == master);
+    report("protected mode and back",
+           real_again && !a20_is_on(*m.memory) && m.ports->port_in(pic_master_mask) == master);
     report("interrupts after the switches", wait_ticks(m, 2));
     uint8_t idtr[6];
     m.processor->store_idtr(idtr);
-    report("real-mode interrupt table", idtr[0] == 0xFF && idtr[1] == 0xFF && idtr[2] == 0 &&
-                                            idtr[3] == 0 && idtr[4] == 0 && idtr[5] == 0);
+    report("real-mode interrupt table",
+           idtr[0] == 0xFF && idtr[1] == 0xFF && idtr[2] == 0 && idtr[3] == 0 && idtr[4] == 0 && idtr[5] == 0);
 
     AnalysisData& d = run.data();
     m.processor->disable_interrupts();

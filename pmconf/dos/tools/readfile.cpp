@@ -18,12 +18,10 @@ int main(int argc, char** argv)
         return 1;
     }
     void* block = malloc(block_size);
-    if (block == nullptr)
-        return 1;
+    if (block == nullptr) return 1;
     unsigned long total = 0;
     size_t got;
-    while ((got = fread(block, 1, block_size, f)) != 0)
-        total += got;
+    while ((got = fread(block, 1, block_size, f)) != 0) total += got;
     fclose(f);
     printf("%lu bytes read\n", total);
     return 0;

@@ -16,10 +16,7 @@ namespace {
 
 constexpr size_t dos_path_max = 128;
 
-uint32_t offset_of(const void* p)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
+uint32_t offset_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Function 56h: false when DOS refuses (the old name missing, the new one taken).
 bool rename_file(const char* from, const char* to)
@@ -47,25 +44,20 @@ bool same_text_ignoring_case(const char* a, const char* b)
 {
     const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (upper(*a) != upper(*b))
-            return false;
+        if (upper(*a) != upper(*b)) return false;
     return *a == *b;
 }
 
 bool exists(const char* name)
 {
     FILE* f = fopen(name, "rb");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) return false;
     fclose(f);
     return true;
 }
 
 // The backup of target while it is being replaced: its name with a '~' behind.
-void backup_name(const char* target, char out[dos_path_max])
-{
-    snprintf(out, dos_path_max, "%s~", target);
-}
+void backup_name(const char* target, char out[dos_path_max]) { snprintf(out, dos_path_max, "%s~", target); }
 
 OpenStatus open_regular(const char* name, const char* mode, FILE*& file)
 {
@@ -73,12 +65,10 @@ OpenStatus open_regular(const char* name, const char* mode, FILE*& file)
     file = fopen(name, mode);
     if (file == nullptr) {
         switch (errno) {
-        case ENOENT:
-            return OpenStatus::not_found;
+        case ENOENT: return OpenStatus::not_found;
         case EACCES:  // also the read-only attribute and a directory: DOS tells them not apart
             return OpenStatus::access_denied;
-        default:
-            return OpenStatus::other;
+        default: return OpenStatus::other;
         }
     }
     uint16_t info = 0;
@@ -92,10 +82,7 @@ OpenStatus open_regular(const char* name, const char* mode, FILE*& file)
 
 }  // namespace
 
-OpenStatus open_for_update(const char* name, FILE*& file)
-{
-    return open_regular(name, "r+b", file);
-}
+OpenStatus open_for_update(const char* name, FILE*& file) { return open_regular(name, "r+b", file); }
 
 OpenStatus open_for_reading(const char* name, bool writable, FILE*& file)
 {
@@ -110,15 +97,9 @@ OpenStatus create_replacement(const char* name, FILE*& file)
 }
 
 // The runtime's streams hold nothing back: each write has reached DOS.
-bool flush_to_medium(FILE* file)
-{
-    return fflush(file) == 0;
-}
+bool flush_to_medium(FILE* file) { return fflush(file) == 0; }
 
-bool close_durably(FILE* file)
-{
-    return fclose(file) == 0;
-}
+bool close_durably(FILE* file) { return fclose(file) == 0; }
 
 bool replace_file(const char* replacement, const char* target)
 {
@@ -128,8 +109,7 @@ bool replace_file(const char* replacement, const char* target)
     // A target that cannot be moved aside stays, and the rename below fails.
     const bool had_target = rename_file(target, backup);
     if (!rename_file(replacement, target)) {
-        if (had_target)
-            rename_file(backup, target);
+        if (had_target) rename_file(backup, target);
         return false;
     }
     remove(backup);
@@ -140,19 +120,12 @@ void recover_replaced(const char* target)
 {
     char backup[dos_path_max];
     backup_name(target, backup);
-    if (!exists(target) && exists(backup))
-        rename_file(backup, target);
+    if (!exists(target) && exists(backup)) rename_file(backup, target);
 }
 
-bool still_writable(FILE*)
-{
-    return true;
-}
+bool still_writable(FILE*) { return true; }
 
-LockStatus lock_exclusive(FILE*)
-{
-    return LockStatus::locked;
-}
+LockStatus lock_exclusive(FILE*) { return LockStatus::locked; }
 
 void unlock(FILE*) {}
 
@@ -160,8 +133,7 @@ bool is_same_file(FILE*, const char* open_name, const char* name)
 {
     char a[dos_path_max];
     char b[dos_path_max];
-    if (true_name(open_name, a) && true_name(name, b))
-        return same_text_ignoring_case(a, b);
+    if (true_name(open_name, a) && true_name(name, b)) return same_text_ignoring_case(a, b);
     return same_text_ignoring_case(open_name, name);
 }
 

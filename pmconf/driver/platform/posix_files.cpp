@@ -33,10 +33,9 @@ OpenStatus status_from_errno(int e)
     case ETXTBSY:  // a program being run cannot be written
     case EISDIR:   // a directory cannot be opened as a file
         return OpenStatus::access_denied;
-    case ENXIO:    // a FIFO without a reader, a device without its unit
+    case ENXIO:  // a FIFO without a reader, a device without its unit
         return OpenStatus::not_regular;
-    default:
-        return OpenStatus::other;
+    default: return OpenStatus::other;
     }
 }
 
@@ -46,8 +45,7 @@ OpenStatus open_regular(const char* name, int flags, bool writable, const char* 
 {
     file = nullptr;
     int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return status_from_errno(errno);
+    if (fd < 0) return status_from_errno(errno);
     struct stat st;
     OpenStatus status = OpenStatus::opened;
     if (fstat(fd, &st) != 0)
@@ -60,22 +58,15 @@ OpenStatus open_regular(const char* name, int flags, bool writable, const char* 
         status = OpenStatus::read_only;
     else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, mode)) == nullptr)
         status = OpenStatus::other;
-    if (status != OpenStatus::opened)
-        ::close(fd);
+    if (status != OpenStatus::opened) ::close(fd);
     return status;
 }
 
-bool same_inode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
-OpenStatus open_for_update(const char* name, FILE*& file)
-{
-    return open_regular(name, O_RDWR, true, "r+b", file);
-}
+OpenStatus open_for_update(const char* name, FILE*& file) { return open_regular(name, O_RDWR, true, "r+b", file); }
 
 OpenStatus open_for_reading(const char* name, bool writable, FILE*& file)
 {
@@ -85,11 +76,9 @@ OpenStatus open_for_reading(const char* name, bool writable, FILE*& file)
 OpenStatus create_replacement(const char* name, FILE*& file)
 {
     file = nullptr;
-    if (::unlink(name) != 0 && errno != ENOENT)
-        return status_from_errno(errno);
+    if (::unlink(name) != 0 && errno != ENOENT) return status_from_errno(errno);
     int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return status_from_errno(errno);
+    if (fd < 0) return status_from_errno(errno);
     file = fdopen(fd, "wb");
     if (file == nullptr) {
         ::close(fd);
@@ -99,10 +88,7 @@ OpenStatus create_replacement(const char* name, FILE*& file)
     return OpenStatus::opened;
 }
 
-bool flush_to_medium(FILE* file)
-{
-    return fflush(file) == 0 && fsync(fileno(file)) == 0;
-}
+bool flush_to_medium(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
 bool close_durably(FILE* file)
 {
@@ -114,8 +100,7 @@ bool replace_file(const char* replacement, const char* target)
 {
     // The replacement keeps the permissions that the user gave the file.
     struct stat st;
-    if (::stat(target, &st) == 0)
-        ::chmod(replacement, st.st_mode & 07777);
+    if (::stat(target, &st) == 0) ::chmod(replacement, st.st_mode & 07777);
     return ::rename(replacement, target) == 0;
 }
 
@@ -132,31 +117,23 @@ LockStatus lock_exclusive(FILE* file)
     constexpr auto poll = std::chrono::milliseconds(20);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms);
     for (;;) {
-        if (flock(fileno(file), LOCK_EX | LOCK_NB) == 0)
-            return LockStatus::locked;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return LockStatus::failed;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return LockStatus::held_elsewhere;
+        if (flock(fileno(file), LOCK_EX | LOCK_NB) == 0) return LockStatus::locked;
+        if (errno != EWOULDBLOCK && errno != EINTR) return LockStatus::failed;
+        if (std::chrono::steady_clock::now() >= deadline) return LockStatus::held_elsewhere;
         std::this_thread::sleep_for(poll);
     }
 }
 
-void unlock(FILE* file)
-{
-    flock(fileno(file), LOCK_UN);
-}
+void unlock(FILE* file) { flock(fileno(file), LOCK_UN); }
 
 bool is_same_file(FILE* file, const char* open_name, const char* name)
 {
     struct stat opened, named;
-    if (fstat(fileno(file), &opened) == 0 && ::stat(name, &named) == 0 && same_inode(opened, named))
-        return true;
+    if (fstat(fileno(file), &opened) == 0 && ::stat(name, &named) == 0 && same_inode(opened, named)) return true;
     // The same name in the current directory, as DOS compares names.
     const char* slash = strrchr(open_name, '/');
     const char* base = slash != nullptr ? slash + 1 : open_name;
-    if (strcasecmp(base, name) != 0)
-        return false;
+    if (strcasecmp(base, name) != 0) return false;
     std::string directory = slash != nullptr ? std::string(open_name, static_cast<size_t>(slash - open_name) + 1) : ".";
     struct stat here, there;
     return ::stat(".", &here) == 0 && ::stat(directory.c_str(), &there) == 0 && same_inode(here, there);

@@ -33,20 +33,18 @@ Machine machine(unsigned index)
     };
     const unsigned* s = settings[index % 6];
     unsigned long checksum = (static_cast<unsigned long>(index) * 2654435761ul) & 0xFFFFFFFFul;
-    if (checksum == 0)
-        checksum = 1;
+    if (checksum == 0) checksum = 1;
     char text[80];
-    std::snprintf(text, sizeof text, "Generated BIOS for the merge benchmark, Version %u.%02u", index % 7,
-                  index % 100);
+    std::snprintf(text, sizeof text, "Generated BIOS for the merge benchmark, Version %u.%02u", index % 7, index % 100);
     return {s[0], s[1], s[2], s[3], s[4], checksum, text};
 }
 
 std::string record(const Machine& m, bool configure, const char* comment)
 {
     char line[200];
-    std::snprintf(line, sizeof line, "; %s\r\ndb_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 000h 00000h 00000h\r\n",
-                  configure ? m.bios_text.c_str() : comment, m.enable, m.disable, m.shutdown, m.flags, m.other,
-                  m.checksum);
+    std::snprintf(
+        line, sizeof line, "; %s\r\ndb_entry 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 000h 00000h 00000h\r\n",
+        configure ? m.bios_text.c_str() : comment, m.enable, m.disable, m.shutdown, m.flags, m.other, m.checksum);
     return (configure ? std::string("Please send this file to Ardenvale International.\r\n\r\n\r\n") : "") + line;
 }
 
@@ -76,11 +74,9 @@ double run_seconds(const fs::path& dir, const std::vector<std::string>& argv)
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
+        if (chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -119,8 +115,7 @@ int main(int argc, char** argv)
         }
     }
     bool own_dir = dir.empty();
-    if (own_dir)
-        dir = fs::temp_directory_path() / ("pmdb-bench-" + std::to_string(getpid()));
+    if (own_dir) dir = fs::temp_directory_path() / ("pmdb-bench-" + std::to_string(getpid()));
     const std::string pmdb = (fs::canonical("/proc/self/exe").parent_path() / "pmdb").string();
 
     std::printf("generating %u copy files in %s\n", n, dir.c_str());

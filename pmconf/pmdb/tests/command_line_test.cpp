@@ -25,28 +25,43 @@ TEST(CommandLine, AcceptedForms)
         {{"list", "-kK.EXE"}, CommandKind::list, "K.EXE", "", {}, {}, pmdb::Winner::none, false},
         {{"list", "-k", "-odd"}, CommandKind::list, "-odd", "", {}, {}, pmdb::Winner::none, false},
         {{"list", "--kernel=a/K.EXE"}, CommandKind::list, "a/K.EXE", "", {}, {}, pmdb::Winner::none, false},
-        {{"merge", "a.DB", "-o", "all.db", "b.DB", "--winner=last"}, CommandKind::merge, "PMCORE.EXE", "all.db",
-         {"a.DB", "b.DB"}, {}, pmdb::Winner::last, false},
-        {{"merge", "--files-from=list.txt"}, CommandKind::merge, "PMCORE.EXE", "", {}, {"list.txt"},
-         pmdb::Winner::none, false},
-        {{"merge", "--", "-o", "-"}, CommandKind::merge, "PMCORE.EXE", "", {"-o", "-"}, {}, pmdb::Winner::none,
+        {{"merge", "a.DB", "-o", "all.db", "b.DB", "--winner=last"},
+         CommandKind::merge,
+         "PMCORE.EXE",
+         "all.db",
+         {"a.DB", "b.DB"},
+         {},
+         pmdb::Winner::last,
          false},
-        {{"apply", "--replace", "-k", "K.EXE", "x.DB", "--winner", "first"}, CommandKind::apply, "K.EXE", "",
-         {"x.DB"}, {}, pmdb::Winner::first, true},
+        {{"merge", "--files-from=list.txt"},
+         CommandKind::merge,
+         "PMCORE.EXE",
+         "",
+         {},
+         {"list.txt"},
+         pmdb::Winner::none,
+         false},
+        {{"merge", "--", "-o", "-"}, CommandKind::merge, "PMCORE.EXE", "", {"-o", "-"}, {}, pmdb::Winner::none, false},
+        {{"apply", "--replace", "-k", "K.EXE", "x.DB", "--winner", "first"},
+         CommandKind::apply,
+         "K.EXE",
+         "",
+         {"x.DB"},
+         {},
+         pmdb::Winner::first,
+         true},
         {{"apply", "x.DB", "--help"}, CommandKind::help, "PMCORE.EXE", "", {"x.DB"}, {}, pmdb::Winner::none, false},
         {{"--help"}, CommandKind::help, "PMCORE.EXE", "", {}, {}, pmdb::Winner::none, false},
     };
     for (const Case& c : cases) {
         std::string joined;
-        for (const std::string& a : c.args)
-            joined += a + " ";
+        for (const std::string& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
         pmdb::Command command;
         std::string error;
         ASSERT_TRUE(pmdb::parse_command_line(c.args, command, error)) << error;
         EXPECT_EQ(command.kind, c.kind);
-        if (c.kind == CommandKind::help)
-            continue;
+        if (c.kind == CommandKind::help) continue;
         EXPECT_EQ(command.kernel, c.kernel);
         EXPECT_EQ(command.output, c.output);
         EXPECT_EQ(command.files, c.files);

@@ -93,7 +93,8 @@ TEST(CopyFileReader, TableOfFiles)
     const std::string header = "Please send this file to Ardenvale International.\r\n\r\n\r\n";
     const std::string e1 = "db_entry 002h 002h 002h 00000h 00000h 05536306Dh 000h 00000h 00000h";
     const std::string e2 = "db_entry 003h 003h 002h 00006h 00008h 012AB34CDh 000h 00000h 00000h";
-    const std::string bad_entry = "fault 2: " + std::string(pmconf::db_copy_fault_text(pmconf::DbCopyFault::bad_entry_line));
+    const std::string bad_entry = "fault 2: " +
+                                  std::string(pmconf::db_copy_fault_text(pmconf::DbCopyFault::bad_entry_line));
     struct Case {
         const char* name;
         std::string bytes;
@@ -102,7 +103,8 @@ TEST(CopyFileReader, TableOfFiles)
     const std::vector<Case> cases = {
         {"empty file", "", {}},
         {"header only", header, {}},
-        {"a configure run", header + "; Award BIOS v4.5\r\n" + e1 + "\r\n",
+        {"a configure run",
+         header + "; Award BIOS v4.5\r\n" + e1 + "\r\n",
          {"record 4-5 header [Award BIOS v4.5] " + e1}},
         {"two analyse-only runs, the typed comments keep their CR",
          "; first\r\r\n" + e1 + "\r\n; \r\r\n" + e2 + "\r\n",
@@ -110,26 +112,35 @@ TEST(CopyFileReader, TableOfFiles)
         {"a configure run appended after an analyse-only run",
          "; note\r\r\n" + e1 + "\r\n" + header + "; ROM text\r\n" + e2 + "\r\n",
          {"record 1-2 [note\r] " + e1, "record 6-7 header [ROM text] " + e2}},
-        {"LF line ends and no line end at the end", "; unix\n" + e1 + "\n; last\n" + e2,
+        {"LF line ends and no line end at the end",
+         "; unix\n" + e1 + "\n; last\n" + e2,
          {"record 1-2 [unix] " + e1, "record 3-4 [last] " + e2}},
         {"an empty comment whose blank was stripped", ";\r\n" + e1 + "\r\n", {"record 1-2 [] " + e1}},
         {"a bad entry line", "; c\r\n" + e1.substr(0, 30) + "\r\n", {bad_entry}},
-        {"an entry without its comment", e1 + "\r\n",
+        {"an entry without its comment",
+         e1 + "\r\n",
          {"fault 1: a db_entry line without the comment line in front of it"}},
-        {"a comment at the end", "; c\r\n" + e1 + "\r\n; dangling\r\n; more\r\n",
+        {"a comment at the end",
+         "; c\r\n" + e1 + "\r\n; dangling\r\n; more\r\n",
          {"record 1-2 [c] " + e1, "fault 3: a comment without a db_entry line behind it"}},
-        {"a machine's typed comment and BIOS text, as merged", "; typed\r\r\n; \r\n; ROM text\r\n" + e1 + "\r\n",
+        {"a machine's typed comment and BIOS text, as merged",
+         "; typed\r\r\n; \r\n; ROM text\r\n" + e1 + "\r\n",
          {"record 1-4 [typed\r||ROM text] " + e1}},
-        {"a comment torn from its entry, then a configure run", "; torn\r\n" + header + "; ROM\r\n" + e2 + "\r\n",
+        {"a comment torn from its entry, then a configure run",
+         "; torn\r\n" + header + "; ROM\r\n" + e2 + "\r\n",
          {"fault 1: a comment without a db_entry line behind it", "record 5-6 header [ROM] " + e2}},
-        {"an empty line between comment and entry", "; c\r\n\r\n" + e1 + "\r\n",
+        {"an empty line between comment and entry",
+         "; c\r\n\r\n" + e1 + "\r\n",
          {"fault 1: a comment without a db_entry line behind it",
           "fault 3: a db_entry line without the comment line in front of it"}},
-        {"program bytes", std::string("MZ\x90\x00\x03\r\n", 7) + "; c\r\n" + e1 + "\r\n",
+        {"program bytes",
+         std::string("MZ\x90\x00\x03\r\n", 7) + "; c\r\n" + e1 + "\r\n",
          {"fault 1: a zero byte in the line", "record 2-3 [c] " + e1}},
-        {"text that is no copy file line", "hello\r\n; c\r\n" + e1 + "\r\n",
+        {"text that is no copy file line",
+         "hello\r\n; c\r\n" + e1 + "\r\n",
          {"fault 1: not a line of a copy file", "record 2-3 [c] " + e1}},
-        {"a zero byte in a comment", std::string("; a\0b\r\n", 7) + e1 + "\r\n",
+        {"a zero byte in a comment",
+         std::string("; a\0b\r\n", 7) + e1 + "\r\n",
          {"fault 1: a zero byte in the line", "fault 2: a db_entry line without the comment line in front of it"}},
     };
     for (const Case& c : cases) {

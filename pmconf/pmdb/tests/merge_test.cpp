@@ -13,10 +13,7 @@ namespace {
 using pmconf::MachineEntry;
 using pmdb::Winner;
 
-MachineEntry entry(uint8_t method, uint32_t checksum)
-{
-    return MachineEntry{2, 2, method, 0, 0, checksum, 0, 0, 0};
-}
+MachineEntry entry(uint8_t method, uint32_t checksum) { return MachineEntry{2, 2, method, 0, 0, checksum, 0, 0, 0}; }
 
 // Records of two files, a.DB and b.DB, in the order given.
 pmdb::CopySet copy_set(const std::vector<pmdb::SourcedRecord>& records)
@@ -35,8 +32,7 @@ std::vector<std::string> merged(const pmdb::CopySet& set, const pmdb::Merge& m)
         char text[32];
         std::snprintf(text, sizeof text, "%08X %d ", r.winner->entry.rom_checksum, r.winner->entry.shutdown_method);
         std::string comments;
-        for (const std::string* c : r.comments)
-            comments += (comments.empty() ? "" : "|") + *c;
+        for (const std::string* c : r.comments) comments += (comments.empty() ? "" : "|") + *c;
         out.push_back(text + comments + " " + set.source(*r.winner));
     }
     return out;
@@ -90,8 +86,7 @@ TEST(Merge, DifferentEntriesForOneChecksum)
         EXPECT_EQ(conflict.checksum, 0x50u);
         // Each different entry once, by its first source.
         std::vector<std::string> sources;
-        for (const pmdb::SourcedRecord* r : conflict.entries)
-            sources.push_back(set.source(*r));
+        for (const pmdb::SourcedRecord* r : conflict.entries) sources.push_back(set.source(*r));
         EXPECT_EQ(sources, (std::vector<std::string>{"a.DB:2", "a.DB:6", "b.DB:4"}));
         if (c.winner_source == nullptr)
             EXPECT_EQ(conflict.winner, nullptr);

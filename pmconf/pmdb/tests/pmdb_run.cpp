@@ -13,8 +13,7 @@ extern char** environ;
 
 namespace pmdb_test {
 
-PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args,
-                    const std::string& input)
+PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args, const std::string& input)
 {
     pmconf_test::ScratchDir io;
     const std::string in = io.file("in"), out = io.file("out"), err = io.file("err");
@@ -22,8 +21,7 @@ PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::s
 
     const std::string program = testsupport::program_path("pmdb");
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -35,11 +33,9 @@ PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::s
     pid_t pid;
     int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + program);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        throw std::runtime_error("waitpid failed");
+    if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {pmconf_test::read_file(out), pmconf_test::read_file(err), code};
 }

@@ -45,10 +45,7 @@ std::string record(const std::string& comment, const std::string& line)
     return "; " + comment + "\r\n" + line + "\r\n";
 }
 
-std::string fixture(const std::string& name)
-{
-    return read_file(std::string(PMDB_FIXTURES) + "/" + name);
-}
+std::string fixture(const std::string& name) { return read_file(std::string(PMDB_FIXTURES) + "/" + name); }
 
 TEST(PmdbMerge, TableOfCopyFiles)
 {
@@ -70,48 +67,72 @@ TEST(PmdbMerge, TableOfCopyFiles)
           {"b.DB", configure_record("Vectra", vectra_line) + configure_record("AT BIOS 3.10", at_line)}},
          {"a.DB", "b.DB"},
          record("Vectra", vectra_line) + "; AT BIOS 3.10\r\n" + record("bench\r", at_line),
-         "pmdb: 2 machines from 4 records\n", 0},
+         "pmdb: 2 machines from 4 records\n",
+         0},
         {"a conflict stops the run with both sources",
          {{"a.DB", configure_record("AT", at_line)}, {"b.DB", record("PS/2", ps2_line) + record("AT 386", at_386)}},
-         {"a.DB", "b.DB"}, "",
+         {"a.DB", "b.DB"},
+         "",
          "pmdb: BIOS checksum 5536306Dh has different entries:\n"
-         "pmdb:   a.DB:5: " + at_line + "\n"
-         "pmdb:   b.DB:4: " + at_386 + "\n"
-         "pmdb: 1 conflict; nothing written (--winner=first or --winner=last decides)\n", 1},
+         "pmdb:   a.DB:5: " +
+             at_line +
+             "\n"
+             "pmdb:   b.DB:4: " +
+             at_386 +
+             "\n"
+             "pmdb: 1 conflict; nothing written (--winner=first or --winner=last decides)\n",
+         1},
         {"the last one wins when asked",
          {{"a.DB", configure_record("AT", at_line)}, {"b.DB", record("AT 386", at_386)}},
-         {"--winner=last", "a.DB", "b.DB"}, record("AT 386", at_386),
+         {"--winner=last", "a.DB", "b.DB"},
+         record("AT 386", at_386),
          "pmdb: BIOS checksum 5536306Dh has different entries:\n"
-         "pmdb:   a.DB:5: " + at_line + "\n"
-         "pmdb:   b.DB:2: " + at_386 + "\n"
-         "pmdb:   b.DB:2 wins (--winner=last)\n"
-         "pmdb: 1 machine from 2 records\n", 0},
+         "pmdb:   a.DB:5: " +
+             at_line +
+             "\n"
+             "pmdb:   b.DB:2: " +
+             at_386 +
+             "\n"
+             "pmdb:   b.DB:2 wins (--winner=last)\n"
+             "pmdb: 1 machine from 2 records\n",
+         0},
         {"malformed lines and entries no analysis writes, each as file:line",
          {{"a.DB", record("fine", ps2_line)},
           {"b.DB", "; cut\r\ndb_entry 002h 002h\r\n" + record("none found", inconclusive) + "stray\r\n"}},
-         {"a.DB", "b.DB", "missing.DB"}, "",
+         {"a.DB", "b.DB", "missing.DB"},
+         "",
          "pmdb: b.DB:2: a db_entry line not in the form db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh "
          "0XXXXh 0XXXXh\n"
          "pmdb: b.DB:4: A20 enable method FFh: none was found (an inconclusive analysis)\n"
          "pmdb: b.DB:5: not a line of a copy file\n"
          "pmdb: cannot read missing.DB: No such file or directory\n"
-         "pmdb: nothing written\n", 1},
+         "pmdb: nothing written\n",
+         1},
         {"empty files and a header alone",
-         {{"a.DB", ""}, {"b.DB", header}}, {"a.DB", "b.DB"}, "", "pmdb: 0 machines from 0 records\n", 0},
+         {{"a.DB", ""}, {"b.DB", header}},
+         {"a.DB", "b.DB"},
+         "",
+         "pmdb: 0 machines from 0 records\n",
+         0},
         // Written by the DOS build under DOSBox: a configure run, then an
         // analyse-only run of the same machine with a typed comment.
-        {"a copy file of the DOS build", {{"31F3810F.DB", dos}}, {"31F3810F.DB"}, dos_merged,
-         "pmdb: 1 machine from 2 records\n", 0},
+        {"a copy file of the DOS build",
+         {{"31F3810F.DB", dos}},
+         {"31F3810F.DB"},
+         dos_merged,
+         "pmdb: 1 machine from 2 records\n",
+         0},
         {"names from a list, with the DOS file among them",
          {{"a.DB", record("Vectra", vectra_line)}, {"31F3810F.DB", dos}, {"list.txt", "a.DB\r\n\r\n31F3810F.DB\n"}},
          {"--files-from=list.txt"},
-         record("Vectra", vectra_line) + dos_merged, "pmdb: 2 machines from 3 records\n", 0},
+         record("Vectra", vectra_line) + dos_merged,
+         "pmdb: 2 machines from 3 records\n",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        for (const auto& [name, bytes] : c.files)
-            write_file(dir.file(name), bytes);
+        for (const auto& [name, bytes] : c.files) write_file(dir.file(name), bytes);
         std::vector<std::string> args{"merge"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         pmdb_test::PmdbResult r = run_pmdb(dir, args);
@@ -145,8 +166,7 @@ TEST(PmdbMerge, OutputFileIsReplacedWholeOrLeftAlone)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir.file("ALL.DB")), merged);
     size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
-        ++files;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 3u);
 }
 
@@ -199,27 +219,46 @@ TEST_F(PmdbKernel, ApplyRefusesAndWritesNothing)
         std::string out, err;
     };
     const std::vector<Case> cases = {
-        {"an entry that differs from the table's", 3, at_other + free_slot + free_slot,
-         record("AT", at_line) + record("PS/2", ps2_line), {},
-         "5536306Dh slot 0: the table holds " + at_386 + "; kept (in.DB:2)\n"
-         "5F222751h slot 1: added (in.DB:4)\n",
+        {"an entry that differs from the table's",
+         3,
+         at_other + free_slot + free_slot,
+         record("AT", at_line) + record("PS/2", ps2_line),
+         {},
+         "5536306Dh slot 0: the table holds " + at_386 +
+             "; kept (in.DB:2)\n"
+             "5F222751h slot 1: added (in.DB:4)\n",
          "pmdb: 1 entry differs from the table's; nothing written (--replace takes the copy files')\n"},
-        {"no room for two of three", 2, at_slot + free_slot,
-         record("AT", at_line) + record("PS/2", ps2_line) + record("Vectra", vectra_line), {},
+        {"no room for two of three",
+         2,
+         at_slot + free_slot,
+         record("AT", at_line) + record("PS/2", ps2_line) + record("Vectra", vectra_line),
+         {},
          "00001234h slot 1: added (in.DB:6)\n"
          "5536306Dh slot 0: already in the table with this entry (in.DB:2)\n"
          "5F222751h: no free slot (in.DB:4)\n",
          "pmdb: no room in the table: 1 record did not fit; nothing written\n"},
-        {"one bad record among good ones", 3, free_slot + free_slot + free_slot,
-         record("AT", at_line) + "; x\r\n" + inconclusive + "\r\n", {}, "",
+        {"one bad record among good ones",
+         3,
+         free_slot + free_slot + free_slot,
+         record("AT", at_line) + "; x\r\n" + inconclusive + "\r\n",
+         {},
+         "",
          "pmdb: in.DB:4: A20 enable method FFh: none was found (an inconclusive analysis)\n"
          "pmdb: nothing written\n"},
-        {"a conflict between copy files", 3, free_slot + free_slot + free_slot,
-         record("AT", at_line) + record("AT", at_386), {"--replace"}, "",
+        {"a conflict between copy files",
+         3,
+         free_slot + free_slot + free_slot,
+         record("AT", at_line) + record("AT", at_386),
+         {"--replace"},
+         "",
          "pmdb: BIOS checksum 5536306Dh has different entries:\n"
-         "pmdb:   in.DB:2: " + at_line + "\n"
-         "pmdb:   in.DB:4: " + at_386 + "\n"
-         "pmdb: 1 conflict; nothing written (--winner=first or --winner=last decides)\n"},
+         "pmdb:   in.DB:2: " +
+             at_line +
+             "\n"
+             "pmdb:   in.DB:4: " +
+             at_386 +
+             "\n"
+             "pmdb: 1 conflict; nothing written (--winner=first or --winner=last decides)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,8 +279,9 @@ TEST_F(PmdbKernel, ApplyReplacesOnlyWhenAsked)
     put_kernel(2, slot_bytes(2, 2, 4, 0x5536306D) + free_slot);
     write_file(dir.file("in.DB"), record("AT", at_line));
     pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "--replace", "in.DB"});
-    EXPECT_EQ(r.out, "5536306Dh slot 0: replaced " + at_386 + " (in.DB:2)\n"
-                     "pmdb: PMCORE.EXE: 0 added, 1 replaced, 0 already there\n");
+    EXPECT_EQ(r.out, "5536306Dh slot 0: replaced " + at_386 +
+                         " (in.DB:2)\n"
+                         "pmdb: PMCORE.EXE: 0 added, 1 replaced, 0 already there\n");
     EXPECT_EQ(r.status, 0);
     std::string expected = before;
     expected.replace(300 + 16, 16, at_slot);
@@ -324,13 +364,13 @@ TEST(PmdbKernelMessages, SameAsThePmconfOnes)
         {"count 0", kernel_image(10, 0, "", 10), "PMCONF: couldn't allocate memory\n"},
         {"negative count", kernel_image(10, -3, "", 10),
          "PMCONF: machine database in PMCORE has an invalid size (-3)\n"},
-        {"cut short", kernel_image(10, 4, std::string(20, '\0'), 0), "PMCONF: machine database in PMCORE is cut short\n"},
+        {"cut short", kernel_image(10, 4, std::string(20, '\0'), 0),
+         "PMCONF: machine database in PMCORE is cut short\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        if (!c.image.empty())
-            write_file(dir.file("PMCORE.EXE"), c.image);
+        if (!c.image.empty()) write_file(dir.file("PMCORE.EXE"), c.image);
         write_file(dir.file("in.DB"), record("AT", at_line));
         Result pmconf = run_pmconf(dir, "at286", {"-g"});
         ASSERT_EQ(pmconf.output, banner + c.message) << "the test's own expectation";

@@ -24,7 +24,8 @@ void make_sample_kernel(const std::string& path, int count)
 {
     testsupport::SessionOptions options;
     options.args = {path, std::to_string(count)};
-    testsupport::PipeRun run = testsupport::run_with_pipes(testsupport::program_path("make-sample-kernel"), "", options);
+    testsupport::PipeRun run = testsupport::run_with_pipes(testsupport::program_path("make-sample-kernel"), "",
+                                                           options);
     ASSERT_EQ(run.exit_status, 0);
 }
 
@@ -33,8 +34,7 @@ std::string copy_file_in(const ScratchDir& dir)
 {
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().extension() == ".DB")
-            found.push_back(e.path().string());
+        if (e.path().extension() == ".DB") found.push_back(e.path().string());
     EXPECT_EQ(found.size(), 1u);
     return found.empty() ? "" : found[0];
 }
@@ -55,8 +55,7 @@ TEST(RoundTrip, ConfiguredMachinesAppliedToAFreshKernelAreFoundThere)
         // A machine that hangs in a trial is rebooted and pmconf run again, as
         // its user would; the checkpoint carries the run past the failed test.
         Result r = run_pmconf(user, machine, {}, keys);
-        for (int reboot = 0; r.status == hang_status && reboot < 10; ++reboot)
-            r = run_pmconf(user, machine, {}, keys);
+        for (int reboot = 0; r.status == hang_status && reboot < 10; ++reboot) r = run_pmconf(user, machine, {}, keys);
         ASSERT_EQ(r.status, 0) << r.output;
         std::string copy = copy_file_in(user);
         ASSERT_FALSE(copy.empty());

@@ -12,10 +12,7 @@ namespace {
 using pmconf::MachineEntry;
 using pmdb::SlotAction;
 
-MachineEntry entry(uint8_t method, uint32_t checksum)
-{
-    return MachineEntry{2, 2, method, 0, 0, checksum, 0, 0, 0};
-}
+MachineEntry entry(uint8_t method, uint32_t checksum) { return MachineEntry{2, 2, method, 0, 0, checksum, 0, 0, 0}; }
 const MachineEntry free_slot{};
 
 const char* action_name(SlotAction a)
@@ -40,19 +37,33 @@ TEST(TablePlan, TableOfCases)
         std::vector<MachineEntry> table;
         std::vector<MachineEntry> records;  // sorted by checksum, as a merge gives them
         bool replace;
-        std::vector<std::string> steps;     // "action slot" per record
-        std::vector<MachineEntry> after;    // the table to be written (when writable)
+        std::vector<std::string> steps;   // "action slot" per record
+        std::vector<MachineEntry> after;  // the table to be written (when writable)
         bool writable;
     };
     const std::vector<Case> cases = {
-        {"new machines fill the free slots in order", {a, free_slot, free_slot, free_slot}, {b, c}, false,
-         {"add 1", "add 2"}, {a, b, c, free_slot}, true},
-        {"the same entry is left alone", {a, b, free_slot}, {a, b}, false, {"same 0", "same 1"}, {a, b, free_slot},
+        {"new machines fill the free slots in order",
+         {a, free_slot, free_slot, free_slot},
+         {b, c},
+         false,
+         {"add 1", "add 2"},
+         {a, b, c, free_slot},
          true},
-        {"a differing entry stops the run", {entry(3, 0xA), free_slot}, {a, b}, false, {"differs 0", "add 1"}, {},
+        {"the same entry is left alone",
+         {a, b, free_slot},
+         {a, b},
+         false,
+         {"same 0", "same 1"},
+         {a, b, free_slot},
+         true},
+        {"a differing entry stops the run",
+         {entry(3, 0xA), free_slot},
+         {a, b},
+         false,
+         {"differs 0", "add 1"},
+         {},
          false},
-        {"and is replaced when asked", {entry(3, 0xA), free_slot}, {a, b}, true, {"replace 0", "add 1"}, {a, b},
-         true},
+        {"and is replaced when asked", {entry(3, 0xA), free_slot}, {a, b}, true, {"replace 0", "add 1"}, {a, b}, true},
         {"no room for the second", {a, free_slot}, {b, c}, false, {"add 1", "no_room -1"}, {}, false},
         {"a full table still takes a machine already there", {a, b}, {a}, false, {"same 0"}, {a, b}, true},
         {"a free slot carrying the checksum is free", {forced_free, a}, {c}, false, {"add 0"}, {c, a}, true},
@@ -63,11 +74,10 @@ TEST(TablePlan, TableOfCases)
         SCOPED_TRACE(cs.name);
         pmdb::CopySet set;
         set.files = {"x.DB"};
-        for (const MachineEntry& e : cs.records)
-            set.records.push_back({e, {}, 0, 1});
+        for (const MachineEntry& e : cs.records) set.records.push_back({e, {}, 0, 1});
         pmdb::Merge merge = pmdb::merge_records(set, pmdb::Winner::none);
-        pmdb::TablePlan plan = pmdb::plan_table(cs.table.data(), static_cast<int16_t>(cs.table.size()),
-                                                merge.records, cs.replace);
+        pmdb::TablePlan plan = pmdb::plan_table(cs.table.data(), static_cast<int16_t>(cs.table.size()), merge.records,
+                                                cs.replace);
         std::vector<std::string> steps;
         for (const pmdb::PlanStep& s : plan.steps)
             steps.push_back(std::string(action_name(s.action)) + " " + std::to_string(s.slot));

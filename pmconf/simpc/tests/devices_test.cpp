@@ -40,7 +40,8 @@ void kbc_output_port(SimulatedPC& m, uint8_t value, bool pulse)
 bool a20_probe(SimulatedPC& m)
 {
     for (uint16_t i = 0; i < 16; ++i)
-        if (m.read_byte({static_cast<uint16_t>(0x20 + i), 0x0000}) != m.read_byte({static_cast<uint16_t>(0x30 + i), 0xFFFF}))
+        if (m.read_byte({static_cast<uint16_t>(0x20 + i), 0x0000}) !=
+            m.read_byte({static_cast<uint16_t>(0x30 + i), 0xFFFF}))
             return true;
     return false;
 }
@@ -161,11 +162,10 @@ struct EffectCase {
     const char* name;
     const char* machine;
     bool pulse;
-    int status;          // -1: the run goes on
+    int status;  // -1: the run goes on
     bool keyboard_dead;
 };
 void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.name; }
-
 
 class Kbc8042Effects : public ::testing::TestWithParam<EffectCase> {};
 
@@ -177,14 +177,13 @@ TEST_P(Kbc8042Effects, ProfileQuirksOfTheOutputPortWrite)
     EXPECT_EQ(f.pc().keyboard_dead(), c.keyboard_dead);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Machines, Kbc8042Effects,
-    ::testing::Values(EffectCase{"hang_without_pulse", "a20-hang", false, exit_status_hang, false},
-                      EffectCase{"hang_with_pulse", "a20-hang", true, exit_status_hang, false},
-                      EffectCase{"dead_keyboard_without_pulse", "a20-deadkbd", false, -1, true},
-                      EffectCase{"pulse_revives_keyboard", "a20-deadkbd", true, -1, false},
-                      EffectCase{"plain_controller", "at286", false, -1, false}),
-    [](const ::testing::TestParamInfo<EffectCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, Kbc8042Effects,
+                         ::testing::Values(EffectCase{"hang_without_pulse", "a20-hang", false, exit_status_hang, false},
+                                           EffectCase{"hang_with_pulse", "a20-hang", true, exit_status_hang, false},
+                                           EffectCase{"dead_keyboard_without_pulse", "a20-deadkbd", false, -1, true},
+                                           EffectCase{"pulse_revives_keyboard", "a20-deadkbd", true, -1, false},
+                                           EffectCase{"plain_controller", "at286", false, -1, false}),
+                         [](const ::testing::TestParamInfo<EffectCase>& i) { return std::string(i.param.name); });
 
 TEST(Kbc8042, DeadKeyboardHangsTheNextKeyRead)
 {
@@ -254,12 +253,15 @@ TEST(Pic8259, MaskedOrDisabledTicksWait)
 
 TEST(Cmos, ClockRunsOnSimulatedTimeInBcd)
 {
-    SimFixture f("at286", [](MachineProfile& p) {
-        p.clock_hours = 0x10;
-        p.clock_minutes = 0x59;
-        p.clock_seconds = 0x58;
-        p.key_ms = 3000;
-    }, "k");
+    SimFixture f(
+        "at286",
+        [](MachineProfile& p) {
+            p.clock_hours = 0x10;
+            p.clock_minutes = 0x59;
+            p.clock_seconds = 0x58;
+            p.key_ms = 3000;
+        },
+        "k");
     pmconf::ClockTime t = f.pc().bios_read_clock();
     EXPECT_EQ(t.hours, 0x10);
     EXPECT_EQ(t.minutes, 0x59);
@@ -272,12 +274,15 @@ TEST(Cmos, ClockRunsOnSimulatedTimeInBcd)
     f.pc().port_out(0x70, 0x00);
     EXPECT_EQ(f.pc().port_in(0x71), 0x01);
 
-    SimFixture late("at286", [](MachineProfile& p) {
-        p.clock_hours = 0x23;
-        p.clock_minutes = 0x59;
-        p.clock_seconds = 0x59;
-        p.key_ms = 3000;
-    }, "k");
+    SimFixture late(
+        "at286",
+        [](MachineProfile& p) {
+            p.clock_hours = 0x23;
+            p.clock_minutes = 0x59;
+            p.clock_seconds = 0x59;
+            p.key_ms = 3000;
+        },
+        "k");
     late.pc().dos_flush_and_read_key();
     t = late.pc().bios_read_clock();
     EXPECT_EQ(t.hours, 0x00) << "the clock wraps at midnight";

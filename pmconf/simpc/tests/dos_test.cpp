@@ -132,8 +132,8 @@ TEST(DosFiles, HandlesRunOutAfterFifteenOpenFiles)
 struct EmmDeviceCase {
     const char* machine;
     bool host_file;
-    int opens;      // 1 opens, 0 fails
-    bool device;    // device information bit 7
+    int opens;    // 1 opens, 0 fails
+    bool device;  // device information bit 7
 };
 
 class EmmDevice : public ::testing::TestWithParam<EmmDeviceCase> {};
@@ -256,7 +256,8 @@ TEST(FaultInjection, OtherFilesCountsAndReadsDoNotHang)
         f.pc().dos_rename("OTHER.DAT", "OTHER2.DAT");
         write_checkpoint(f.pc(), 1);
         write_checkpoint(f.pc(), 3);
-        std::ofstream(f.dir() / "__CFGCK.DAT", std::ios::binary) << std::string(reinterpret_cast<char*>(&record), sizeof record);
+        std::ofstream(f.dir() / "__CFGCK.DAT", std::ios::binary)
+            << std::string(reinterpret_cast<char*>(&record), sizeof record);
         h = f.pc().dos_open_read("__CFGCK.DAT");
         f.pc().dos_close(h);  // a record with the count, only read
     });
@@ -269,7 +270,8 @@ TEST(FileObserver, SeesEachCallAndCanStopTheMachineThere)
     std::vector<std::string> seen;
     f.file_observer = [&](const DosFileEvent& e) {
         seen.push_back(std::to_string(static_cast<int>(e.call)) + " " + e.name + " " + e.new_name + " " +
-                       std::to_string(e.result) + (e.data ? " " + std::string(reinterpret_cast<const char*>(e.data), e.count) : ""));
+                       std::to_string(e.result) +
+                       (e.data ? " " + std::string(reinterpret_cast<const char*>(e.data), e.count) : ""));
         return e.call == DosFileEvent::Call::rename ? std::string("stopped at the rename") : std::string();
     };
     SimulatedPC& m = f.pc();
@@ -285,8 +287,8 @@ TEST(FileObserver, SeesEachCallAndCanStopTheMachineThere)
     EXPECT_EQ(m.hang_reason(), "stopped at the rename");
     EXPECT_TRUE(std::filesystem::exists(f.dir() / "B.DAT")) << "the call was done before the observer saw it";
     const std::vector<std::string> expected = {
-        "1 A.DAT  5", "3 A.DAT  3 abc", "4 A.DAT  0", "0 A.DAT  5", "2 A.DAT  3", "4 A.DAT  0",
-        "5 MISSING.DAT  -2", "6 A.DAT B.DAT 0",
+        "1 A.DAT  5", "3 A.DAT  3 abc", "4 A.DAT  0",        "0 A.DAT  5",
+        "2 A.DAT  3", "4 A.DAT  0",     "5 MISSING.DAT  -2", "6 A.DAT B.DAT 0",
     };
     EXPECT_EQ(seen, expected);
 }

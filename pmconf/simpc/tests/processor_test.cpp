@@ -89,7 +89,6 @@ struct BadAccess {
 };
 void PrintTo(const BadAccess& c, std::ostream* os) { *os << c.name; }
 
-
 class ProtectedModeFaults : public ::testing::TestWithParam<BadAccess> {};
 
 TEST_P(ProtectedModeFaults, ShutDownTheProcessorAndHang)
@@ -103,21 +102,47 @@ TEST_P(ProtectedModeFaults, ShutDownTheProcessorAndHang)
 INSTANTIATE_TEST_SUITE_P(
     Accesses, ProtectedModeFaults,
     ::testing::Values(
-        BadAccess{"selector_beyond_table", [](SimulatedPC& m) { m.read_byte({0, 0x0058}); }, "beyond the global"},
-        BadAccess{"null_selector", [](SimulatedPC& m) { m.read_byte({0, 0x0000}); }, "null selector"},
-        BadAccess{"local_table", [](SimulatedPC& m) { m.read_byte({0, 0x0034}); }, "local descriptor"},
-        BadAccess{"beyond_limit", [](SimulatedPC& m) { m.read_byte({0x0100, SimFixture::sel_readonly}); },
+        BadAccess{"selector_beyond_table",
+                  [](SimulatedPC& m) {
+                      m.read_byte({0, 0x0058});
+                  },
+                  "beyond the global"},
+        BadAccess{"null_selector",
+                  [](SimulatedPC& m) {
+                      m.read_byte({0, 0x0000});
+                  },
+                  "null selector"},
+        BadAccess{"local_table",
+                  [](SimulatedPC& m) {
+                      m.read_byte({0, 0x0034});
+                  },
+                  "local descriptor"},
+        BadAccess{"beyond_limit",
+                  [](SimulatedPC& m) {
+                      m.read_byte({0x0100, SimFixture::sel_readonly});
+                  },
                   "outside the limit"},
-        BadAccess{"write_to_read_only", [](SimulatedPC& m) { m.write_byte({0x10, SimFixture::sel_readonly}, 1); },
+        BadAccess{"write_to_read_only",
+                  [](SimulatedPC& m) {
+                      m.write_byte({0x10, SimFixture::sel_readonly}, 1);
+                  },
                   "not writable"},
-        BadAccess{"write_to_code", [](SimulatedPC& m) { m.write_byte({0x10, SimFixture::sel_code}, 1); },
+        BadAccess{"write_to_code",
+                  [](SimulatedPC& m) {
+                      m.write_byte({0x10, SimFixture::sel_code}, 1);
+                  },
                   "not writable"},
         BadAccess{"jump_to_data", [](SimulatedPC& m) { m.far_jump(SimFixture::sel_data); }, "not a code segment"},
         BadAccess{"stack_in_code", [](SimulatedPC& m) { m.load_segment(pmconf::SegmentRegister::ss, 0x20); },
                   "for the stack"},
-        BadAccess{"real_mode_segment_value", [](SimulatedPC& m) { m.read_byte({0, 0x2000}); }, "selector 2000h"},
+        BadAccess{"real_mode_segment_value",
+                  [](SimulatedPC& m) {
+                      m.read_byte({0, 0x2000});
+                  },
+                  "selector 2000h"},
         BadAccess{"dos_in_protected_mode", [](SimulatedPC& m) { m.dos_print("x"); }, "INT 21h"},
-        BadAccess{"interrupts_enabled", [](SimulatedPC& m) {
+        BadAccess{"interrupts_enabled",
+                  [](SimulatedPC& m) {
                       m.enable_interrupts();
                       for (int i = 0; i < 80000; ++i) m.port_in(0x61);
                   },
@@ -180,8 +205,8 @@ TEST(ProtectedMode, ATableLoadedElsewhereDecidesFromItsNextUse)
     data[copy_offset + SimFixture::sel_low + 3] = 0x10;  // base 001000h in the copy
     auto load_table = [&](uint16_t offset, uint16_t limit) {
         const uint32_t base = data_base + offset;
-        const uint8_t image[6] = {static_cast<uint8_t>(limit), static_cast<uint8_t>(limit >> 8),
-                                  static_cast<uint8_t>(base), static_cast<uint8_t>(base >> 8),
+        const uint8_t image[6] = {static_cast<uint8_t>(limit),      static_cast<uint8_t>(limit >> 8),
+                                  static_cast<uint8_t>(base),       static_cast<uint8_t>(base >> 8),
                                   static_cast<uint8_t>(base >> 16), 0};
         m.load_gdtr(image);
     };

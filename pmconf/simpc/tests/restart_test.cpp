@@ -74,7 +74,8 @@ void reset_through_touchdown(SimFixture& f, bool patch = true, bool switch_rom =
     if (patch) {
         const uint8_t jump[5] = {0xEA, static_cast<uint8_t>(cont.offset), static_cast<uint8_t>(cont.offset >> 8),
                                  static_cast<uint8_t>(cont.segment), static_cast<uint8_t>(cont.segment >> 8)};
-        for (uint16_t i = 0; i < 5; ++i) m.write_byte({static_cast<uint16_t>(r + i), SimFixture::sel_touchdown}, jump[i]);
+        for (uint16_t i = 0; i < 5; ++i)
+            m.write_byte({static_cast<uint16_t>(r + i), SimFixture::sel_touchdown}, jump[i]);
     }
     if (switch_rom)
         for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) m.read_word({at, SimFixture::sel_rom});
@@ -90,7 +91,6 @@ struct RestartCase {
     const char* hang_says;  // part of the notice when it hangs
 };
 void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
-
 
 class Restart : public ::testing::TestWithParam<RestartCase> {};
 
@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{"code9_on_at", "at286", [](SimFixture& f) { reset_through_code9(f, Frame::standard); }, true, ""},
         RestartCase{"code9P_on_split_bios", "at286-9p", [](SimFixture& f) { reset_through_code9(f, Frame::split); },
                     true, ""},
-        RestartCase{"code9P_on_standard_bios", "at286",
-                    [](SimFixture& f) { reset_through_code9(f, Frame::split); }, false, "instead of the code-9"},
-        RestartCase{"code9_on_split_bios", "at286-9p",
-                    [](SimFixture& f) { reset_through_code9(f, Frame::standard); }, false, "instead of the code-9"},
+        RestartCase{"code9P_on_standard_bios", "at286", [](SimFixture& f) { reset_through_code9(f, Frame::split); },
+                    false, "instead of the code-9"},
+        RestartCase{"code9_on_split_bios", "at286-9p", [](SimFixture& f) { reset_through_code9(f, Frame::standard); },
+                    false, "instead of the code-9"},
         RestartCase{"frame_returning_elsewhere", "at286",
                     [](SimFixture& f) { reset_through_code9(f, Frame::standard, {.wrong_offset = true}); }, false,
                     "1000:0102"},
@@ -131,17 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{"pointer_to_another_stack", "at286",
                     [](SimFixture& f) { reset_through_code9(f, Frame::standard, {.wrong_segment = true}); }, false,
                     "instead of the code-9"},
-        RestartCase{"code9_on_cold_bios", "at286-cold",
-                    [](SimFixture& f) { reset_through_code9(f, Frame::standard); }, false, "does not honour"},
+        RestartCase{"code9_on_cold_bios", "at286-cold", [](SimFixture& f) { reset_through_code9(f, Frame::standard); },
+                    false, "does not honour"},
         RestartCase{"codeA_on_at", "at286", [](SimFixture& f) { reset_through_codeA(f); }, true, ""},
         RestartCase{"codeA_without_pointer", "at286", [](SimFixture& f) { reset_through_codeA(f, false); }, false,
                     "arrived at 0000:0000"},
         RestartCase{"codeA_on_bios_without_it", "at286-9p", [](SimFixture& f) { reset_through_codeA(f); }, false,
                     "shutdown code 0Ah"},
-        RestartCase{"touchdown_on_touchdown_rom", "td386", [](SimFixture& f) { reset_through_touchdown(f); }, true,
-                    ""},
-        RestartCase{"touchdown_without_patch", "td386",
-                    [](SimFixture& f) { reset_through_touchdown(f, false, true); }, false, "not a far jump"},
+        RestartCase{"touchdown_on_touchdown_rom", "td386", [](SimFixture& f) { reset_through_touchdown(f); }, true, ""},
+        RestartCase{"touchdown_without_patch", "td386", [](SimFixture& f) { reset_through_touchdown(f, false, true); },
+                    false, "not a far jump"},
         RestartCase{"touchdown_without_rom_reads", "td386",
                     [](SimFixture& f) { reset_through_touchdown(f, true, false); }, false, "cold boot"},
         RestartCase{"touchdown_on_plain_rom", "at386", [](SimFixture& f) { reset_through_touchdown(f); }, false,
@@ -244,8 +243,7 @@ TEST_P(RestartTicks, PendingTickReachesTheVectorOnlyWhenTheRestartEnablesInterru
     EXPECT_EQ(m.counters().ticks_counted, GetParam().counted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, RestartTicks,
-                         ::testing::Values(TickCase{"at286", 0}, TickCase{"at286-ticks", 1}),
+INSTANTIATE_TEST_SUITE_P(Machines, RestartTicks, ::testing::Values(TickCase{"at286", 0}, TickCase{"at286-ticks", 1}),
                          [](const ::testing::TestParamInfo<TickCase>& i) { return test_name(i.param.machine); });
 
 TEST(RestartTicks, CounterStopsAtFFFFAndChainsToTheBiosHandler)

@@ -37,8 +37,7 @@ MachineProfile changed(const std::string& machine, const std::function<void(Mach
 SimFixture::SimFixture(const std::string& machine, const std::function<void(MachineProfile&)>& change,
                        const std::string& keys, uint16_t hang_after_checkpoint)
     : SimFixture(changed(machine, change), keys, hang_after_checkpoint)
-{
-}
+{}
 
 SimFixture::SimFixture(const MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint,
                        const std::string& directory)

@@ -25,9 +25,8 @@ struct RunEnded {
 
 class SimFixture {
 public:
-    explicit SimFixture(const std::string& machine = "at286",
-                        const std::function<void(MachineProfile&)>& change = {}, const std::string& keys = "",
-                        uint16_t hang_after_checkpoint = 0);
+    explicit SimFixture(const std::string& machine = "at286", const std::function<void(MachineProfile&)>& change = {},
+                        const std::string& keys = "", uint16_t hang_after_checkpoint = 0);
     // A scratch folder of its own unless `directory` is given.
     SimFixture(const MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint = 0,
                const std::string& directory = "");
@@ -38,8 +37,8 @@ public:
     SimulatedPC& pc() { return *pc_; }
     // Sees the machine's file calls (set by hang_after_checkpoint, or by the test).
     DosFileObserver file_observer;
-    std::string console();            // everything printed so far
-    std::string notices();            // the hang notices so far
+    std::string console();  // everything printed so far
+    std::string notices();  // the hang notices so far
     const std::filesystem::path& dir() const { return directory_; }
     std::string file(const std::string& name) const;  // "" when missing
     void put_file(const std::string& name, const std::string& bytes) const;
@@ -51,8 +50,8 @@ public:
     // descriptor table in the data segment (the selectors below), then the
     // machine status word, a far jump and the segment loads.
     void enter_protected_mode();
-    static constexpr uint16_t sel_code = 0x20, sel_stack = 0x18, sel_data = 0x30, sel_low = 0x38,
-                              sel_rom = 0x40, sel_touchdown = 0x48, sel_readonly = 0x50;
+    static constexpr uint16_t sel_code = 0x20, sel_stack = 0x18, sel_data = 0x30, sel_low = 0x38, sel_rom = 0x40,
+                              sel_touchdown = 0x48, sel_readonly = 0x50;
     static constexpr uint16_t gdt_offset = 0x1000, idt_offset = 0x1100;
     void load_zero_idt();
 

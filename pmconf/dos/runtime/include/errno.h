@@ -11,9 +11,9 @@ extern int errno;
 }
 #endif
 
-#define ENOENT 2   // file or path not found (DOS errors 2 and 3)
-#define EIO 5      // any other DOS failure
-#define EBADF 9    // not an open file
+#define ENOENT 2  // file or path not found (DOS errors 2 and 3)
+#define EIO 5     // any other DOS failure
+#define EBADF 9   // not an open file
 #define ENOMEM 12
 #define EACCES 13  // access denied (DOS error 5), also a read-only file
 #define EINVAL 22
