@@ -1,29 +1,18 @@
 // pmconf on a terminal, typed at as a user does: each key goes in only when its
-// prompt is on the screen.
+// prompt is on the screen and pmconf waits for it (a key read first empties the
+// type-ahead, as DOS does).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <termios.h>
-#include <thread>
 
 #include "tests/pmconf_run.h"
 #include "tests/scratch_dir.h"
 #include "tests/support/pty_session.h"
 
 namespace {
-
-// A key read first empties the type-ahead, as DOS does: a key typed the moment
-// its prompt shows could be thrown away, so the user waits a moment.
-bool answer(testsupport::PtySession& session, const char* prompt, const char* keys)
-{
-    if (!session.wait_for(prompt)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    session.type(keys);
-    return true;
-}
 
 TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
 {
@@ -35,12 +24,11 @@ TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
     options.raw_cp852 = false;
     testsupport::PtySession session(testsupport::program_path("pmconf"), options);
 
-    ASSERT_TRUE(answer(session, "control-C to quit): ", " "));
-    ASSERT_TRUE(answer(session, "Please enter comment for database file:", "on a terminal\r"));
-    for (const char* prompt :
-         {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
-          "Back in real mode, please press the space bar.."})
-        ASSERT_TRUE(answer(session, prompt, " ")) << prompt << "\n" << session.output();
+    ASSERT_TRUE(session.answer("control-C to quit): ", " "));
+    ASSERT_TRUE(session.answer("Please enter comment for database file:", "on a terminal\r"));
+    for (const char* prompt : {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
+                               "Back in real mode, please press the space bar.."})
+        ASSERT_TRUE(session.answer(prompt, " ")) << prompt << "\n" << session.output();
     EXPECT_EQ(session.wait_exit(), 0) << session.output();
     EXPECT_NE(session.output().find("\tShutdown method:        04"), std::string::npos) << session.output();
 
@@ -77,13 +65,11 @@ TEST(Terminal, ASignalAtAPromptLeavesTheTerminalAsItFoundIt)
 
         ASSERT_TRUE(session.wait_for("control-C to quit): ")) << session.output();
         if (c.at_comment) {
-            ASSERT_TRUE(answer(session, "control-C to quit): ", " "));
+            ASSERT_TRUE(session.answer("control-C to quit): ", " "));
         }
         ASSERT_TRUE(session.wait_for(c.at_comment ? "Please enter comment for database file:" : "quit): "));
-        // Both modes of a DOS read take the interrupt keys as bytes: wait for that.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while ((session.local_modes() & ISIG) != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Both modes of a DOS read take the interrupt keys as bytes.
+        ASSERT_TRUE(session.wait_until_reading()) << session.output();
         ASSERT_EQ(session.local_modes() & ISIG, 0u) << "pmconf never put the terminal into its mode";
 
         session.send_signal(c.signal_number);

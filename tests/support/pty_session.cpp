@@ -1,6 +1,7 @@
 // Pseudo-terminal and pipe runners for the end-to-end tests.
 #include "tests/support/pty_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -9,9 +10,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+
+#include "blocked_reader.h"
 
 namespace testsupport {
 
@@ -97,6 +102,10 @@ PtySession::PtySession(std::string_view program, SessionOptions options) : timeo
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) exec_program(path, options);
     fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+    char terminal_path[64];
+    struct stat terminal {};
+    if (ptsname_r(master_fd_, terminal_path, sizeof terminal_path) == 0 && stat(terminal_path, &terminal) == 0)
+        terminal_ = terminal.st_rdev;
 }
 
 PtySession::~PtySession()
@@ -109,6 +118,13 @@ PtySession::~PtySession()
 }
 
 void PtySession::type(std::string_view bytes) { write_all(master_fd_, bytes, Clock::now() + timeout_); }
+
+bool PtySession::answer(std::string_view prompt, std::string_view keys)
+{
+    if (!wait_for(prompt) || !wait_until_reading()) return false;
+    type(keys);
+    return true;
+}
 
 void PtySession::type_end_of_input() { write_all(master_fd_, "\x04", Clock::now() + timeout_); }
 
@@ -136,6 +152,12 @@ bool PtySession::pump(Clock::time_point deadline)
     };
     int r = poll(&p, 1, static_cast<int>(left));
     if (r <= 0) return r < 0 && errno == EINTR;
+    return read_output();
+}
+
+// One read of what is there; false once the terminal is closed.
+bool PtySession::read_output()
+{
     char buf[4096];
     ssize_t n = read(master_fd_, buf, sizeof buf);
     if (n > 0) {
@@ -147,6 +169,14 @@ bool PtySession::pump(Clock::time_point deadline)
     return false;
 }
 
+// Reads what the program has written so far, without waiting.
+void PtySession::take_pending_output()
+{
+    struct pollfd p {master_fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && read_output()) {
+    }
+}
+
 bool PtySession::wait_for(std::string_view text)
 {
     auto deadline = Clock::now() + timeout_;
@@ -154,6 +184,24 @@ bool PtySession::wait_for(std::string_view text)
         if (!pump(deadline)) return output_.find(text) != std::string::npos;
     }
     return true;
+}
+
+// forkpty makes the program a session leader, so the session's id is its pid.
+bool PtySession::wait_until_reading()
+{
+    if (exited_ || terminal_ == 0) return false;
+    const auto deadline = Clock::now() + timeout_;
+    // Short looks at first, since the program is usually about to read; then
+    // fewer, as each look reads a file of every process on the machine.
+    auto pause = std::chrono::milliseconds(1);
+    while (true) {
+        take_pending_output();
+        if (terminal_closed_) return false;
+        if (session_blocked_reading(pid_, terminal_)) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(8));
+    }
 }
 
 bool PtySession::ends_within(std::chrono::milliseconds time)

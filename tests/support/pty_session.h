@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,12 @@ public:
     // Types bytes on the terminal; gives up on the rest after the timeout when the
     // program reads no more.
     void type(std::string_view bytes);
+    // A user's answer to a prompt: waits for the prompt text, then until the program
+    // waits for input (wait_until_reading), then types the keys. False when a wait
+    // fails. Keys typed at once after the prompt could be lost: a DOS key read
+    // empties the type-ahead after its prompt, and a line read sets its terminal
+    // mode (Ctrl-C as a key) only after its prompt.
+    bool answer(std::string_view prompt, std::string_view keys);
     // Ends the terminal's input (Ctrl-D at the start of a line in canonical mode).
     void type_end_of_input();
 
@@ -42,6 +49,19 @@ public:
     // Reads the screen output until it contains text (counted from the start of
     // the session); false on timeout or when the program ended first.
     bool wait_for(std::string_view text);
+
+    // Waits until the program sits blocked reading its terminal: a thread of a
+    // process of the terminal's session (so also a program that a wrapper shell
+    // started) asleep in a read, readv, poll, ppoll, select or pselect6 that waits
+    // for the terminal's input, as /proc/<pid>/task/<tid>/syscall shows. Whatever
+    // the program did after its last output before that read (emptying the
+    // type-ahead, setting its terminal mode) is then done, however long the machine
+    // kept it from running. The screen output is read meanwhile. False on timeout or
+    // once the program ended.
+    // Call it once output shows that the program took the keys typed last (a
+    // prompt after them): until it wakes up to take them, a program still asleep in
+    // the read that they end looks the same.
+    bool wait_until_reading();
 
     // Reads the screen output for the given time; true when the program ended
     // within it, false when it still runs (it is waiting, say, for a key).
@@ -56,9 +76,12 @@ public:
 
 private:
     bool pump(std::chrono::steady_clock::time_point deadline);
+    bool read_output();
+    void take_pending_output();
 
     int master_fd_ = -1;
     int pid_ = -1;
+    dev_t terminal_ = 0;  // the device number of the program's side of the terminal
     int exit_status_ = -1;
     bool exited_ = false;
     bool terminal_closed_ = false;  // the program's side of the terminal is gone

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using testsupport::PtySession;
 using testsupport::SessionOptions;
 
@@ -90,4 +93,55 @@ TEST(PtySession, StopsTypingAtAProgramThatReadsNoMore)
     const auto start = std::chrono::steady_clock::now();
     s.type(lines);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The probe empties the type-ahead a moment after its prompt: a key typed as soon
+// as the prompt shows is lost, one typed once the probe waits for input is read.
+// It waits in each of the ways a program can, also behind a wrapper shell.
+TEST(PtySession, AnswersOnlyOnceTheProgramWaitsForInput)
+{
+    const std::string probe = testsupport::program_path("pty-reader-probe");
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"read", probe, {"read"}},
+        {"poll", probe, {"poll"}},
+        {"select", probe, {"select"}},
+        {"read of /dev/tty", probe, {"tty"}},
+        {"behind a wrapper shell", "/bin/sh", {"-c", probe + " read; exit $?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionOptions options;
+        options.args = c.args;
+        PtySession s(c.program, options);
+        ASSERT_TRUE(s.answer("line? ", "yes\r")) << s.output();
+        ASSERT_TRUE(s.wait_for("[yes]")) << s.output();
+        EXPECT_EQ(s.wait_exit(), 0) << s.output();
+    }
+}
+
+// A program asleep otherwise, or reading something that is not its terminal, is
+// not waiting for the user; neither is one that has ended.
+TEST(PtySession, NoWaitForInputSeenWhereThereIsNone)
+{
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"asleep", "printf go; sleep 5"},
+        {"reading a pipe", "printf go; sleep 5 | cat"},
+        {"ended", "printf go"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionOptions options;
+        options.args = {"-c", c.script};
+        options.timeout = std::chrono::milliseconds(300);
+        PtySession s("/bin/sh", options);
+        ASSERT_TRUE(s.wait_for("go"));
+        EXPECT_FALSE(s.wait_until_reading());
+    }
 }

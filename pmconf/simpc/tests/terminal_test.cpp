@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "tests/support/pty_session.h"
 
@@ -11,23 +10,14 @@ namespace {
 
 using testsupport::PtySession;
 
-// The program empties the type-ahead right after its prompt; a user's key comes later.
-void type_after_prompt(PtySession& s, const char* prompt, const char* key)
-{
-    ASSERT_TRUE(s.wait_for(prompt)) << s.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    s.type(key);
-}
-
 TEST(Terminal, TypeAheadIsDroppedAndTheKeyIsEchoed)
 {
     PtySession s(testsupport::program_path("simpc-console-probe"));
-    ASSERT_TRUE(s.wait_for("line>")) << s.output();
-    s.type("hello\nzz");  // "zz" is typed ahead of the key prompt
+    ASSERT_TRUE(s.answer("line>", "hello\nzz")) << s.output();  // "zz" is typed ahead of the key prompt
     ASSERT_TRUE(s.wait_for("[hello]")) << s.output();
-    type_after_prompt(s, "key1>", "k");
+    ASSERT_TRUE(s.answer("key1>", "k")) << s.output();
     ASSERT_TRUE(s.wait_for("[6B]")) << s.output();
-    type_after_prompt(s, "key2>", " ");
+    ASSERT_TRUE(s.answer("key2>", " ")) << s.output();
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_NE(s.output().find("key1>k[6B]"), std::string::npos) << s.output();
     EXPECT_NE(s.output().find("key2> [20]"), std::string::npos) << s.output();
@@ -36,9 +26,8 @@ TEST(Terminal, TypeAheadIsDroppedAndTheKeyIsEchoed)
 TEST(Terminal, CtrlCAtAKeyEndsWithStatus130)
 {
     PtySession s(testsupport::program_path("simpc-console-probe"));
-    ASSERT_TRUE(s.wait_for("line>")) << s.output();
-    s.type("x\n");
-    type_after_prompt(s, "key1>", "\x03");
+    ASSERT_TRUE(s.answer("line>", "x\n")) << s.output();
+    ASSERT_TRUE(s.answer("key1>", "\x03")) << s.output();
     EXPECT_EQ(s.wait_exit(), 130);
     EXPECT_NE(s.output().find("^C"), std::string::npos) << s.output();
 }
@@ -46,8 +35,7 @@ TEST(Terminal, CtrlCAtAKeyEndsWithStatus130)
 TEST(Terminal, CtrlCInALineEndsWithoutWaitingForEnter)
 {
     PtySession s(testsupport::program_path("simpc-console-probe"));
-    ASSERT_TRUE(s.wait_for("line>")) << s.output();
-    s.type("ab\x03");
+    ASSERT_TRUE(s.answer("line>", "ab\x03")) << s.output();
     EXPECT_TRUE(s.ends_within(std::chrono::milliseconds(3000))) << s.output();
     EXPECT_EQ(s.wait_exit(), 130);
     const std::string& out = s.output();
