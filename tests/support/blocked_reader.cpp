@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ namespace {
 
 // More descriptors than any of our programs waits on at once.
 constexpr unsigned long kMostPolled = 64;
+// Wrappers within wrappers deeper than this are not looked into.
+constexpr int kDeepestWrapper = 4;
 
 std::string read_small_file(const std::string& path)
 {
@@ -37,10 +40,10 @@ std::string read_small_file(const std::string& path)
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-// The processes whose session is `session`, the leader first.
+// The processes whose session is `session`, from the stat file of every process.
 std::vector<pid_t> session_members(pid_t session)
 {
-    std::vector<pid_t> members{session};
+    std::vector<pid_t> members;
     DIR* proc = opendir("/proc");
     if (!proc) return members;
     while (const dirent* entry = readdir(proc)) {
@@ -59,6 +62,41 @@ std::vector<pid_t> session_members(pid_t session)
     }
     closedir(proc);
     return members;
+}
+
+// The children of each thread of pid, and theirs, into `into`; false when the
+// kernel keeps no list of children.
+bool add_descendants(pid_t pid, std::vector<pid_t>& into, int depth = 0)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return true;  // ended meanwhile
+    bool listed = true;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string path = tasks + "/" + entry->d_name + "/children";
+        if (access(path.c_str(), F_OK) != 0) {
+            listed = false;
+            break;
+        }
+        std::istringstream children(read_small_file(path));
+        for (pid_t child; children >> child;) {
+            into.push_back(child);
+            if (depth < kDeepestWrapper) add_descendants(child, into, depth + 1);
+        }
+    }
+    closedir(dir);
+    return listed;
+}
+
+// The processes the session leader started: its descendants where the kernel
+// lists children (cheap), else every process of its session (which also finds
+// one whose parent has ended, but reads a file of every process on the machine).
+std::vector<pid_t> started_by(pid_t leader)
+{
+    std::vector<pid_t> started;
+    if (add_descendants(leader, started)) return started;
+    return session_members(leader);
 }
 
 bool is_the_terminal(pid_t pid, long fd, dev_t terminal)
@@ -152,10 +190,10 @@ bool process_waits_on_terminal(pid_t pid, dev_t terminal)
 
 bool session_blocked_reading(pid_t session, dev_t terminal)
 {
-    // The leader alone first: without a wrapper shell it is the program itself.
+    // The leader first: without a wrapper shell it is the program itself.
     if (process_waits_on_terminal(session, terminal)) return true;
-    const std::vector<pid_t> members = session_members(session);
-    return std::any_of(members.begin() + 1, members.end(),
+    const std::vector<pid_t> started = started_by(session);
+    return std::any_of(started.begin(), started.end(),
                        [&](pid_t pid) { return process_waits_on_terminal(pid, terminal); });
 }
 

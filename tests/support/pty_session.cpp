@@ -191,8 +191,8 @@ bool PtySession::wait_until_reading()
 {
     if (exited_ || terminal_ == 0) return false;
     const auto deadline = Clock::now() + timeout_;
-    // Short looks at first, since the program is usually about to read; then
-    // fewer, as each look reads a file of every process on the machine.
+    // Frequent looks at first, since the program is usually about to read; then
+    // fewer, to leave the machine to the program.
     auto pause = std::chrono::milliseconds(1);
     while (true) {
         take_pending_output();

@@ -50,17 +50,16 @@ public:
     // the session); false on timeout or when the program ended first.
     bool wait_for(std::string_view text);
 
-    // Waits until the program sits blocked reading its terminal: a thread of a
-    // process of the terminal's session (so also a program that a wrapper shell
-    // started) asleep in a read, readv, poll, ppoll, select or pselect6 that waits
-    // for the terminal's input, as /proc/<pid>/task/<tid>/syscall shows. Whatever
-    // the program did after its last output before that read (emptying the
-    // type-ahead, setting its terminal mode) is then done, however long the machine
-    // kept it from running. The screen output is read meanwhile. False on timeout or
-    // once the program ended.
+    // Waits until the program sits blocked reading its terminal: a thread of the
+    // program, or of a process it started (as a wrapper shell does), asleep in a
+    // read, readv, poll, ppoll, select or pselect6 that waits for the terminal's
+    // input, as /proc/<pid>/task/<tid>/syscall shows. What the program did after
+    // its last output before that read (emptying the type-ahead, setting its
+    // terminal mode) is then done, however long the machine kept it from running.
+    // The screen output is read meanwhile. False on timeout or once it ended.
     // Call it once output shows that the program took the keys typed last (a
-    // prompt after them): until it wakes up to take them, a program still asleep in
-    // the read that they end looks the same.
+    // prompt after them): until it wakes up to take them, a program still asleep
+    // in the read that they end looks the same.
     bool wait_until_reading();
 
     // Reads the screen output for the given time; true when the program ended
