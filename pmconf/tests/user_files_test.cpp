@@ -176,23 +176,16 @@ TEST(UserFiles, TwoRunsAtOnceOnOneKernelFileBothLand)
     options.working_directory = first_dir.path().string();
     options.raw_cp852 = false;
     testsupport::PtySession first(testsupport::program_path("pmconf"), options);
-    const auto answer = [&](const char* prompt) {
-        if (!first.wait_for(prompt)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        first.type(" ");
-        return true;
-    };
-    ASSERT_TRUE(answer("control-C to quit): ")) << first.output();
+    ASSERT_TRUE(first.answer("control-C to quit): ", " ")) << first.output();
     ASSERT_TRUE(first.wait_for("A20 enabled, please press the space bar..")) << first.output();
 
     Result second = run_pmconf(second_dir, "at286", {"-k", kernel_path}, keys);
     ASSERT_EQ(second.status, 0) << second.output;
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(first.wait_until_reading()) << first.output();
     first.type(" ");
-    for (const char* prompt :
-         {"A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."})
-        ASSERT_TRUE(answer(prompt)) << prompt << "\n" << first.output();
+    for (const char* prompt : {"A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."})
+        ASSERT_TRUE(first.answer(prompt, " ")) << prompt << "\n" << first.output();
     ASSERT_EQ(first.wait_exit(), 0) << first.output();
 
     const std::string after = read_file(kernel_path);
@@ -290,7 +283,7 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
                 write_file(dir.file("PMCORE.EXE"), c.during);
                 if (c.read_only) chmod(dir.file("PMCORE.EXE").c_str(), 0444);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ASSERT_TRUE(run.wait_until_reading()) << prompt << "\n" << run.output();
             run.type(" ");
         }
         EXPECT_EQ(run.wait_exit(), c.status) << run.output();
