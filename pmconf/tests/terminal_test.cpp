@@ -26,8 +26,9 @@ TEST(Terminal, AnalyseOnlyOnThe386TypedKeyByKey)
 
     ASSERT_TRUE(session.answer("control-C to quit): ", " "));
     ASSERT_TRUE(session.answer("Please enter comment for database file:", "on a terminal\r"));
-    for (const char* prompt : {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
-                               "Back in real mode, please press the space bar.."})
+    for (const char* prompt :
+         {"A20 enabled, please press the space bar..", "A20 disabled now, please press the space bar..",
+          "Back in real mode, please press the space bar.."})
         ASSERT_TRUE(session.answer(prompt, " ")) << prompt << "\n" << session.output();
     EXPECT_EQ(session.wait_exit(), 0) << session.output();
     EXPECT_NE(session.output().find("\tShutdown method:        04"), std::string::npos) << session.output();

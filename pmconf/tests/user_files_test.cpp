@@ -184,7 +184,8 @@ TEST(UserFiles, TwoRunsAtOnceOnOneKernelFileBothLand)
 
     ASSERT_TRUE(first.wait_until_reading()) << first.output();
     first.type(" ");
-    for (const char* prompt : {"A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."})
+    for (const char* prompt :
+         {"A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."})
         ASSERT_TRUE(first.answer(prompt, " ")) << prompt << "\n" << first.output();
     ASSERT_EQ(first.wait_exit(), 0) << first.output();
 

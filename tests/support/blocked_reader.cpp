@@ -2,7 +2,7 @@
 // /proc/<pid>/task/<tid>/syscall holds the call's number and arguments while the
 // thread is blocked ("running" otherwise), and the descriptors a poll or select
 // waits on are read from the thread's memory.
-#include "blocked_reader.h"
+#include "tests/support/blocked_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -152,20 +152,16 @@ bool thread_waits_on_terminal(pid_t pid, const std::string& task, dev_t terminal
     if (!blocked_call(task, call)) return false;
     switch (call.number) {
     case SYS_read:
-    case SYS_readv:
-        return is_the_terminal(pid, static_cast<long>(call.args[0]), terminal);
+    case SYS_readv: return is_the_terminal(pid, static_cast<long>(call.args[0]), terminal);
 #ifdef SYS_poll
     case SYS_poll:
 #endif
-    case SYS_ppoll:
-        return polls_the_terminal(pid, call.args[0], call.args[1], terminal);
+    case SYS_ppoll: return polls_the_terminal(pid, call.args[0], call.args[1], terminal);
 #ifdef SYS_select
     case SYS_select:
 #endif
-    case SYS_pselect6:
-        return selects_the_terminal(pid, call.args[0], call.args[1], terminal);
-    default:
-        return false;
+    case SYS_pselect6: return selects_the_terminal(pid, call.args[0], call.args[1], terminal);
+    default: return false;
     }
 }
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "blocked_reader.h"
+#include "tests/support/blocked_reader.h"
 
 namespace testsupport {
 
@@ -172,7 +172,9 @@ bool PtySession::read_output()
 // Reads what the program has written so far, without waiting.
 void PtySession::take_pending_output()
 {
-    struct pollfd p {master_fd_, POLLIN, 0};
+    struct pollfd p {
+        master_fd_, POLLIN, 0
+    };
     while (poll(&p, 1, 0) > 0 && read_output()) {
     }
 }
