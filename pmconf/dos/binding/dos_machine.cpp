@@ -15,6 +15,7 @@
 #include "analysis/key_reader.h"
 #include "analysis/machine_services.h"
 #include "analysis/state.h"
+#include "dos/binding/far_copy.h"
 #include "dos/runtime/dos.h"
 
 extern "C" {
@@ -139,21 +140,7 @@ public:
         return value;
     }
     // One string move from the far block into the data segment.
-    void read_bytes(FarPointer at, uint8_t* out, uint16_t count) override
-    {
-        uint32_t source = at.offset;
-        uint32_t target = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out));
-        uint32_t n = count;
-        asm volatile(
-            "pushw %%ds\n\t"
-            "movw %w3, %%ds\n\t"
-            "cld\n\t"
-            "rep movsb\n\t"
-            "popw %%ds"
-            : "+S"(source), "+D"(target), "+c"(n)
-            : "r"(at.segment)
-            : "memory");
-    }
+    void read_bytes(FarPointer at, uint8_t* out, uint16_t count) override { copy_from_far(out, at, count); }
     void write_byte(FarPointer at, uint8_t value) override
     {
         asm volatile(
