@@ -211,7 +211,10 @@ bool DosFiles::close(int handle)
 {
     Handle* h = find(handle);
     if (!h) return false;
-    bool ok = h->emm || ::close(h->fd) == 0;
+    // DOS commits a written file's buffers to the disk when it is closed; the host
+    // file is synced likewise, so a record renamed into place after its close is
+    // on the disk, not only in the host's cache.
+    bool ok = h->emm || ((!h->written || ::fsync(h->fd) == 0) & (::close(h->fd) == 0));
     *h = Handle{};
     return ok;
 }
