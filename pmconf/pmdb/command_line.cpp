@@ -120,41 +120,41 @@ bool parse_command_line(const std::vector<std::string>& args, Command& command, 
             options_end = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         std::string value;
         bool has_value = false;
         if (arg[1] == '-') {
             size_t equals = arg.find('=');
             std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             for (const OptionSpec& o : options)
-                if (name == o.long_name) spec = &o;
+                if (name == o.long_name) option = &o;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
                 has_value = true;
             }
         } else {
             for (const OptionSpec& o : options)
-                if (o.short_name != 0 && arg[1] == o.short_name) spec = &o;
+                if (o.short_name != 0 && arg[1] == o.short_name) option = &o;
             if (arg.size() > 2) {
                 value = arg.substr(2);
                 has_value = true;
             }
         }
-        if (spec == nullptr || !allowed(kind, spec->long_name)) {
+        if (option == nullptr || !allowed(kind, option->long_name)) {
             error = "unknown option " + arg + " for " + word;
             return false;
         }
-        if (spec->takes_value && !has_value) {
+        if (option->takes_value && !has_value) {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
             }
             value = args[++i];
-        } else if (!spec->takes_value && has_value) {
+        } else if (!option->takes_value && has_value) {
             error = "option " + arg + " takes no value";
             return false;
         }
-        if (!apply_option(spec->long_name, value, command, error)) return false;
+        if (!apply_option(option->long_name, value, command, error)) return false;
         help = help || command.kind == CommandKind::help;
         command.kind = kind;
     }

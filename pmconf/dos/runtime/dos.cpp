@@ -91,6 +91,14 @@ int rename(const char* from, const char* to)
     return result < 0 ? static_cast<int>(result) : 0;
 }
 
+bool true_name(const char* name, char* out)
+{
+    DosRegs r{};
+    r.esi = offset_of(name);  // DS:SI
+    r.edi = offset_of(out);   // ES:DI, ES the data segment
+    return call(r, 0x60, 0) >= 0;
+}
+
 bool device_info(int handle, uint16_t& info)
 {
     DosRegs r{};

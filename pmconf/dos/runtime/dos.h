@@ -38,8 +38,12 @@ int close(int handle);                                      // 3Eh: 0 or -error
 long seek(int handle, long offset, uint8_t whence);         // 42h
 int remove(const char* name);                               // 41h: 0 or -error
 int rename(const char* from, const char* to);               // 56h: 0 or -error
-bool device_info(int handle, uint16_t& info);               // 4400h
-void print_char(char c);                                    // 02h
+// 60h: the fully qualified name DOS resolves name to, in capitals; out holds
+// true_name_max bytes.
+constexpr uint16_t true_name_max = 128;
+bool true_name(const char* name, char* out);
+bool device_info(int handle, uint16_t& info);  // 4400h
+void print_char(char c);                       // 02h
 // Memory blocks of their own outside the program's segments: true with the
 // block's segment (48h); released by release_block (49h), and any still held
 // by terminate, before the program ends. At most max_blocks are held at once.

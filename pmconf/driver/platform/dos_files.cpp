@@ -14,31 +14,10 @@ namespace pmconf {
 
 namespace {
 
-constexpr size_t dos_path_max = 128;
+constexpr size_t dos_path_max = dos::true_name_max;
 
-uint32_t offset_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
-// Function 56h: false when DOS refuses (the old name missing, the new one taken).
-bool rename_file(const char* from, const char* to)
-{
-    DosRegs r{};
-    r.eax = 0x5600;
-    r.edx = offset_of(from);
-    r.edi = offset_of(to);
-    dos_int(0x21, &r);
-    return (r.flags & dos::carry_flag) == 0;
-}
-
-// Function 60h: the fully qualified name DOS resolves name to, in capitals.
-bool true_name(const char* name, char out[dos_path_max])
-{
-    DosRegs r{};
-    r.eax = 0x6000;
-    r.esi = offset_of(name);
-    r.edi = offset_of(out);
-    dos_int(0x21, &r);
-    return (r.flags & dos::carry_flag) == 0;
-}
+// DOS renames only onto a free name.
+bool rename_file(const char* from, const char* to) { return dos::rename(from, to) == 0; }
 
 bool same_text_ignoring_case(const char* a, const char* b)
 {
@@ -133,7 +112,7 @@ bool is_same_file(FILE*, const char* open_name, const char* name)
 {
     char a[dos_path_max];
     char b[dos_path_max];
-    if (true_name(open_name, a) && true_name(name, b)) return same_text_ignoring_case(a, b);
+    if (dos::true_name(open_name, a) && dos::true_name(name, b)) return same_text_ignoring_case(a, b);
     return same_text_ignoring_case(open_name, name);
 }
 
