@@ -2,6 +2,7 @@
 // method METHOD (1 code 9, 2 code A, 3 code 9P, 4 the 386 switch, 5 Touchdown)
 // on a catalogue machine, for simpc_bench.sh to count the host instructions of
 // one switch (the difference of two counts over the difference of COUNT).
+// It prints the simulated time and the machine's event counts at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,5 +34,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simpc-switches: the machine hung: %s\n", run.pc().hang_reason().c_str());
         return 1;
     }
+    // What the switches did to the machine, so that a change to the simulator
+    // can be checked to leave the simulated time and events exactly as they were.
+    const simpc::SimulatedPC::Counters c = run.pc().counters();
+    std::printf("simulated time %llu ns, %lu resets, %lu interrupts, %lu ticks counted\n",
+                static_cast<unsigned long long>(run.pc().now()), c.resets, c.interrupts, c.ticks_counted);
     return 0;
 }
