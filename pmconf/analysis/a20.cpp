@@ -129,12 +129,7 @@ bool a20_is_on(MemoryServices& memory)
 {
     // Vectors 08h to 0Bh at 000020h, and the same place plus 1 MB, which wraps
     // around to them while A20 is off.
-    for (uint16_t i = 0; i < 16; ++i) {
-        uint8_t low = memory.read_byte(FarPointer{static_cast<uint16_t>(0x0020 + i), 0x0000});
-        uint8_t high = memory.read_byte(FarPointer{static_cast<uint16_t>(0x0030 + i), 0xFFFF});
-        if (low != high) return true;
-    }
-    return false;
+    return memory.first_difference(FarPointer{0x0020, 0x0000}, FarPointer{0x0030, 0xFFFF}, 16) < 16;
 }
 
 bool a20_enable(AnalysisRun& run) { return apply_and_wait(run, true, run.state().enable_method); }

@@ -65,12 +65,18 @@ public:
     // checked against the global descriptor table in memory).
     virtual uint8_t read_byte(FarPointer at) = 0;
     virtual void write_byte(FarPointer at, uint8_t value) = 0;
-    uint16_t read_word(FarPointer at);
-    void write_word(FarPointer at, uint16_t value);
+    // A word as two byte accesses, the low byte first at `at`, the high byte at
+    // the next offset (which wraps inside the segment).
+    virtual uint16_t read_word(FarPointer at);
+    virtual void write_word(FarPointer at, uint16_t value);
     // count bytes from at on, as read_byte reads them one by one; the offsets
     // stay inside the segment (at.offset + count <= 10000h). A binding may copy
     // the whole block at once.
     virtual void read_bytes(FarPointer at, uint8_t* out, uint16_t count);
+    // Reads a[i], then b[i], as read_byte reads them, for i = 0, 1, ... and
+    // stops after the first pair that differs: returns that i, or count when
+    // all pairs are equal. The offsets wrap inside their segments.
+    virtual uint16_t first_difference(FarPointer a, FarPointer b, uint16_t count);
 
     // The analysis program's segments and the host view of its data segment:
     // data_area() points at offset 0 of the data segment, so the state record and
@@ -239,6 +245,15 @@ inline void MemoryServices::read_bytes(FarPointer at, uint8_t* out, uint16_t cou
 {
     for (uint16_t i = 0; i < count; ++i)
         out[i] = read_byte(FarPointer{static_cast<uint16_t>(at.offset + i), at.segment});
+}
+
+inline uint16_t MemoryServices::first_difference(FarPointer a, FarPointer b, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t x = read_byte(FarPointer{static_cast<uint16_t>(a.offset + i), a.segment});
+        if (x != read_byte(FarPointer{static_cast<uint16_t>(b.offset + i), b.segment})) return i;
+    }
+    return count;
 }
 
 inline void MemoryServices::write_word(FarPointer at, uint16_t value)

@@ -74,6 +74,12 @@ public:
             unsigned u = static_cast<unsigned>(use);
             return offset - first[u] <= span[u];
         }
+        // Both bytes of a word at `offset` (which is below FFFFh).
+        bool allows_word(Access use, uint16_t offset) const
+        {
+            unsigned u = static_cast<unsigned>(use);
+            return offset - first[u] < span[u];
+        }
     };
     static SegmentFault check(const SegmentCache& c, Use use)
     {

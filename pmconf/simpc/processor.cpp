@@ -287,6 +287,38 @@ void Processor::write_byte_watched(FarPointer at, uint8_t value)
     write_after_advance(at, value);
 }
 
+uint16_t Processor::read_word_alone(FarPointer at)
+{
+    uint8_t low = read_byte(at);
+    return static_cast<uint16_t>(low | read_byte({static_cast<uint16_t>(at.offset + 1), at.segment}) << 8);
+}
+
+void Processor::write_word_alone(FarPointer at, uint16_t value)
+{
+    write_byte(at, static_cast<uint8_t>(value));
+    write_byte({static_cast<uint16_t>(at.offset + 1), at.segment}, static_cast<uint8_t>(value >> 8));
+}
+
+uint16_t Processor::first_difference_alone(FarPointer a, FarPointer b, uint16_t count)
+{
+    const Nanoseconds pair = 2 * cost_.memory;
+    const uint8_t* x = nullptr;
+    const uint8_t* y = nullptr;
+    if (!protected_ && clock_.fits_unwatched(count * pair) && a.offset + count <= 0x10000u &&
+        b.offset + count <= 0x10000u && (x = memory_.plain_ram(real_address(a), count)) &&
+        (y = memory_.plain_ram(real_address(b), count))) {
+        uint16_t i = 0;
+        while (i < count && x[i] == y[i]) ++i;
+        clock_.elapse((i < count ? i + 1u : count) * pair);
+        return i;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t x = read_byte(FarPointer{static_cast<uint16_t>(a.offset + i), a.segment});
+        if (x != read_byte(FarPointer{static_cast<uint16_t>(b.offset + i), b.segment})) return i;
+    }
+    return count;
+}
+
 uint8_t Processor::read_protected(FarPointer at) { return memory_.read(linear(at, Access::read, "a read through ")); }
 
 void Processor::write_protected(FarPointer at, uint8_t value)

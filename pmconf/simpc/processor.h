@@ -147,6 +147,47 @@ public:
     {
         for (uint16_t i = 0; i < count; ++i) out[i] = read_byte({static_cast<uint16_t>(at.offset + i), at.segment});
     }
+    // A word (two byte accesses) and the pairs of a comparison. Where the
+    // bytes are plain RAM through a segment that allows them and all their time
+    // passes before the board must look at the machine, they are reached at
+    // once; else byte by byte. Either way every access acts and costs as
+    // read_byte and write_byte.
+    uint16_t read_word(pmconf::FarPointer at)
+    {
+        const DecodedDescriptor* d;
+        const uint8_t* p = word_in_ram(at, Access::read, d);
+        if (!p) [[unlikely]]
+            return read_word_alone(at);
+        clock_.elapse(2 * cost_.memory);
+        return static_cast<uint16_t>(p[0] | p[1] << 8);
+    }
+    void write_word(pmconf::FarPointer at, uint16_t value)
+    {
+        const DecodedDescriptor* d;
+        uint8_t* p = word_in_ram(at, Access::write, d);
+        if (!p) [[unlikely]]
+            return write_word_alone(at, value);
+        clock_.elapse(2 * cost_.memory);
+        p[0] = static_cast<uint8_t>(value);
+        // The low byte may have rewritten the descriptor the high byte goes through.
+        if (d && descriptors_.decoded(at.segment) != d) [[unlikely]]
+            return write_after_advance({static_cast<uint16_t>(at.offset + 1), at.segment},
+                                       static_cast<uint8_t>(value >> 8));
+        p[1] = static_cast<uint8_t>(value >> 8);
+    }
+    // The first pair at once (the usual answer), the rest out of line.
+    uint16_t first_difference(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count)
+    {
+        if (count && !protected_ && clock_.fits_unwatched(2 * cost_.memory)) {
+            const uint8_t* x = memory_.ram_byte(real_address(a));
+            const uint8_t* y = memory_.ram_byte(real_address(b));
+            if (x && y && *x != *y) {
+                clock_.elapse(2 * cost_.memory);
+                return 0;
+            }
+        }
+        return first_difference_alone(a, b, count);
+    }
     void write_byte(pmconf::FarPointer at, uint8_t value)
     {
         if (!clock_.advance_unwatched(cost_.memory)) [[unlikely]]
@@ -295,6 +336,23 @@ private:
         return protected_linear(at, use, what);
     }
     uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
+    static uint32_t real_address(pmconf::FarPointer at) { return (uint32_t{at.segment} << 4) + at.offset; }
+    // The host bytes of the word at `at` when both lie in RAM below the ROM, the
+    // segment allows them (`d`: its decoded descriptor in protected mode, else
+    // null) and their time passes unwatched; else null.
+    uint8_t* word_in_ram(pmconf::FarPointer at, Access use, const DecodedDescriptor*& d)
+    {
+        d = nullptr;
+        if (at.offset == 0xFFFF || !clock_.fits_unwatched(2 * cost_.memory)) return nullptr;
+        if (!protected_) return memory_.conventional(real_address(at), 2);
+        d = descriptors_.decoded(at.segment);
+        if (!d || !d->allows_word(use, at.offset)) return nullptr;
+        return memory_.conventional(d->c.base + at.offset, 2);
+    }
+    // The same one byte at a time; a comparison in plain RAM at once.
+    uint16_t read_word_alone(pmconf::FarPointer at);
+    void write_word_alone(pmconf::FarPointer at, uint16_t value);
+    uint16_t first_difference_alone(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count);
     // An instruction whose time reaches the moment the board looks at the machine.
     void far_jump_watched(uint16_t segment);
     void load_segment_watched(pmconf::SegmentRegister reg, uint16_t value);

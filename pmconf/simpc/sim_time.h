@@ -95,6 +95,8 @@ public:
         now_ = n;
         return true;
     }
+    // Whether `t` can pass before the watcher would look (then elapse() may add it).
+    bool fits_unwatched(Nanoseconds t) const { return now_ + t < look_at_; }
     // Time passes inside an interrupt handler: nobody looks until the next advance.
     void elapse(Nanoseconds t) { now_ += t; }
     // When the watcher wants to look next; look_now(): at the next advance.

@@ -79,7 +79,13 @@ public:
     // ---- MachineServices: the processor ----
     uint8_t read_byte(pmconf::FarPointer at) override { return cpu_.read_byte(at); }
     void write_byte(pmconf::FarPointer at, uint8_t value) override { cpu_.write_byte(at, value); }
+    uint16_t read_word(pmconf::FarPointer at) override { return cpu_.read_word(at); }
+    void write_word(pmconf::FarPointer at, uint16_t value) override { cpu_.write_word(at, value); }
     void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count) override { cpu_.read_bytes(at, out, count); }
+    uint16_t first_difference(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count) override
+    {
+        return cpu_.first_difference(a, b, count);
+    }
     void disable_interrupts() override { cpu_.disable_interrupts(); }
     void enable_interrupts() override { cpu_.enable_interrupts(); }
     bool interrupts_enabled() override { return cpu_.interrupts_enabled(); }
