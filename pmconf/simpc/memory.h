@@ -58,6 +58,7 @@ public:
         if (a >= BiosRom::base && a < one_megabyte) return rom_.peek(static_cast<uint16_t>(a));
         return a < size_ ? ram_[a] : 0xFF;
     }
+    const BiosRom& rom() const { return rom_; }
     uint16_t read_word(uint32_t address) { return static_cast<uint16_t>(read(address) | read(address + 1) << 8); }
     void write_word(uint32_t address, uint16_t value)
     {

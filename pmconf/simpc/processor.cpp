@@ -253,14 +253,6 @@ void Processor::restore_flags(uint16_t flags)
     if (interrupt_flag_) clock_.look_now();  // an interrupt waiting for IF may be due
 }
 
-void Processor::set_real_stack(uint16_t ss, uint16_t sp)
-{
-    ss_ = real_segment(ss);
-    sp_ = sp;
-}
-
-void Processor::set_real_code_segment(uint16_t cs) { cs_ = real_segment(cs); }
-
 // ---- memory through the segments ----------------------------------------------------
 
 void Processor::far_jump_watched(uint16_t segment)
@@ -297,6 +289,11 @@ void Processor::write_word_alone(FarPointer at, uint16_t value)
 {
     write_byte(at, static_cast<uint8_t>(value));
     write_byte({static_cast<uint16_t>(at.offset + 1), at.segment}, static_cast<uint8_t>(value >> 8));
+}
+
+void Processor::write_high_byte_alone(FarPointer at, uint16_t value)
+{
+    write_after_advance({static_cast<uint16_t>(at.offset + 1), at.segment}, static_cast<uint8_t>(value >> 8));
 }
 
 uint16_t Processor::first_difference_alone(FarPointer a, FarPointer b, uint16_t count)
@@ -464,7 +461,8 @@ void Processor::return_from_interrupt()
 
 void Processor::fetch_reset_instruction(uint8_t code[5]) const
 {
-    for (unsigned i = 0; i < 5; ++i) code[i] = memory_.peek(0xFFFF0 + i);
+    const BiosRom& rom = memory_.rom();  // FFFF0h is the ROM whatever A20 does
+    for (uint16_t i = 0; i < 5; ++i) code[i] = rom.peek(static_cast<uint16_t>(BiosRom::reset_vector + i));
 }
 
 }  // namespace simpc

@@ -170,9 +170,8 @@ public:
         clock_.elapse(2 * cost_.memory);
         p[0] = static_cast<uint8_t>(value);
         // The low byte may have rewritten the descriptor the high byte goes through.
-        if (d && descriptors_.decoded(at.segment) != d) [[unlikely]]
-            return write_after_advance({static_cast<uint16_t>(at.offset + 1), at.segment},
-                                       static_cast<uint8_t>(value >> 8));
+        if (d && static_cast<size_t>(p - d->bytes) < 8) [[unlikely]]
+            return write_high_byte_alone(at, value);
         p[1] = static_cast<uint8_t>(value >> 8);
     }
     // The first pair at once (the usual answer), the rest out of line.
@@ -236,8 +235,12 @@ public:
     // interrupts enabled.
     void start_program(uint16_t code, uint16_t data, uint16_t stack, uint16_t sp);
     // Real-mode register loads of the BIOS's restart code.
-    void set_real_stack(uint16_t ss, uint16_t sp);
-    void set_real_code_segment(uint16_t cs);
+    void set_real_stack(uint16_t ss, uint16_t sp)
+    {
+        ss_ = real_segment(ss);
+        sp_ = sp;
+    }
+    void set_real_code_segment(uint16_t cs) { cs_ = real_segment(cs); }
     uint16_t pop_word()  // POP, without the instruction's time (the BIOS's own code)
     {
         uint16_t v;
@@ -352,6 +355,7 @@ private:
     // The same one byte at a time; a comparison in plain RAM at once.
     uint16_t read_word_alone(pmconf::FarPointer at);
     void write_word_alone(pmconf::FarPointer at, uint16_t value);
+    void write_high_byte_alone(pmconf::FarPointer at, uint16_t value);
     uint16_t first_difference_alone(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count);
     // An instruction whose time reaches the moment the board looks at the machine.
     void far_jump_watched(uint16_t segment);
