@@ -100,8 +100,11 @@ void Pic8259Pair::command(Chip& c, uint8_t value)
 
 void Pic8259Pair::data(Chip& c, uint8_t value)
 {
+    if (c.init_step == 0) {  // operating: the mask
+        c.imr = value;
+        return;
+    }
     switch (c.init_step) {
-    case 0: c.imr = value; break;
     case 1:
         c.vector_base = static_cast<uint8_t>(value & 0xF8);
         c.init_step = 2;

@@ -62,6 +62,7 @@ Processor::Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Cl
     v86_ = virtual_8086;
     if (v86_) cr0_ |= MSW_PE;
     update_mode();
+    update_refusals();
 }
 
 void Processor::reset()
@@ -75,6 +76,7 @@ void Processor::reset()
     ds_ = es_ = ss_ = real_segment(0);
     cs_ = real_segment(0xF000);
     update_mode();
+    update_refusals();
 }
 
 void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint16_t sp)
@@ -92,13 +94,12 @@ void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint
 // The 8086 has no protected-mode instructions, the 80286 no control registers,
 // and a memory manager in virtual-8086 mode stops a program that uses
 // privileged ones.
-void Processor::refuse_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
+void Processor::refuse_instruction(const char* instruction, uint8_t needs)
 {
-    if (needs_286 && type_ == CpuType::i8086)
-        board_.hang(std::string("the 8086 has no ") + instruction + " instruction");
-    if (needs_386 && type_ != CpuType::i80386)
+    if (needs & refused_ & needs_286) board_.hang(std::string("the 8086 has no ") + instruction + " instruction");
+    if (needs & refused_ & needs_386)
         board_.hang(std::string("this processor has no ") + instruction + " instruction (80386 and later only)");
-    if (privileged && v86_)
+    if (needs & refused_ & privileged)
         board_.hang(std::string(instruction) +
                     " is privileged in virtual-8086 mode: the memory manager stopped the program");
     board_.hang(std::string("the processor refused ") + instruction);  // not reached: require_instruction asks first
@@ -125,7 +126,7 @@ void Processor::set_cr0(uint32_t value)
 
 void Processor::load_msw(uint16_t value)
 {
-    require_instruction("LMSW", true, false, true);
+    require_instruction("LMSW", needs_286 | privileged);
     clock_.advance(cost_.msw);
     // LMSW sets the protection-enable bit but cannot clear it.
     set_cr0((cr0_ & ~uint32_t{0x000F}) | (value & 0x000F) | (cr0_ & MSW_PE));
@@ -155,28 +156,28 @@ TableRegister table_register(const uint8_t image[6])
 
 void Processor::load_gdtr(const uint8_t image[6])
 {
-    require_instruction("LGDT", true, false, true);
+    require_instruction("LGDT", needs_286 | privileged);
     clock_.advance(cost_.table_register);
     set_gdtr(table_register(image));
 }
 
 void Processor::load_idtr(const uint8_t image[6])
 {
-    require_instruction("LIDT", true, false, true);
+    require_instruction("LIDT", needs_286 | privileged);
     clock_.advance(cost_.table_register);
     idtr_ = table_register(image);
 }
 
 uint32_t Processor::read_cr0()
 {
-    require_instruction("MOV from CR0", false, true, true);
+    require_instruction("MOV from CR0", needs_386 | privileged);
     clock_.advance(cost_.msw);
     return cr0_ | 0x10;
 }
 
 void Processor::write_cr0(uint32_t value)
 {
-    require_instruction("MOV to CR0", false, true, true);
+    require_instruction("MOV to CR0", needs_386 | privileged);
     clock_.advance(cost_.cr0_write);
     set_cr0(value & ~uint32_t{0x10});
 }
@@ -217,7 +218,7 @@ uint16_t Processor::flags_word() const
 
 void Processor::push_all()
 {
-    require_instruction("PUSHA", true, false, false);
+    require_instruction("PUSHA", needs_286);
     clock_.advance(cost_.push_all);
     uint16_t original_sp = sp_;
     if (uint8_t* p = sp_ >= 16 ? memory_.conventional(stack_address(static_cast<uint16_t>(sp_ - 16)), 16) : nullptr) {

@@ -277,13 +277,15 @@ private:
     using Use = DescriptorTable::Use;
     using DecodedDescriptor = DescriptorTable::DecodedDescriptor;
 
-    // An instruction this processor or this mode lacks stops the machine.
-    void require_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged)
+    // What an instruction needs; an instruction this processor or this mode
+    // lacks stops the machine.
+    enum : uint8_t { needs_286 = 1, needs_386 = 2, privileged = 4 };
+    void require_instruction(const char* instruction, uint8_t needs)
     {
-        if ((needs_286 && type_ == CpuType::i8086) || (needs_386 && type_ != CpuType::i80386) || (privileged && v86_))
-            refuse_instruction(instruction, needs_286, needs_386, privileged);
+        if (needs & refused_) [[unlikely]]
+            refuse_instruction(instruction, needs);
     }
-    [[noreturn]] void refuse_instruction(const char* instruction, bool needs_286, bool needs_386, bool privileged);
+    [[noreturn]] void refuse_instruction(const char* instruction, uint8_t needs);
     // Whether the real-mode vector table's limit covers `vector` (the 8086 has no limit).
     bool vector_in_table(uint8_t vector) const { return type_ == CpuType::i8086 || vector * 4u + 3 <= idtr_.limit; }
     void set_cr0(uint32_t value);
@@ -304,6 +306,12 @@ private:
         memory_.write(stack_address(static_cast<uint16_t>(sp_ + 1)), static_cast<uint8_t>(value >> 8));
     }
     void update_mode() { protected_ = (cr0_ & MSW_PE) && !v86_; }
+    // After the type or virtual-8086 mode is set.
+    void update_refusals()
+    {
+        refused_ = static_cast<uint8_t>((type_ == CpuType::i8086 ? needs_286 : 0) |
+                                        (type_ != CpuType::i80386 ? needs_386 : 0) | (v86_ ? privileged : 0));
+    }
     SegmentCache& segment_register(pmconf::SegmentRegister reg)
     {
         switch (reg) {
@@ -375,6 +383,7 @@ private:
     const OperationCosts cost_;
     uint32_t cr0_ = 0;
     bool protected_ = false;  // protection enabled, not virtual-8086 mode
+    uint8_t refused_ = 0;     // the needs (above) this processor in this mode does not meet
     bool interrupt_flag_ = false;
     bool direction_flag_ = false;
     TableRegister gdtr_, idtr_;

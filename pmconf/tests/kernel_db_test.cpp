@@ -240,8 +240,8 @@ TEST(Lookup, FirstFreeOrMatchingSlot)
         SCOPED_TRACE(c.name);
         std::string all;
         for (const auto& s : c.slots) all += s;
-        std::vector<MachineEntry> table(c.slots.size() + 1);  // one more, never to be reached
-        table.back().a20_enable_method = 0;
+        // One slot more, free (zeroed), that a lookup kept to the count never reaches.
+        std::vector<MachineEntry> table(c.slots.size() + 1);
         std::memcpy(table.data(), all.data(), all.size());
         EXPECT_EQ(lookup_entry(table.data(), static_cast<int16_t>(c.slots.size()), c.checksum), c.expected);
     }
