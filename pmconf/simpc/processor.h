@@ -322,8 +322,8 @@ private:
         return ss_;
     }
     // The protected-mode loads whose descriptor is not decoded yet, or faults.
-    void protected_far_jump(uint16_t segment);
-    void protected_load_segment(pmconf::SegmentRegister reg, uint16_t value);
+    [[gnu::noinline]] void protected_far_jump(uint16_t segment);
+    [[gnu::noinline]] void protected_load_segment(pmconf::SegmentRegister reg, uint16_t value);
     static SegmentCache real_segment(uint16_t value) { return SegmentCache{value, uint32_t{value} << 4, 0xFFFF, 0x93}; }
     // A protected-mode selector's descriptor for a segment register or an
     // access, into `c`; on a fault `c` is unusable.
@@ -346,7 +346,7 @@ private:
         if (d && d->allows(use, at.offset)) return d->c.base + at.offset;
         return protected_linear(at, use, what);
     }
-    uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
+    [[gnu::noinline]] uint32_t protected_linear(pmconf::FarPointer at, Access use, const char* what);
     static uint32_t real_address(pmconf::FarPointer at) { return (uint32_t{at.segment} << 4) + at.offset; }
     // The host bytes of the word at `at` when both lie in RAM below the ROM, the
     // segment allows them (`d`: its decoded descriptor in protected mode, else
@@ -361,17 +361,18 @@ private:
         return memory_.conventional(d->c.base + at.offset, 2);
     }
     // The same one byte at a time; a comparison in plain RAM at once.
-    uint16_t read_word_alone(pmconf::FarPointer at);
-    void write_word_alone(pmconf::FarPointer at, uint16_t value);
-    void write_high_byte_alone(pmconf::FarPointer at, uint16_t value);
-    uint16_t first_difference_alone(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count);
+    [[gnu::noinline]] uint16_t read_word_alone(pmconf::FarPointer at);
+    [[gnu::noinline]] void write_word_alone(pmconf::FarPointer at, uint16_t value);
+    [[gnu::noinline]] void write_high_byte_alone(pmconf::FarPointer at, uint16_t value);
+    [[gnu::noinline]] uint16_t first_difference_alone(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count);
+    // The cold paths, out of line so that the common ones stay leaves.
     // An instruction whose time reaches the moment the board looks at the machine.
-    void far_jump_watched(uint16_t segment);
-    void load_segment_watched(pmconf::SegmentRegister reg, uint16_t value);
-    uint8_t read_byte_watched(pmconf::FarPointer at);
-    void write_byte_watched(pmconf::FarPointer at, uint8_t value);
-    uint8_t read_protected(pmconf::FarPointer at);
-    void write_protected(pmconf::FarPointer at, uint8_t value);
+    [[gnu::noinline]] void far_jump_watched(uint16_t segment);
+    [[gnu::noinline]] void load_segment_watched(pmconf::SegmentRegister reg, uint16_t value);
+    [[gnu::noinline]] uint8_t read_byte_watched(pmconf::FarPointer at);
+    [[gnu::noinline]] void write_byte_watched(pmconf::FarPointer at, uint8_t value);
+    [[gnu::noinline]] uint8_t read_protected(pmconf::FarPointer at);
+    [[gnu::noinline]] void write_protected(pmconf::FarPointer at, uint8_t value);
     [[noreturn]] void access_fault(const char* what, SegmentFault f, pmconf::FarPointer at, const SegmentCache& c);
     uint32_t stack_address(uint16_t offset) const { return ss_.base + offset; }
 

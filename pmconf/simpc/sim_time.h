@@ -84,7 +84,8 @@ public:
     void advance(Nanoseconds t)
     {
         now_ += t;
-        if (now_ >= look_at_) watcher_.time_reached();
+        if (now_ >= look_at_) [[unlikely]]
+            look();
     }
     // Time passes unless the watcher would look now: then nothing changes and
     // the answer is false (the caller advances again, watched, out of line).
@@ -104,6 +105,9 @@ public:
     void look_now() { look_at_ = 0; }
 
 private:
+    // Out of line, so that the callers' common path stays a leaf.
+    [[gnu::noinline]] void look() { watcher_.time_reached(); }
+
     ClockWatcher& watcher_;
     Nanoseconds now_ = 0;
     Nanoseconds look_at_ = 0;

@@ -86,18 +86,31 @@ void SimulatedPC::on_unexpected_reset(const std::string& what)
 
 // ---- ports -----------------------------------------------------------------------
 
-// The watched advance only on its cold path, so the common one saves no registers.
+// The watched advance only on a cold path of its own, so the common one saves
+// no registers and hands the access to the device in a jump.
 uint8_t SimulatedPC::port_in(uint16_t port)
 {
     if (!clock_.advance_unwatched(costs_.port)) [[unlikely]]
-        clock_.advance(costs_.port);
+        return port_in_watched(port);
     return bus_.read(port);
 }
 
 void SimulatedPC::port_out(uint16_t port, uint8_t value)
 {
     if (!clock_.advance_unwatched(costs_.port)) [[unlikely]]
-        clock_.advance(costs_.port);
+        return port_out_watched(port, value);
+    bus_.write(port, value);
+}
+
+uint8_t SimulatedPC::port_in_watched(uint16_t port)
+{
+    clock_.advance(costs_.port);
+    return bus_.read(port);
+}
+
+void SimulatedPC::port_out_watched(uint16_t port, uint8_t value)
+{
+    clock_.advance(costs_.port);
     bus_.write(port, value);
 }
 

@@ -179,6 +179,8 @@ private:
     void set_keyboard_dead(bool dead) override { keyboard_.dead = dead; }
     void on_unexpected_reset(const std::string& what) override;
 
+    [[gnu::noinline]] uint8_t port_in_watched(uint16_t port);
+    [[gnu::noinline]] void port_out_watched(uint16_t port, uint8_t value);
     void timer_ticks();
     void deliver_interrupts();
     // The motherboard's answer to a processor shutdown: the reset line, and
