@@ -20,10 +20,8 @@ inline uint16_t read_pic_masks(PortServices& ports)
 
 inline void write_pic_masks(PortServices& ports, uint16_t masks)
 {
-    ports.port_out(pic_master_mask, static_cast<uint8_t>(masks >> 8));
-    ports.io_delay(3);
-    ports.port_out(pic_slave_mask, static_cast<uint8_t>(masks));
-    ports.io_delay(3);
+    ports.port_out_and_pause(pic_master_mask, static_cast<uint8_t>(masks >> 8), 3);
+    ports.port_out_and_pause(pic_slave_mask, static_cast<uint8_t>(masks), 3);
 }
 
 constexpr uint16_t pic_all_lines_masked = 0xFFFF;

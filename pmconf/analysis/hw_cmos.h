@@ -17,18 +17,13 @@ enum : uint8_t {
 };
 
 // Selects a register (and sets the interrupt gate) with the I/O pause after it.
-inline void select_cmos_register(PortServices& ports, uint8_t index)
-{
-    ports.port_out(cmos_index, index);
-    ports.io_delay(3);
-}
+inline void select_cmos_register(PortServices& ports, uint8_t index) { ports.port_out_and_pause(cmos_index, index, 3); }
 
 // The shutdown code for the next reset, non-maskable interrupts off.
 inline void write_cmos_shutdown(PortServices& ports, uint8_t code)
 {
     select_cmos_register(ports, cmos_shutdown_nmi_off);
-    ports.port_out(cmos_data, code);
-    ports.io_delay(3);
+    ports.port_out_and_pause(cmos_data, code, 3);
 }
 
 }  // namespace pmconf

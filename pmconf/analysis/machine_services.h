@@ -52,6 +52,8 @@ public:
     // The I/O recovery pause: `jumps` short forward jumps (3, or 6 before the
     // first 8042 command).
     virtual void io_delay(unsigned jumps) = 0;
+    // A write and its recovery pause: port_out, then io_delay(jumps).
+    virtual void port_out_and_pause(uint16_t port, uint8_t value, unsigned jumps);
 
 protected:
     ~PortServices() = default;
@@ -233,6 +235,12 @@ public:
 protected:
     ~TimerHandlerServices() = default;
 };
+
+inline void PortServices::port_out_and_pause(uint16_t port, uint8_t value, unsigned jumps)
+{
+    port_out(port, value);
+    io_delay(jumps);
+}
 
 inline uint16_t MemoryServices::read_word(FarPointer at)
 {

@@ -72,6 +72,11 @@ public:
     uint8_t port_in(uint16_t port) override;
     void port_out(uint16_t port, uint8_t value) override;
     void io_delay(unsigned jumps) override { clock_.advance(costs_.short_jumps(jumps)); }
+    void port_out_and_pause(uint16_t port, uint8_t value, unsigned jumps) override
+    {
+        SimulatedPC::port_out(port, value);
+        SimulatedPC::io_delay(jumps);
+    }
     pmconf::ProgramSegments program_segments() override { return {code_segment, data_segment, stack_segment}; }
     uint8_t* data_area() override { return memory_.host(uint32_t{data_segment} << 4, ProgramLayout::data_size); }
     size_t data_area_size() override { return ProgramLayout::data_size; }
