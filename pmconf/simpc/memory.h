@@ -59,9 +59,19 @@ public:
         return a < size_ ? ram_[a] : 0xFF;
     }
     const BiosRom& rom() const { return rom_; }
-    uint16_t read_word(uint32_t address) { return static_cast<uint16_t>(read(address) | read(address + 1) << 8); }
+    // A word as two byte accesses; in conventional RAM at once.
+    uint16_t read_word(uint32_t address)
+    {
+        if (const uint8_t* p = conventional(address, 2)) return static_cast<uint16_t>(p[0] | p[1] << 8);
+        return static_cast<uint16_t>(read(address) | read(address + 1) << 8);
+    }
     void write_word(uint32_t address, uint16_t value)
     {
+        if (uint8_t* p = conventional(address, 2)) {
+            p[0] = static_cast<uint8_t>(value);
+            p[1] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
         write(address, static_cast<uint8_t>(value));
         write(address + 1, static_cast<uint8_t>(value >> 8));
     }
