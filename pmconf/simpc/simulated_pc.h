@@ -172,10 +172,12 @@ private:
     // ---- the clock: timer ticks that fell due are raised, and an interrupt
     // that the processor would take now is delivered ----
     void time_reached() override;
+    // A request can be taken only while interrupts are enabled, and every
+    // change that enables them looks at the machine at once.
     void interrupts_changed() override
     {
         irq_check_ = true;
-        clock_.look_now();
+        if (cpu_.interrupts_enabled()) clock_.look_now();
     }
 
     // ---- Board ----
