@@ -115,6 +115,8 @@ public:
     // PUSH SP; POP: true when the pushed value was the already decremented SP
     // (8086 and 8088).
     virtual bool push_sp_stores_decremented() = 0;
+    // A pause as long as this processor takes to count to 65536 `rounds` times.
+    virtual void counting_pause(uint16_t rounds);
 
 protected:
     ~ProcessorServices() = default;
@@ -235,6 +237,14 @@ public:
 protected:
     ~TimerHandlerServices() = default;
 };
+
+inline void ProcessorServices::counting_pause(uint16_t rounds)
+{
+    volatile uint32_t counter = 0;
+    for (uint16_t round = 0; round < rounds; ++round)
+        for (uint32_t i = 0; i < 65536; ++i) counter = i;
+    (void)counter;
+}
 
 inline void PortServices::port_out_and_pause(uint16_t port, uint8_t value, unsigned jumps)
 {

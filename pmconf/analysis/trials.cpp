@@ -16,16 +16,6 @@ namespace {
 constexpr uint16_t mask_and_keep = mask_all_lines | keep_8259_masks;  // 0006h
 constexpr uint16_t held_key_switches = 16384;
 
-// Lets the typematic repeat of the held key drain: a pause that lasts as long as
-// the processor takes to count, as on the machine the series ran on.
-void release_pause()
-{
-    volatile uint32_t counter = 0;
-    for (int round = 0; round < 20; ++round)
-        for (uint32_t i = 0; i < 65536; ++i) counter = i;
-    (void)counter;
-}
-
 // A trial with a checkpoint before it: the byte stays 00h if the machine hangs.
 void checkpointed_trial(AnalysisRun& run, uint8_t AnalysisState::*trial, uint8_t method, uint16_t flags,
                         const char* note)
@@ -112,7 +102,9 @@ bool try_return_methods(AnalysisRun& run)
         s.switch_flags = mask_and_keep;
         switch_series(run, held_key_switches);
         console.dos_print("You may release space bar\r\n");
-        release_pause();
+        // The typematic repeat of the held key drains, for as long as the
+        // machine the series ran on takes to count.
+        run.processor().counting_pause(20);
         console.dos_print("Back in real mode");
         ask_space_bar(console);
         s.trial_codeA = worked;

@@ -110,6 +110,9 @@ public:
     void push_all() override { cpu_.push_all(); }
     uint16_t flags_word() override { return cpu_.flags_word(); }
     bool push_sp_stores_decremented() override { return cpu_.push_sp_stores_decremented(); }
+    // The machine times the instructions behind its services only; the
+    // program's own counting, like the rest of its code, takes no simulated time.
+    void counting_pause(uint16_t) override {}
 
     // ---- MachineServices: the reset and the BIOS ----
     pmconf::FarPointer continuation_address(pmconf::Continuation which) override
