@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "simpc/profile.h"
 
@@ -27,6 +28,16 @@ public:
     {
         if (touchdown_) watch(offset);
         return peek(offset);
+    }
+    // `count` reads in a row from `offset` on (inside the ROM): without the
+    // Touchdown latch, whose watcher sees every read, they are its bytes as they stand.
+    void read_block(uint16_t offset, uint8_t* out, uint32_t count)
+    {
+        if (!touchdown_) {
+            std::memcpy(out, &bytes_[offset], count);
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) out[i] = read(static_cast<uint16_t>(offset + i));
     }
     // What the ROM presents at offset, without side effects.
     uint8_t peek(uint16_t offset) const

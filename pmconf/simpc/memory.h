@@ -89,6 +89,17 @@ public:
     {
         return address < BiosRom::base && address + length <= BiosRom::base ? &ram_[address] : nullptr;
     }
+    // `count` reads in a row from `address` on: inside the ROM at once, else
+    // one by one.
+    void read_block(uint32_t address, uint8_t* out, uint32_t count)
+    {
+        uint32_t a = decode(address);
+        if ((address & 0xFFFFF) + count <= one_megabyte && a >= BiosRom::base && a < one_megabyte) {
+            rom_.read_block(static_cast<uint16_t>(a), out, count);
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) out[i] = read(address + i);
+    }
     // The byte at `address` when it is RAM (reading it has no side effect); else null.
     const uint8_t* ram_byte(uint32_t address) const
     {

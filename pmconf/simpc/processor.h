@@ -142,9 +142,15 @@ public:
         if (d && d->allows(Access::read, at.offset)) return memory_.read(d->c.base + at.offset);
         return read_protected(at);
     }
-    // Bytes in a row, each read (and timed) as read_byte reads it.
+    // Bytes in a row, each read (and timed) as read_byte reads it; in real mode
+    // at once while all their time passes unwatched.
     void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count)
     {
+        if (!protected_ && at.offset + count <= 0x10000u && clock_.fits_unwatched(count * cost_.memory)) {
+            memory_.read_block(real_address(at), out, count);
+            clock_.elapse(count * cost_.memory);
+            return;
+        }
         for (uint16_t i = 0; i < count; ++i) out[i] = read_byte({static_cast<uint16_t>(at.offset + i), at.segment});
     }
     // A word (two byte accesses) and the pairs of a comparison. Where the

@@ -1,5 +1,5 @@
-// A word access and a comparison of two areas are byte accesses that the
-// simulated PC may make at once. They must act and cost exactly as the bytes
+// A word access, a block read and a comparison of two areas are byte accesses
+// that the simulated PC may make at once. They must act and cost exactly as the bytes
 // made one by one (the interface's own byte-by-byte versions): the same
 // values, memory, simulated time and interrupts, also when a timer tick falls
 // between two of the bytes and its handler writes the very bytes in question.
@@ -116,10 +116,10 @@ TEST(MemoryBatches, AWordThatRewritesItsOwnDescriptorGoesOnThroughTheNewOne)
     EXPECT_EQ(now[0], now[1]);
 }
 
-// A comparison that runs on past its first pair, and the cases that leave
-// the fast paths: a word at the segment's last offset, a comparison that
-// reaches the ROM (whose reads feed the Touchdown watcher), a protected-mode
-// comparison.
+// A comparison that runs on past its first pair, block reads of the ROM (whose
+// reads feed the Touchdown watcher), and the cases that leave the fast paths:
+// a word at the segment's last offset, a comparison that reaches the ROM, a
+// protected-mode comparison.
 TEST(MemoryBatches, LongerComparisonsAndEdges)
 {
     const struct {
@@ -133,6 +133,30 @@ TEST(MemoryBatches, LongerComparisonsAndEdges)
              pc.memory().write(0x0605, 0x5A);
              const FarPointer a{0x0500, 0x0000}, b{0x0600, 0x0000};
              return batched ? pc.first_difference(a, b, 16) : pc.MemoryServices::first_difference(a, b, 16);
+         }},
+        {"ReadTheRom", "at286", false,
+         [](SimulatedPC& pc, bool batched) -> uint32_t {
+             uint8_t bytes[300];
+             const FarPointer at{0xFF00, 0xF000};  // up to the top of the ROM, reset vector and all
+             if (batched)
+                 pc.read_bytes(at, bytes, sizeof bytes - 44);
+             else
+                 pc.MemoryServices::read_bytes(at, bytes, sizeof bytes - 44);
+             uint32_t sum = 0;
+             for (unsigned i = 0; i < sizeof bytes - 44; ++i) sum = sum * 31 + bytes[i];
+             return sum;
+         }},
+        {"ReadTheTouchdownSequence", "td386", false,
+         [](SimulatedPC& pc, bool batched) -> uint32_t {
+             uint8_t word[2];
+             for (uint16_t offset : {0x8000, 0xE000, 0x8000, 0xE000}) {
+                 const FarPointer at{offset, 0xF000};
+                 if (batched)
+                     pc.read_bytes(at, word, 2);
+                 else
+                     pc.MemoryServices::read_bytes(at, word, 2);
+             }
+             return pc.memory().peek(0xFFFF3) | pc.memory().peek(0xFFFF4) << 8;  // the redirected reset jump
          }},
         {"WordAtOffsetFFFF", "at286", false,
          [](SimulatedPC& pc, bool batched) -> uint32_t {
