@@ -21,27 +21,30 @@ public:
     // The devices of this board sit below port 100h (the system board's own range).
     static constexpr uint16_t port_count = 0x100;
 
+    PortBus() { devices_.fill(&floating_); }
+    PortBus(const PortBus&) = delete;
+    PortBus& operator=(const PortBus&) = delete;
+
     void attach(uint16_t port, PortDevice& device)
     {
-        if (port >= port_count || devices_[port])
+        if (port >= port_count || devices_[port] != &floating_)
             throw std::logic_error("a device attached to a taken or unknown port");
         devices_[port] = &device;
     }
 
-    // A port that no device answers floats high and ignores writes.
-    uint8_t read(uint16_t port)
-    {
-        PortDevice* d = find(port);
-        return d ? d->port_read(port) : 0xFF;
-    }
-    void write(uint16_t port, uint8_t value)
-    {
-        if (PortDevice* d = find(port)) d->port_write(port, value);
-    }
+    uint8_t read(uint16_t port) { return device(port).port_read(port); }
+    void write(uint16_t port, uint8_t value) { device(port).port_write(port, value); }
 
 private:
-    PortDevice* find(uint16_t port) const { return port < port_count ? devices_[port] : nullptr; }
-    std::array<PortDevice*, port_count> devices_{};
+    // A port that no device answers floats high and ignores writes.
+    struct Floating final : PortDevice {
+        uint8_t port_read(uint16_t) override { return 0xFF; }
+        void port_write(uint16_t, uint8_t) override {}
+    };
+    PortDevice& device(uint16_t port) const { return port < port_count ? *devices_[port] : floating_; }
+
+    mutable Floating floating_;
+    std::array<PortDevice*, port_count> devices_;
 };
 
 }  // namespace simpc
