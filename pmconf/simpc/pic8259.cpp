@@ -57,27 +57,6 @@ void Pic8259Pair::raise(unsigned irq)
     machine_.interrupts_changed();
 }
 
-// The pair answers 20h-21h (master) and A0h-A1h (slave): bit 7 of the port
-// picks the chip, bit 0 the data register.
-uint8_t Pic8259Pair::port_read(uint16_t port)
-{
-    const Chip& c = chips_[port >> 7 & 1];
-    if (port & 1) return c.imr;
-    return c.read_isr ? c.isr : c.irr;
-}
-
-void Pic8259Pair::port_write(uint16_t port, uint8_t value)
-{
-    Chip& c = chips_[port >> 7 & 1];
-    if (port & 1)
-        data(c, value);
-    else
-        command(c, value);
-    // Only a request the write lets through can be delivered; one that comes
-    // later announces itself when it is raised.
-    if (pending_vector() >= 0) machine_.interrupts_changed();
-}
-
 void Pic8259Pair::command(Chip& c, uint8_t value)
 {
     if (value & PIC_ICW1) {
@@ -98,12 +77,8 @@ void Pic8259Pair::command(Chip& c, uint8_t value)
     }
 }
 
-void Pic8259Pair::data(Chip& c, uint8_t value)
+void Pic8259Pair::initialisation_word(Chip& c, uint8_t value)
 {
-    if (c.init_step == 0) {  // operating: the mask
-        c.imr = value;
-        return;
-    }
     switch (c.init_step) {
     case 1:
         c.vector_base = static_cast<uint8_t>(value & 0xF8);

@@ -33,9 +33,30 @@ public:
     {
         for (uint16_t p : {PIC1_COMMAND, PIC1_DATA, PIC2_COMMAND, PIC2_DATA}) bus.attach(p, *this);
     }
+    // Whether `port` is one of the pair's (20h, 21h, A0h, A1h).
+    static constexpr bool answers(uint16_t port) { return (port & 0xFF7E) == PIC1_COMMAND; }
 
-    uint8_t port_read(uint16_t port) override;
-    void port_write(uint16_t port, uint8_t value) override;
+    // Bit 7 of the port picks the chip, bit 0 the data register (inline, so
+    // that a known port compiles to the register it means).
+    uint8_t port_read(uint16_t port) override
+    {
+        const Chip& c = chips_[port >> 7 & 1];
+        if (port & 1) return c.imr;
+        return c.read_isr ? c.isr : c.irr;
+    }
+    void port_write(uint16_t port, uint8_t value) override
+    {
+        Chip& c = chips_[port >> 7 & 1];
+        if (!(port & 1))
+            command(c, value);
+        else if (c.init_step == 0)  // operating: the mask
+            c.imr = value;
+        else
+            initialisation_word(c, value);
+        // Only a request the write lets through can be delivered; one that comes
+        // later announces itself when it is raised.
+        if (pending_vector() >= 0) machine_.interrupts_changed();
+    }
 
     // An edge on IRQ line 0-15.
     void raise(unsigned irq);
@@ -58,7 +79,7 @@ private:
     static int highest(uint8_t bits);
     int chip_pending(const Chip& c) const;
     void command(Chip& c, uint8_t value);
-    void data(Chip& c, uint8_t value);
+    void initialisation_word(Chip& c, uint8_t value);  // ICW2-ICW4 on the data port
 
     DeviceEffects& machine_;
     Chip chips_[2];

@@ -87,11 +87,14 @@ void SimulatedPC::on_unexpected_reset(const std::string& what)
 // ---- ports -----------------------------------------------------------------------
 
 // The watched advance only on a cold path of its own, so the common one saves
-// no registers and hands the access to the device in a jump.
+// no registers and hands the access to the device in a jump. The 8259 pair,
+// which every switch reaches six times, is called directly rather than through
+// the bus, so that a call with a known port compiles to the register it means.
 uint8_t SimulatedPC::port_in(uint16_t port)
 {
     if (!clock_.advance_unwatched(costs_.port)) [[unlikely]]
         return port_in_watched(port);
+    if (Pic8259Pair::answers(port)) return pic_.port_read(port);
     return bus_.read(port);
 }
 
@@ -99,6 +102,7 @@ void SimulatedPC::port_out(uint16_t port, uint8_t value)
 {
     if (!clock_.advance_unwatched(costs_.port)) [[unlikely]]
         return port_out_watched(port, value);
+    if (Pic8259Pair::answers(port)) return pic_.port_write(port, value);
     bus_.write(port, value);
 }
 
