@@ -1,6 +1,7 @@
 // Machine profiles from TOML: every field checked, every error naming its field.
 #include "simpc/profile.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -18,6 +19,25 @@ namespace {
 constexpr uint32_t max_extended_kb = 15 * 1024;  // a 24-bit address bus
 constexpr size_t max_profile_bytes = 1 << 20;
 constexpr size_t max_text = 200;
+
+// Machine profiles are ASCII text, after a UTF-8 byte-order mark if one leads:
+// their settings need nothing else, and toml++ 3.3's tables of non-ASCII
+// whitespace and key characters end in undefined behaviour for some characters.
+// Returns the text without the mark, or throws naming the first other byte.
+std::string_view ascii_text(std::string_view text, const std::string& source)
+{
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) continue;
+        size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(i), '\n'));
+        std::ostringstream msg;
+        msg << source << ":" << line << ": not ASCII text, not a machine profile (byte " << std::hex << std::uppercase
+            << static_cast<unsigned>(byte) << "h)";
+        throw ProfileError(msg.str());
+    }
+    return text;
+}
 
 // Reads the fields of one table, remembering which keys were used so that a
 // misspelt key is an error instead of a silently ignored setting.
@@ -52,8 +72,11 @@ public:
         if (const toml::node* n = find(key)) {
             if (!n->is_integer()) fail(key, "expected an integer");
             int64_t v = *n->value<int64_t>();
-            if (v < low || v > high)
-                fail(key, "expected a value from " + std::to_string(low) + " to " + std::to_string(high));
+            if (v < low || v > high) {
+                std::ostringstream range;
+                range << "expected a value from " << low << " to " << high;
+                fail(key, range.str());
+            }
             out = static_cast<T>(v);
         }
     }
@@ -208,6 +231,7 @@ void parse_rom(Fields& f, RomProfile& r, const std::string& base_directory)
 MachineProfile parse_with_base(std::string_view text, const std::string& source, const std::string& base_directory)
 {
     if (text.size() > max_profile_bytes) throw ProfileError(source + ": larger than 1 MB, not a machine profile");
+    text = ascii_text(text, source);
     toml::table root;
     try {
         root = toml::parse(text, source);

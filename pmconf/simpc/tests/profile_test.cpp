@@ -79,9 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                       BadProfile{"rom_text_not_printable", "[rom]\nid_text = \"a\\u0001b\"", "field 'rom.id_text'"},
                       BadProfile{"table_expected", "kbc = 3", "field 'kbc': expected a table"},
                       BadProfile{"syntax", "name = \"x\"\ncpu = ", "m.toml:2"},
+                      BadProfile{"utf8_in_a_table_header", "mhz = 8\n[k\xC3\xA9]", "m.toml:2: not ASCII text"},
+                      BadProfile{"utf8_in_a_string", "name = \"\xC3\xA9\"", "m.toml:1: not ASCII text"},
+                      BadProfile{"utf8_after_the_byte_order_mark",
+                                 "\xEF\xBB\xBF\xEB\xBB\xBF"
+                                 "7",
+                                 "(byte EBh)"},
+                      BadProfile{"stray_byte", "# a comment\n\xFF", "m.toml:2: not ASCII text"},
                       BadProfile{"pulse_cannot_wait_for_pulse", "[kbc]\nafter_pulse = \"kill_keyboard_until_pulse\"",
                                  "field 'kbc.after_pulse'"}),
     [](const ::testing::TestParamInfo<BadProfile>& i) { return std::string(i.param.name); });
+
+TEST(ProfileText, AByteOrderMarkAheadIsSkipped) { EXPECT_EQ(parse_profile("\xEF\xBB\xBFmhz = 12", "m.toml").mhz, 12u); }
 
 TEST(ProfileFile, FieldsAndRelativeRomImage)
 {
