@@ -100,12 +100,6 @@ public:
         }
         for (uint32_t i = 0; i < count; ++i) out[i] = read(address + i);
     }
-    // The byte at `address` when it is RAM (reading it has no side effect); else null.
-    const uint8_t* ram_byte(uint32_t address) const
-    {
-        uint32_t a = decode(address);
-        return a < BiosRom::base || (a >= one_megabyte && a < size_) ? &ram_[a] : nullptr;
-    }
     // The `length` bytes from `address` as the processor reads them, when they
     // are plain RAM in a row (reading them has no side effect); else null.
     const uint8_t* plain_ram(uint32_t address, uint32_t length) const

@@ -184,8 +184,8 @@ public:
     uint16_t first_difference(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count)
     {
         if (count && !protected_ && clock_.fits_unwatched(2 * cost_.memory)) {
-            const uint8_t* x = memory_.ram_byte(real_address(a));
-            const uint8_t* y = memory_.ram_byte(real_address(b));
+            const uint8_t* x = memory_.plain_ram(real_address(a), 1);
+            const uint8_t* y = memory_.plain_ram(real_address(b), 1);
             if (x && y && *x != *y) {
                 clock_.elapse(2 * cost_.memory);
                 return 0;
