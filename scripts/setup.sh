@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need (as root), or
-# names the missing ones (as another user).
+# names the missing ones (as another user); then the npm package of the DOSBox-X
+# tests, from its lock file, into pmconf/dos/tests/dosbox_x/node_modules.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
@@ -13,22 +15,31 @@ packages=(
   bochs bochs-term bochsbios vgabios
   linux-perf valgrind time
   strace
+  nodejs
 )
+# Debian's npm, unless the Node.js installed already brings its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Please install these Debian packages (as root): apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "Please install these Debian packages (as root): apt-get install ${missing[*]}" >&2
-  exit 1
+# The version the lock file pins; reinstalled when another one is there.
+dosbox_x=pmconf/dos/tests/dosbox_x
+wanted=$(node -p "require('./$dosbox_x/package-lock.json').packages['node_modules/emulators'].version")
+found=$(node -p "try { require('./$dosbox_x/node_modules/emulators/package.json').version } catch { '' }")
+if [ "$found" != "$wanted" ]; then
+  (cd "$dosbox_x" && npm ci --no-audit --no-fund --ignore-scripts)
 fi

@@ -63,30 +63,9 @@ printf '%12s' '' > "$drive/KEYS.TXT"
   echo "exit"
 } | sed 's/$/\r/' > "$drive/RUN.BAT"
 
-cat > "$scratch/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cputype=386
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[dos]
-xms=true
-ems=false
-umb=false
-[autoexec]
-mount c "$drive"
-c:
-RUN.BAT
-exit
-CONF
+# The emulated PC of the DOS tests (one template), at a fixed cycle count.
+sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
+  -e "s|@DRIVE@|\"$drive\"|" pmconf/dos/tests/dosbox.conf.in > "$scratch/dosbox.conf"
 
 (cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace dostest {
 namespace fs = std::filesystem;
@@ -68,6 +70,30 @@ void add_errorlevel_lines(std::vector<std::string>& batch, size_t index)
 // The wall-clock limit of a run as a multiple of its processor-time limit.
 constexpr long wall_clock_factor = 4;
 
+// The batch file's last line under DOSBox-X, which ends the runner.
+constexpr char dosbox_x_end_line[] = "RUN.BAT has ended";
+// Fast enough for the tests, and the same pace on any host.
+constexpr char dosbox_x_cycles[] = "fixed 30000";
+
+// The configuration from the one template of the DOS tests (dosbox.conf.in).
+std::string filled_template(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::string text = slurp(DOSBOX_CONF_TEMPLATE);
+    if (text.empty()) throw std::runtime_error("cannot read " + std::string(DOSBOX_CONF_TEMPLATE));
+    for (const auto& [name, value] : values) {
+        for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+std::string node_path()
+{
+    for (const char* candidate : {"/usr/bin/node", "/usr/bin/nodejs", "/usr/local/bin/node"}) {
+        if (access(candidate, X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string dosbox_path()
@@ -75,6 +101,16 @@ std::string dosbox_path()
     for (const char* candidate : {"/usr/bin/dosbox", "/usr/local/bin/dosbox"}) {
         if (access(candidate, X_OK) == 0) return candidate;
     }
+    return "";
+}
+
+std::string dosbox_x_missing()
+{
+    if (node_path().empty()) return "Node.js is not installed (scripts/setup.sh)";
+    fs::path package = fs::path(DOSBOX_X_RUNNER).parent_path() / "node_modules" / "emulators" / "package.json";
+    if (!fs::exists(package))
+        return "the npm package emulators is not installed in " + package.parent_path().parent_path().string() +
+               " (scripts/setup.sh)";
     return "";
 }
 
@@ -121,20 +157,22 @@ void DosboxSession::add_batch_line(const std::string& line) { batch_.push_back(l
 
 bool DosboxSession::run(std::chrono::seconds limit)
 {
+    const bool x = settings_.emulator == Emulator::dosbox_x;
     std::string batch = "@echo off\r\n";
     for (const auto& line : batch_) batch += line + "\r\n";
-    batch += "exit\r\n";
+    // DOSBox-X's runner ends the session when the console shows the last line.
+    batch += x ? "echo " + std::string(dosbox_x_end_line) + "\r\n" : "exit\r\n";
     write_file("RUN.BAT", batch);
 
-    std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n"
-         << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-         << "[cpu]\ncore=normal\ncputype=" << settings_.cputype << "\ncycles=max\n"
-         << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-         << "[dos]\nxms=" << (settings_.xms ? "true" : "false") << "\nems=" << (settings_.ems ? "true" : "false")
-         << "\numb=false\n"
-         << "[autoexec]\nmount c \"" << drive_ << "\"\nc:\nRUN.BAT\nexit\n";
-    spill(fs::path(folder_) / "dosbox.conf", conf.str());
+    std::string cycles = settings_.cycles;
+    if (cycles.empty()) cycles = x ? dosbox_x_cycles : "max";
+    spill(fs::path(folder_) / "dosbox.conf",
+          filled_template({{"@CPUTYPE@", settings_.cputype},
+                           {"@CYCLES@", cycles},
+                           {"@XMS@", settings_.xms ? "true" : "false"},
+                           {"@EMS@", settings_.ems ? "true" : "false"},
+                           // DOSBox-X's drive is the runner's copy of the folder.
+                           {"@DRIVE@", x ? std::string(".") : "\"" + drive_ + "\""}}));
 
     std::string as_user;
     if (settings_.unprivileged && geteuid() == 0) {
@@ -156,10 +194,13 @@ bool DosboxSession::run(std::chrono::seconds limit)
     // -k follows up with SIGKILL.
     long cpu_seconds = static_cast<long>(limit.count());
     long wall_seconds = wall_clock_factor * cpu_seconds;
+    std::string emulator = x ? "'" + node_path() + "' '" + std::string(DOSBOX_X_RUNNER) + "' . '" +
+                                   std::string(dosbox_x_end_line) + "'"
+                             : "'" + dosbox_path() + "' -conf dosbox.conf -exit";
     std::string command = "cd '" + folder_ + "' && ulimit -t " + std::to_string(cpu_seconds) + " && HOME='" + folder_ +
                           "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
-                          std::to_string(wall_seconds) + " '" + dosbox_path() +
-                          "' -conf dosbox.conf -exit >dosbox.log 2>&1";
+                          std::to_string(wall_seconds) + " " + emulator + " >>dosbox.log 2>&1";
+    spill(fs::path(folder_) / "dosbox.log", "");
     int status = std::system(command.c_str());
     log_ = slurp(fs::path(folder_) / "dosbox.log");
 

@@ -1,9 +1,11 @@
-// Runs DOS programs headless in DOSBox: a scratch folder becomes drive C:, a
-// generated batch file runs each command with its keys and output redirected to
-// files and records its errorlevel, and DOSBox ends after the last command.
+// Runs DOS programs headless in DOSBox or DOSBox-X: a scratch folder becomes
+// drive C:, a generated batch file runs each command with its keys and output
+// redirected to files and records its errorlevel, and the emulator ends after
+// the last command.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,25 @@ std::string dosbox_path();
 // In a test body: skips the test, with the reason, when dosbox is missing.
 #define REQUIRE_DOSBOX()                                                                                               \
     if (dostest::dosbox_path().empty()) GTEST_SKIP() << "dosbox is not installed (scripts/setup.sh)"
+// Why DOSBox-X cannot run here (Node.js or the npm package that scripts/setup.sh
+// installs is missing), or empty. Its tests fail on it rather than skip.
+std::string dosbox_x_missing();
 // Full path of a DOS program of this build (PMCONF.EXE and the test helpers).
 std::string dos_program(const std::string& name);
 
+enum class Emulator : uint8_t {
+    dosbox,    // Debian's DOSBox 0.74: an 80386 at least, no processor reset
+    dosbox_x,  // DOSBox-X in Node.js: also an 80286, and a BIOS that resumes after a reset
+};
+
 struct MachineSettings {
+    Emulator emulator = Emulator::dosbox;
     bool xms = true;
     bool ems = false;
     std::string cputype = "386";  // DOSBox's [cpu] cputype
+    // [cpu] cycles; empty: "max" for DOSBox, a fixed count for DOSBox-X (whose
+    // "max" follows the host's load, where a timing needs one pace throughout).
+    std::string cycles;
     // Run DOSBox as the unprivileged user 65534 when the tests run as root, so
     // that a host file without write permission is read-only to DOS, as a file
     // with the read-only attribute is (root's DOSBox writes it). Files of the

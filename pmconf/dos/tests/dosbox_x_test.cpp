@@ -1,0 +1,63 @@
+// The DOS programs on DOSBox-X (tests/dosbox_x/run.mjs): PMCONF.EXE on its
+// 80286, which the program must refuse in every mode before it touches a file.
+// A missing Node.js or npm package fails these tests: scripts/setup.sh
+// installs both.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/tests/dosbox_session.h"
+
+namespace {
+
+using dostest::DosboxSession;
+using dostest::Emulator;
+using dostest::MachineSettings;
+
+#define REQUIRE_DOSBOX_X() ASSERT_EQ(dostest::dosbox_x_missing(), "")
+
+MachineSettings dosbox_x(const char* cputype)
+{
+    MachineSettings settings;
+    settings.emulator = Emulator::dosbox_x;
+    settings.cputype = cputype;
+    return settings;
+}
+
+TEST(DosboxX286, EveryModeOfPmconfStopsAtTheProcessorCheck)
+{
+    REQUIRE_DOSBOX_X();
+    const std::string kernel = "MZ" + std::string(300, '\x90') + "!!MACHINE_DB!!" + std::string("\x02\x00", 2) +
+                               std::string(32, '\0') + std::string(40, '\xCC');
+    // Every mode, and the help, which an 80386 would print before anything else.
+    const std::vector<std::string> modes = {
+        "", "-h", "-?", "-g", "-s", "-a -dNOTES", "-v -t", "-x -c", "-f2/2/4/6/8", "-kOTHER.EXE -g", "-3", "foo"};
+    DosboxSession dos(dosbox_x("286"));
+    dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
+    dos.write_file("PMCORE.EXE", kernel);
+    dos.write_file("OTHER.EXE", kernel);
+    std::vector<size_t> runs;
+    for (const std::string& mode : modes) runs.push_back(dos.add_command("PMCONF.EXE " + mode, "            "));
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    for (size_t i = 0; i < modes.size(); ++i) {
+        SCOPED_TRACE("PMCONF " + modes[i]);
+        EXPECT_EQ(dos.result(runs[i]).output, "This program needs an 80386 or later processor.\r\n");
+        EXPECT_EQ(dos.result(runs[i]).errorlevel, 1);
+    }
+    EXPECT_EQ(dos.read_file("PMCORE.EXE"), kernel);
+    EXPECT_EQ(dos.read_file("OTHER.EXE"), kernel);
+    // No checkpoint and no copy file: the drive holds the session's own files only.
+    for (const auto& entry : std::filesystem::directory_iterator(dos.folder() + "/c")) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(name == "PMCONF.EXE" || name == "PMCORE.EXE" || name == "OTHER.EXE" || name == "RUN.BAT" ||
+                    name.ends_with(".TXT"))
+            << name;
+    }
+}
+
+}  // namespace
