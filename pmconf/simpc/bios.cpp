@@ -161,14 +161,14 @@ FarPointer Bios::power_on_self_test()
 
 // ---- services ------------------------------------------------------------------
 
-bool Bios::watchdog_disable()
+bool Bios::bios_watchdog_disable()
 {
     cpu_.software_interrupt(0x15, "the BIOS system services");
     clock_.advance(cost_.bios_call);
     return profile_.ps2;  // an AT BIOS answers AH = 86h with carry set
 }
 
-pmconf::ClockTime Bios::read_clock()
+pmconf::ClockTime Bios::bios_read_clock()
 {
     cpu_.software_interrupt(0x1A, "the BIOS clock services");
     clock_.advance(cost_.bios_call);

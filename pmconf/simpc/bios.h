@@ -17,7 +17,7 @@
 
 namespace simpc {
 
-class Bios {
+class Bios final : public pmconf::BiosServices {
 public:
     Bios(const MachineProfile& profile, Processor& cpu, PhysicalMemory& memory, PortBus& bus, Clock& clock,
          Board& board, ProgramTickHandler& program_ticks, const OperationCosts& cost)
@@ -40,9 +40,9 @@ public:
     void hardware_interrupt(uint8_t vector);
     unsigned long interrupts() const { return interrupts_; }
 
-    // ---- services -------------------------------------------------------------
-    bool watchdog_disable();         // INT 15h AX = C300h: true when carry came back clear
-    pmconf::ClockTime read_clock();  // INT 1Ah AH = 02h
+    // ---- the BIOS role of the machine services ----------------------------------
+    bool bios_watchdog_disable() override;         // INT 15h AX = C300h: true when carry came back clear
+    pmconf::ClockTime bios_read_clock() override;  // INT 1Ah AH = 02h
 
 private:
     pmconf::FarPointer power_on_self_test();

@@ -38,7 +38,7 @@ void Dos::dos_break(bool terminal_showed_it)
 
 // ---- console and keys ---------------------------------------------------------------
 
-void Dos::print(const char* text)
+void Dos::dos_print(const char* text)
 {
     cpu_.software_interrupt(dos_vector, "DOS print");
     size_t n = std::strlen(text);
@@ -46,14 +46,14 @@ void Dos::print(const char* text)
     clock_.advance(console_character * n);
 }
 
-void Dos::print_char(char c)
+void Dos::dos_print_char(char c)
 {
     cpu_.software_interrupt(dos_vector, "DOS print character");
     std::fputc(c, settings_.console);
     clock_.advance(console_character);
 }
 
-uint8_t Dos::flush_and_read_key()
+uint8_t Dos::dos_flush_and_read_key()
 {
     cpu_.software_interrupt(dos_vector, "DOS key input");
     std::fflush(settings_.console);
@@ -65,7 +65,7 @@ uint8_t Dos::flush_and_read_key()
     return key;
 }
 
-void Dos::read_line(uint8_t* buffer)
+void Dos::dos_read_line(uint8_t* buffer)
 {
     cpu_.software_interrupt(dos_vector, "DOS line input");
     std::fflush(settings_.console);
@@ -90,7 +90,7 @@ void Dos::observe(DosFileEvent::Call call, std::string name, int result, const v
     if (!stop.empty()) board_.hang(stop);
 }
 
-pmconf::DosHandle Dos::open_read(const char* name)
+pmconf::DosHandle Dos::dos_open_read(const char* name)
 {
     cpu_.software_interrupt(dos_vector, "DOS open");
     clock_.advance(disk_call);
@@ -99,7 +99,7 @@ pmconf::DosHandle Dos::open_read(const char* name)
     return h;
 }
 
-pmconf::DosHandle Dos::create(const char* name)
+pmconf::DosHandle Dos::dos_create(const char* name)
 {
     cpu_.software_interrupt(dos_vector, "DOS create");
     clock_.advance(disk_call);
@@ -108,7 +108,7 @@ pmconf::DosHandle Dos::create(const char* name)
     return h;
 }
 
-int Dos::read(pmconf::DosHandle h, void* buffer, uint16_t count)
+int Dos::dos_read(pmconf::DosHandle h, void* buffer, uint16_t count)
 {
     cpu_.software_interrupt(dos_vector, "DOS read");
     clock_.advance(disk_call);
@@ -117,7 +117,7 @@ int Dos::read(pmconf::DosHandle h, void* buffer, uint16_t count)
     return n;
 }
 
-int Dos::write(pmconf::DosHandle h, const void* buffer, uint16_t count)
+int Dos::dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count)
 {
     cpu_.software_interrupt(dos_vector, "DOS write");
     if (h == 1 || h == 2) {
@@ -131,7 +131,7 @@ int Dos::write(pmconf::DosHandle h, const void* buffer, uint16_t count)
     return n;
 }
 
-bool Dos::close(pmconf::DosHandle h)
+bool Dos::dos_close(pmconf::DosHandle h)
 {
     cpu_.software_interrupt(dos_vector, "DOS close");
     clock_.advance(disk_call);
@@ -141,7 +141,7 @@ bool Dos::close(pmconf::DosHandle h)
     return closed;
 }
 
-int Dos::remove(const char* name)
+int Dos::dos_delete(const char* name)
 {
     cpu_.software_interrupt(dos_vector, "DOS delete");
     clock_.advance(disk_call);
@@ -150,7 +150,7 @@ int Dos::remove(const char* name)
     return result;
 }
 
-int Dos::rename(const char* from, const char* to)
+int Dos::dos_rename(const char* from, const char* to)
 {
     cpu_.software_interrupt(dos_vector, "DOS rename");
     clock_.advance(disk_call);
@@ -159,7 +159,7 @@ int Dos::rename(const char* from, const char* to)
     return result;
 }
 
-bool Dos::device_info(pmconf::DosHandle h, uint16_t& info)
+bool Dos::dos_device_info(pmconf::DosHandle h, uint16_t& info)
 {
     cpu_.software_interrupt(dos_vector, "DOS device information");
     return files_.device_info(h, info);
@@ -167,14 +167,14 @@ bool Dos::device_info(pmconf::DosHandle h, uint16_t& info)
 
 // ---- vectors and exit ---------------------------------------------------------------
 
-FarPointer Dos::get_vector(uint8_t vector)
+FarPointer Dos::dos_get_vector(uint8_t vector)
 {
     cpu_.software_interrupt(dos_vector, "DOS get vector");
     uint32_t at = uint32_t{vector} * 4;
     return {memory_.read_word(at), memory_.read_word(at + 2)};
 }
 
-void Dos::set_vector(uint8_t vector, FarPointer handler)
+void Dos::dos_set_vector(uint8_t vector, FarPointer handler)
 {
     cpu_.software_interrupt(dos_vector, "DOS set vector");
     uint32_t at = uint32_t{vector} * 4;
@@ -183,7 +183,7 @@ void Dos::set_vector(uint8_t vector, FarPointer handler)
     memory_.write_word(at + 2, handler.segment);
 }
 
-void Dos::exit(uint8_t return_code)
+void Dos::dos_exit(uint8_t return_code)
 {
     cpu_.software_interrupt(dos_vector, "DOS exit");
     board_.end(return_code);

@@ -27,26 +27,29 @@ struct DosSettings {
     DosFileObserver file_observer;  // sees every file call; what it returns, if anything, hangs the machine
 };
 
-class Dos {
+class Dos final : public pmconf::DosConsoleServices, public pmconf::DosFileServices, public pmconf::DosVectorServices {
 public:
     Dos(const DosSettings& settings, Processor& cpu, PhysicalMemory& memory, Clock& clock, Board& board,
         const Keyboard& keyboard);
 
-    void print(const char* text);
-    void print_char(char c);
-    uint8_t flush_and_read_key();
-    void read_line(uint8_t* buffer);
-    pmconf::DosHandle open_read(const char* name);
-    pmconf::DosHandle create(const char* name);
-    int read(pmconf::DosHandle h, void* buffer, uint16_t count);
-    int write(pmconf::DosHandle h, const void* buffer, uint16_t count);
-    bool close(pmconf::DosHandle h);
-    int remove(const char* name);                  // AH = 41h: 0 or a negated DOS error
-    int rename(const char* from, const char* to);  // AH = 56h
-    bool device_info(pmconf::DosHandle h, uint16_t& info);
-    pmconf::FarPointer get_vector(uint8_t vector);
-    void set_vector(uint8_t vector, pmconf::FarPointer handler);
-    [[noreturn]] void exit(uint8_t return_code);
+    // ---- the console ----
+    void dos_print(const char* text) override;
+    void dos_print_char(char c) override;
+    uint8_t dos_flush_and_read_key() override;
+    void dos_read_line(uint8_t* buffer) override;
+    [[noreturn]] void dos_exit(uint8_t return_code) override;
+    // ---- files ----
+    pmconf::DosHandle dos_open_read(const char* name) override;
+    pmconf::DosHandle dos_create(const char* name) override;
+    int dos_read(pmconf::DosHandle h, void* buffer, uint16_t count) override;
+    int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override;
+    bool dos_close(pmconf::DosHandle h) override;
+    int dos_delete(const char* name) override;                  // AH = 41h: 0 or a negated DOS error
+    int dos_rename(const char* from, const char* to) override;  // AH = 56h
+    bool dos_device_info(pmconf::DosHandle h, uint16_t& info) override;
+    // ---- vectors ----
+    pmconf::FarPointer dos_get_vector(uint8_t vector) override;
+    void dos_set_vector(uint8_t vector, pmconf::FarPointer handler) override;
 
 private:
     // DOS's break: "^C" (unless the terminal has shown it already), a line end, the end.

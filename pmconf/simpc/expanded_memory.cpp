@@ -17,7 +17,7 @@ void ExpandedMemoryManager::require_manager()
     if (!present()) board_.hang("INT 67h was called with no expanded memory manager loaded");
 }
 
-uint16_t ExpandedMemoryManager::allocate_page()
+uint16_t ExpandedMemoryManager::ems_allocate_page()
 {
     cpu_.software_interrupt(vector, "expanded memory");
     pmconf::FarPointer v{memory_.read_word(vector * 4), memory_.read_word(vector * 4 + 2)};
@@ -28,13 +28,13 @@ uint16_t ExpandedMemoryManager::allocate_page()
     return handle;
 }
 
-uint8_t ExpandedMemoryManager::vcpi_check()
+uint8_t ExpandedMemoryManager::ems_vcpi_check()
 {
     require_manager();
     return kind_ == ExpandedMemory::with_vcpi ? EMS_OK : EMS_FUNCTION_NOT_SUPPORTED;
 }
 
-void ExpandedMemoryManager::release_page(uint16_t handle)
+void ExpandedMemoryManager::ems_release(uint16_t handle)
 {
     require_manager();
     release(handle);

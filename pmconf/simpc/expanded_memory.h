@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 
+#include "analysis/machine_services.h"
+
 #include "simpc/board.h"
 #include "simpc/memory.h"
 #include "simpc/processor.h"
@@ -19,7 +21,7 @@ enum : uint8_t {
     EMS_NO_PAGES = 0x88,
 };
 
-class ExpandedMemoryManager {
+class ExpandedMemoryManager final : public pmconf::ExpandedMemoryServices {
 public:
     // The manager's INT 67h entry, in the device driver's segment.
     static constexpr uint16_t entry_segment = 0x0C80;
@@ -35,10 +37,10 @@ public:
     // As DOS boots: the vector at the manager's entry, or 0:0 without a manager.
     void install();
 
-    // ---- INT 67h as the analysis calls it -------------------------------------
-    uint16_t allocate_page();            // AH = 43h, BX = 1: the handle
-    uint8_t vcpi_check();                // AX = DE00h: AH
-    void release_page(uint16_t handle);  // AH = 45h
+    // ---- INT 67h as the analysis calls it: the expanded-memory role -------------
+    uint16_t ems_allocate_page() override;       // AH = 43h, BX = 1: the handle
+    uint8_t ems_vcpi_check() override;           // AX = DE00h: AH
+    void ems_release(uint16_t handle) override;  // AH = 45h
 
     // ---- the manager's state ----------------------------------------------------
     // AH = 43h: AH status, DX handle.

@@ -205,7 +205,7 @@ void Processor::protected_load_segment(pmconf::SegmentRegister reg, uint16_t val
     target = c;
 }
 
-uint16_t Processor::flags_word() const
+uint16_t Processor::flags_word()
 {
     uint16_t f = FLAGS_RESERVED;
     if (interrupt_flag_) f |= FLAGS_IF;

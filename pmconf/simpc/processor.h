@@ -18,6 +18,7 @@
 #include "simpc/descriptor_table.h"
 #include "simpc/memory.h"
 #include "simpc/profile.h"
+#include "simpc/program_layout.h"
 
 namespace simpc {
 
@@ -34,7 +35,9 @@ struct StackMark {
     uint16_t sp = 0;
 };
 
-class Processor {
+// The processor serves the memory, processor and stack roles of the machine
+// services: every far access goes through its segmentation.
+class Processor final : public pmconf::MemoryServices, public pmconf::ProcessorServices, public pmconf::StackServices {
 public:
     // A memory manager running DOS in virtual-8086 mode has set the
     // protection-enable bit before the program starts.
@@ -50,25 +53,25 @@ public:
     const TableRegister& idtr() const { return idtr_; }
 
     // ---- the instructions the analysis executes ---------------------------------
-    void disable_interrupts()  // CLI
+    void disable_interrupts() override  // CLI
     {
         clock_.advance(cost_.flag);
         interrupt_flag_ = false;
     }
-    void enable_interrupts()  // STI
+    void enable_interrupts() override  // STI
     {
         set_interrupt_flag(true);
         clock_.advance(cost_.flag);
     }
-    bool interrupts_enabled() const { return interrupt_flag_; }
-    uint16_t store_msw();                    // SMSW
-    void load_msw(uint16_t value);           // LMSW: sets PE but cannot clear it
-    void store_idtr(uint8_t image[6]);       // SIDT
-    void load_gdtr(const uint8_t image[6]);  // LGDT, 16-bit operand size: a 24-bit base
-    void load_idtr(const uint8_t image[6]);  // LIDT
-    uint32_t read_cr0();                     // MOV from CR0 (80386)
-    void write_cr0(uint32_t value);          // MOV to CR0 (80386)
-    void far_jump(uint16_t segment)          // JMP FAR to the next instruction
+    bool interrupts_enabled() override { return interrupt_flag_; }
+    uint16_t store_msw() override;                    // SMSW
+    void load_msw(uint16_t value) override;           // LMSW: sets PE but cannot clear it
+    void store_idtr(uint8_t image[6]) override;       // SIDT
+    void load_gdtr(const uint8_t image[6]) override;  // LGDT, 16-bit operand size: a 24-bit base
+    void load_idtr(const uint8_t image[6]) override;  // LIDT
+    uint32_t read_cr0() override;                     // MOV from CR0 (80386)
+    void write_cr0(uint32_t value) override;          // MOV to CR0 (80386)
+    void far_jump(uint16_t segment) override          // JMP FAR to the next instruction
     {
         if (!clock_.advance_unwatched(cost_.far_jump)) [[unlikely]]
             far_jump_watched(segment);
@@ -87,7 +90,7 @@ public:
         else
             protected_far_jump(segment);
     }
-    void load_segment(pmconf::SegmentRegister reg, uint16_t value)
+    void load_segment(pmconf::SegmentRegister reg, uint16_t value) override
     {
         if (!clock_.advance_unwatched(protected_ ? cost_.segment_load : cost_.real_segment_load)) [[unlikely]]
             load_segment_watched(reg, value);
@@ -108,28 +111,31 @@ public:
         else
             protected_load_segment(reg, value);
     }
-    void clear_direction_flag()  // CLD
+    void clear_direction_flag() override  // CLD
     {
         clock_.advance(cost_.flag);
         direction_flag_ = false;
     }
-    uint16_t stack_pointer() const { return sp_; }
-    void set_stack_pointer(uint16_t sp)  // MOV SP
+    uint16_t stack_pointer() override { return sp_; }
+    void set_stack_pointer(uint16_t sp) override  // MOV SP
     {
         clock_.advance(cost_.flag);
         sp_ = sp;
     }
-    void push_word(uint16_t value)  // PUSH
+    void push_word(uint16_t value) override  // PUSH
     {
         clock_.advance(cost_.push);
         push(value);
     }
-    void push_all();              // PUSHA
-    uint16_t flags_word() const;  // PUSHF
-    bool push_sp_stores_decremented() const { return type_ == CpuType::i8086; }
+    void push_all() override;        // PUSHA
+    uint16_t flags_word() override;  // PUSHF
+    bool push_sp_stores_decremented() override { return type_ == CpuType::i8086; }
+    // The machine times the instructions behind its services only; the
+    // program's own counting, like the rest of its code, takes no simulated time.
+    void counting_pause(uint16_t) override {}
     // A byte through segment:offset (real, virtual-8086 mode) or selector:offset
     // (protected mode); a protection fault stops the machine.
-    uint8_t read_byte(pmconf::FarPointer at)
+    uint8_t read_byte(pmconf::FarPointer at) override
     {
         if (!clock_.advance_unwatched(cost_.memory)) [[unlikely]]
             return read_byte_watched(at);
@@ -144,7 +150,7 @@ public:
     }
     // Bytes in a row, each read (and timed) as read_byte reads it; in real mode
     // at once while all their time passes unwatched.
-    void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count)
+    void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count) override
     {
         if (!protected_ && at.offset + count <= 0x10000u && clock_.fits_unwatched(count * cost_.memory)) {
             memory_.read_block(real_address(at), out, count);
@@ -158,7 +164,7 @@ public:
     // passes before the board must look at the machine, they are reached at
     // once; else byte by byte. Either way every access acts and costs as
     // read_byte and write_byte.
-    uint16_t read_word(pmconf::FarPointer at)
+    uint16_t read_word(pmconf::FarPointer at) override
     {
         const DecodedDescriptor* d;
         const uint8_t* p = word_in_ram(at, Access::read, d);
@@ -167,7 +173,7 @@ public:
         clock_.elapse(2 * cost_.memory);
         return static_cast<uint16_t>(p[0] | p[1] << 8);
     }
-    void write_word(pmconf::FarPointer at, uint16_t value)
+    void write_word(pmconf::FarPointer at, uint16_t value) override
     {
         const DecodedDescriptor* d;
         uint8_t* p = word_in_ram(at, Access::write, d);
@@ -181,7 +187,7 @@ public:
         p[1] = static_cast<uint8_t>(value >> 8);
     }
     // The first pair at once (the usual answer), the rest out of line.
-    uint16_t first_difference(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count)
+    uint16_t first_difference(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count) override
     {
         if (count && !protected_ && clock_.fits_unwatched(2 * cost_.memory)) {
             const uint8_t* x = memory_.plain_ram(real_address(a), 1);
@@ -193,7 +199,7 @@ public:
         }
         return first_difference_alone(a, b, count);
     }
-    void write_byte(pmconf::FarPointer at, uint8_t value)
+    void write_byte(pmconf::FarPointer at, uint8_t value) override
     {
         if (!clock_.advance_unwatched(cost_.memory)) [[unlikely]]
             write_byte_watched(at, value);
@@ -212,6 +218,17 @@ public:
         else
             write_protected(at, value);
     }
+    // The analysis program's segments as DOS loaded it, and the host view of its data segment.
+    pmconf::ProgramSegments program_segments() override
+    {
+        return {ProgramLayout::code_segment, ProgramLayout::data_segment, ProgramLayout::stack_segment};
+    }
+    uint8_t* data_area() override
+    {
+        return memory_.host(uint32_t{ProgramLayout::data_segment} << 4, ProgramLayout::data_size);
+    }
+    size_t data_area_size() override { return ProgramLayout::data_size; }
+
     // INT n to a real-mode service (DOS, the BIOS, the memory manager): in
     // protected mode the analysis's interrupt table shuts the processor down,
     // and in real mode a table whose limit does not cover the vector does the same.

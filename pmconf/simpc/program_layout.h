@@ -66,9 +66,9 @@ struct ProgramLayout {
 // The analysis's timer-tick handler at its fixed address, once the analysis
 // has installed it: every tick it adds 1 to the counter unless that holds
 // FFFFh, then continues at the far pointer it kept (both in the data area).
-class ProgramTickHandler {
+class ProgramTickHandler final : public pmconf::TimerHandlerServices {
 public:
-    pmconf::FarPointer install(uint16_t* counter, pmconf::FarPointer* chain)
+    pmconf::FarPointer tick_handler_address(uint16_t* counter, pmconf::FarPointer* chain) override
     {
         counter_ = counter;
         chain_ = chain;

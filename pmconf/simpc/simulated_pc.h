@@ -1,9 +1,11 @@
 // The simulated PC's board: it wires the chips, the processor, the BIOS, the
 // DOS and the memory manager together from one profile, keeps simulated time
 // (timer ticks, interrupt delivery), and ends the run on a hang, a break or the
-// program's exit. The machine services of the analysis are served by the part
-// that owns each: the processor (processor.*), the BIOS (bios.*), the DOS
-// (dos.*), the memory manager (expanded_memory.*). Two instances share nothing.
+// program's exit. Each role of the analysis's machine services is served by
+// the part that owns it: the processor (processor.*), the BIOS (bios.*), the
+// DOS (dos.*), the memory manager (expanded_memory.*), the tick handler
+// (program_layout.h); the board serves the ports and the restart. Two
+// instances share nothing.
 #pragma once
 
 #include <cstdio>
@@ -43,16 +45,7 @@ struct MachineOptions {
 };
 
 class SimulatedPC final : public pmconf::PortServices,
-                          public pmconf::MemoryServices,
-                          public pmconf::ProcessorServices,
-                          public pmconf::StackServices,
                           public pmconf::RestartServices,
-                          public pmconf::BiosServices,
-                          public pmconf::DosConsoleServices,
-                          public pmconf::DosFileServices,
-                          public pmconf::DosVectorServices,
-                          public pmconf::ExpandedMemoryServices,
-                          public pmconf::TimerHandlerServices,
                           public Board,
                           private ClockWatcher {
 public:
@@ -65,10 +58,11 @@ public:
     explicit SimulatedPC(const MachineProfile& profile, MachineOptions options = {});  // throws ProfileError
     ~SimulatedPC();
 
-    // The machine services, every role served by this machine.
+    // The machine services: the board serves the ports and the restart, each
+    // part the roles it owns.
     const pmconf::MachineServices& services() const { return services_; }
 
-    // ---- MachineServices: the ports and the program's memory (the board) ----
+    // ---- the ports ----
     uint8_t port_in(uint16_t port) override;
     void port_out(uint16_t port, uint8_t value) override;
     void io_delay(unsigned jumps) override { clock_.advance(costs_.short_jumps(jumps)); }
@@ -77,89 +71,27 @@ public:
         SimulatedPC::port_out(port, value);
         SimulatedPC::io_delay(jumps);
     }
-    pmconf::ProgramSegments program_segments() override { return {code_segment, data_segment, stack_segment}; }
-    uint8_t* data_area() override { return memory_.host(uint32_t{data_segment} << 4, ProgramLayout::data_size); }
-    size_t data_area_size() override { return ProgramLayout::data_size; }
 
-    // ---- MachineServices: the processor ----
-    uint8_t read_byte(pmconf::FarPointer at) override { return cpu_.read_byte(at); }
-    void write_byte(pmconf::FarPointer at, uint8_t value) override { cpu_.write_byte(at, value); }
-    uint16_t read_word(pmconf::FarPointer at) override { return cpu_.read_word(at); }
-    void write_word(pmconf::FarPointer at, uint16_t value) override { cpu_.write_word(at, value); }
-    void read_bytes(pmconf::FarPointer at, uint8_t* out, uint16_t count) override { cpu_.read_bytes(at, out, count); }
-    uint16_t first_difference(pmconf::FarPointer a, pmconf::FarPointer b, uint16_t count) override
-    {
-        return cpu_.first_difference(a, b, count);
-    }
-    void disable_interrupts() override { cpu_.disable_interrupts(); }
-    void enable_interrupts() override { cpu_.enable_interrupts(); }
-    bool interrupts_enabled() override { return cpu_.interrupts_enabled(); }
-    uint16_t store_msw() override { return cpu_.store_msw(); }
-    void load_msw(uint16_t value) override { cpu_.load_msw(value); }
-    void store_idtr(uint8_t image[6]) override { cpu_.store_idtr(image); }
-    void load_gdtr(const uint8_t image[6]) override { cpu_.load_gdtr(image); }
-    void load_idtr(const uint8_t image[6]) override { cpu_.load_idtr(image); }
-    uint32_t read_cr0() override { return cpu_.read_cr0(); }
-    void write_cr0(uint32_t value) override { cpu_.write_cr0(value); }
-    void far_jump(uint16_t segment) override { cpu_.far_jump(segment); }
-    void load_segment(pmconf::SegmentRegister reg, uint16_t value) override { cpu_.load_segment(reg, value); }
-    void clear_direction_flag() override { cpu_.clear_direction_flag(); }
-    uint16_t stack_pointer() override { return cpu_.stack_pointer(); }
-    void set_stack_pointer(uint16_t sp) override { cpu_.set_stack_pointer(sp); }
-    void push_word(uint16_t value) override { cpu_.push_word(value); }
-    void push_all() override { cpu_.push_all(); }
-    uint16_t flags_word() override { return cpu_.flags_word(); }
-    bool push_sp_stores_decremented() override { return cpu_.push_sp_stores_decremented(); }
-    // The machine times the instructions behind its services only; the
-    // program's own counting, like the rest of its code, takes no simulated time.
-    void counting_pause(uint16_t) override {}
-
-    // ---- MachineServices: the reset and the BIOS ----
+    // ---- the processor reset and the BIOS restart behind it ----
     pmconf::FarPointer continuation_address(pmconf::Continuation which) override
     {
         return ProgramLayout::continuation(which);
     }
     void breakpoint_and_resume(pmconf::Continuation expected) override;
-    bool bios_watchdog_disable() override { return bios_.watchdog_disable(); }
-    pmconf::ClockTime bios_read_clock() override { return bios_.read_clock(); }
 
-    // ---- MachineServices: DOS and expanded memory ----
-    void dos_print(const char* text) override { dos_.print(text); }
-    void dos_print_char(char c) override { dos_.print_char(c); }
-    uint8_t dos_flush_and_read_key() override { return dos_.flush_and_read_key(); }
-    void dos_read_line(uint8_t* buffer) override { dos_.read_line(buffer); }
-    pmconf::DosHandle dos_open_read(const char* name) override { return dos_.open_read(name); }
-    pmconf::DosHandle dos_create(const char* name) override { return dos_.create(name); }
-    int dos_read(pmconf::DosHandle h, void* buffer, uint16_t count) override { return dos_.read(h, buffer, count); }
-    int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override
-    {
-        return dos_.write(h, buffer, count);
-    }
-    bool dos_close(pmconf::DosHandle h) override { return dos_.close(h); }
-    int dos_delete(const char* name) override { return dos_.remove(name); }
-    int dos_rename(const char* from, const char* to) override { return dos_.rename(from, to); }
-    bool dos_device_info(pmconf::DosHandle h, uint16_t& info) override { return dos_.device_info(h, info); }
-    pmconf::FarPointer dos_get_vector(uint8_t vector) override { return dos_.get_vector(vector); }
-    void dos_set_vector(uint8_t vector, pmconf::FarPointer handler) override { dos_.set_vector(vector, handler); }
-    [[noreturn]] void dos_exit(uint8_t return_code) override { dos_.exit(return_code); }
-    uint16_t ems_allocate_page() override { return ems_.allocate_page(); }
-    uint8_t ems_vcpi_check() override { return ems_.vcpi_check(); }
-    void ems_release(uint16_t handle) override { ems_.release_page(handle); }
-    pmconf::FarPointer tick_handler_address(uint16_t* counter, pmconf::FarPointer* chain) override
-    {
-        return program_ticks_.install(counter, chain);
-    }
-
-    // ---- for tests and tools: the machine's parts, read-only where possible ----
+    // ---- for tests and tools: the machine's parts (those that serve a role
+    // as they serve it, the chips read-only where possible) ----
     const MachineProfile& profile() const { return profile_; }
     Nanoseconds now() const override { return clock_.now(); }
     bool a20_enabled() const { return gate_.enabled(); }
-    const Processor& processor() const { return cpu_; }
+    Processor& processor() { return cpu_; }
+    Bios& bios() { return bios_; }
+    Dos& dos() { return dos_; }
     PhysicalMemory& memory() { return memory_; }
     const Pic8259Pair& pic() const { return pic_; }
     const Cmos& cmos() const { return cmos_; }
     const Kbc8042& kbc() const { return kbc_; }
-    const ExpandedMemoryManager& ems() const { return ems_; }
+    ExpandedMemoryManager& ems() { return ems_; }
     bool keyboard_dead() const { return keyboard_.dead; }
     // Counts of the machine's events.
     struct Counters {
@@ -221,7 +153,8 @@ private:
     bool irq_check_ = false;
     bool delivering_ = false;
     unsigned long resets_ = 0;
-    pmconf::MachineServices services_ = pmconf::every_role_of(*this);
+    pmconf::MachineServices services_{this,  &cpu_, &cpu_, &cpu_, this,           &bios_,
+                                      &dos_, &dos_, &dos_, &ems_, &program_ticks_};
     std::string hang_reason_;
 };
 

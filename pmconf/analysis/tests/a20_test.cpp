@@ -39,7 +39,7 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 ASSERT_EQ(run.ends_with([&] { on = pmconf::a20_enable(run.analysis()); }), -1);
                 EXPECT_EQ(on, c.enables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), on);
-                EXPECT_EQ(pmconf::a20_is_on(run.pc()), on);
+                EXPECT_EQ(pmconf::a20_is_on(run.pc().processor()), on);
             }
             {
                 SimRun run(simpc::resolve_profile(c.machine));

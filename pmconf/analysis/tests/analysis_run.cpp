@@ -46,8 +46,8 @@ std::string SimRun::on_file_call(const simpc::DosFileEvent& e)
 
 void SimRun::prepare_analysis()
 {
-    pc().load_segment(pmconf::SegmentRegister::ss, pc().program_segments().stack);
-    pc().set_stack_pointer(pmconf::analysis_stack_top);
+    pc().processor().load_segment(pmconf::SegmentRegister::ss, pc().processor().program_segments().stack);
+    pc().processor().set_stack_pointer(pmconf::analysis_stack_top);
     pmconf::fresh_state(state());
     pmconf::build_descriptor_tables(*analysis_);
 }

@@ -63,7 +63,7 @@ TEST(SwitchEngine, EachReturnMethodReturnsExactlyWhereTheMachineHonoursIt)
             EXPECT_EQ(status, -1) << e.run.pc().hang_reason();
             EXPECT_FALSE(e.run.pc().processor().protected_mode());
             EXPECT_FALSE(e.run.pc().a20_enabled()) << "a series leaves A20 off";
-            EXPECT_EQ(e.run.pc().stack_pointer(), pmconf::analysis_stack_top);
+            EXPECT_EQ(e.run.pc().processor().stack_pointer(), pmconf::analysis_stack_top);
         } else {
             EXPECT_EQ(status, simpc::exit_status_hang);
             EXPECT_FALSE(e.run.pc().hang_reason().empty());
@@ -77,7 +77,7 @@ TEST(SwitchEngine, SeriesRepeatsTheReturnWithoutLosingTheStack)
         EngineRun e("at286");
         ASSERT_EQ(e.switches(method, 0x0006, 300), -1) << e.run.pc().hang_reason();
         EXPECT_EQ(e.run.pc().counters().resets, 300u);
-        EXPECT_EQ(e.run.pc().stack_pointer(), pmconf::analysis_stack_top);
+        EXPECT_EQ(e.run.pc().processor().stack_pointer(), pmconf::analysis_stack_top);
     }
 }
 
@@ -87,7 +87,7 @@ void reset_with(SimRun& run, uint8_t shutdown_code, pmconf::Continuation continu
     simpc::SimulatedPC& m = run.pc();
     m.port_out(0x70, 0x8F);
     m.port_out(0x71, shutdown_code);
-    m.load_idtr(run.state().zero_idtr);
+    m.processor().load_idtr(run.state().zero_idtr);
     m.breakpoint_and_resume(continuation);
 }
 
@@ -100,14 +100,14 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
         int status = e.run.ends_with([&] {
             pmconf::enter_protected_mode(e.run.analysis());
             pmconf::FarPointer c = m.continuation_address(pmconf::Continuation::code9);
-            m.push_word(m.flags_word());
-            m.push_word(m.program_segments().code);
-            m.push_word(static_cast<uint16_t>(c.offset + 2));
-            m.push_all();
-            m.push_word(0);
-            m.push_word(0);
-            m.write_word({0x467, pmconf::sel_low_memory}, m.stack_pointer());
-            m.write_word({0x469, pmconf::sel_low_memory}, m.program_segments().stack);
+            m.processor().push_word(m.processor().flags_word());
+            m.processor().push_word(m.processor().program_segments().code);
+            m.processor().push_word(static_cast<uint16_t>(c.offset + 2));
+            m.processor().push_all();
+            m.processor().push_word(0);
+            m.processor().push_word(0);
+            m.processor().write_word({0x467, pmconf::sel_low_memory}, m.processor().stack_pointer());
+            m.processor().write_word({0x469, pmconf::sel_low_memory}, m.processor().program_segments().stack);
             reset_with(e.run, 0x09, pmconf::Continuation::code9);
         });
         EXPECT_EQ(status, simpc::exit_status_hang);
@@ -118,9 +118,9 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
         simpc::SimulatedPC& m = e.run.pc();
         int status = e.run.ends_with([&] {
             pmconf::enter_protected_mode(e.run.analysis());
-            m.push_all();
-            m.write_word({0x467, pmconf::sel_low_memory}, 0);
-            m.write_word({0x469, pmconf::sel_low_memory}, 0);
+            m.processor().push_all();
+            m.processor().write_word({0x467, pmconf::sel_low_memory}, 0);
+            m.processor().write_word({0x469, pmconf::sel_low_memory}, 0);
             reset_with(e.run, 0x0A, pmconf::Continuation::codeA);
         });
         EXPECT_EQ(status, simpc::exit_status_hang);
@@ -132,8 +132,8 @@ TEST(SwitchEngine, TheSimulationChecksFramesAndPointersRatherThanTrustingThem)
         int status = e.run.ends_with([&] {
             pmconf::enter_protected_mode(e.run.analysis());
             pmconf::FarPointer c = m.continuation_address(pmconf::Continuation::codeA);
-            m.write_word({0x467, pmconf::sel_low_memory}, c.offset);
-            m.write_word({0x469, pmconf::sel_low_memory}, c.segment);
+            m.processor().write_word({0x467, pmconf::sel_low_memory}, c.offset);
+            m.processor().write_word({0x469, pmconf::sel_low_memory}, c.segment);
             reset_with(e.run, 0x0A, pmconf::Continuation::code9);
         });
         EXPECT_EQ(status, simpc::exit_status_hang);

@@ -493,8 +493,8 @@ TEST(SafetyChecks, DisableCheckWaits2048MoreSwitchesBeforeAnsweringNo)
         run.prepare_analysis();
         if (c.tick_pending) {
             // A key wait with interrupts off lets the timer's request stand.
-            run.pc().disable_interrupts();
-            run.pc().dos_flush_and_read_key();
+            run.pc().processor().disable_interrupts();
+            run.pc().dos().dos_flush_and_read_key();
         }
         pmconf::AnalysisState& s = run.state();
         s.entry.a20_enable_method = s.enable_method = 2;
@@ -507,7 +507,7 @@ TEST(SafetyChecks, DisableCheckWaits2048MoreSwitchesBeforeAnsweringNo)
         EXPECT_EQ(run.pc().counters().resets, c.switches);
         EXPECT_EQ(s.switch_flags, 0) << "the checks leave the 8259 alone";
         EXPECT_EQ(s.tick_count != 0, c.answer == 1);
-        EXPECT_EQ(run.pc().dos_get_vector(8).offset != simpc::SimulatedPC::tick_handler, true)
+        EXPECT_EQ(run.pc().dos().dos_get_vector(8).offset != simpc::SimulatedPC::tick_handler, true)
             << "the previous timer handler is back";
     }
 }

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pc.port_out(0x64, 0xD1);
         pc.port_out(0x60, 0xDF);
         for (uint16_t port : {0x21, 0x60, 0x64, 0x71, 0x92}) pc.port_in(port);
-        pc.read_byte({0x0030, 0xFFFF});
-        pc.bios_read_clock();
+        pc.processor().read_byte({0x0030, 0xFFFF});
+        pc.bios().bios_read_clock();
     } catch (int) {
         // the profile's machine hung on one of them, as such a machine would
     }
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         simpc::SimulatedPC pc(p, o);
         const uint8_t zero_table[6] = {};
-        pc.load_idtr(zero_table);
+        pc.processor().load_idtr(zero_table);
         pc.breakpoint_and_resume(pmconf::Continuation::codeA);
     } catch (int) {
     }

@@ -40,8 +40,8 @@ void kbc_output_port(SimulatedPC& m, uint8_t value, bool pulse)
 bool a20_probe(SimulatedPC& m)
 {
     for (uint16_t i = 0; i < 16; ++i)
-        if (m.read_byte({static_cast<uint16_t>(0x20 + i), 0x0000}) !=
-            m.read_byte({static_cast<uint16_t>(0x30 + i), 0xFFFF}))
+        if (m.processor().read_byte({static_cast<uint16_t>(0x20 + i), 0x0000}) !=
+            m.processor().read_byte({static_cast<uint16_t>(0x30 + i), 0xFFFF}))
             return true;
     return false;
 }
@@ -75,7 +75,8 @@ TEST_P(A20Gate, EachMethodSwitchesA20ExactlyWhereTheHardwareAllows)
         enable_a20(f.pc(), methods[i]);
         EXPECT_EQ(f.pc().a20_enabled(), GetParam().works[i]) << names[i];
         if (f.pc().a20_enabled()) {
-            f.pc().write_byte({0x0030, 0xFFFF}, static_cast<uint8_t>(~f.pc().read_byte({0x0020, 0x0000})));
+            f.pc().processor().write_byte({0x0030, 0xFFFF},
+                                          static_cast<uint8_t>(~f.pc().processor().read_byte({0x0020, 0x0000})));
             EXPECT_TRUE(a20_probe(f.pc())) << names[i] << ": memory above 1 MB is its own";
         }
     }
@@ -94,15 +95,15 @@ TEST(A20Gate, AddressesAbove1MBWrapWhileA20IsOff)
 {
     SimFixture f("at386");
     SimulatedPC& m = f.pc();
-    m.write_byte({0x0020, 0x0000}, 0x5A);
-    EXPECT_EQ(m.read_byte({0x0030, 0xFFFF}), 0x5A);
+    m.processor().write_byte({0x0020, 0x0000}, 0x5A);
+    EXPECT_EQ(m.processor().read_byte({0x0030, 0xFFFF}), 0x5A);
     m.port_out(0x92, 0x02);
-    EXPECT_EQ(m.read_byte({0x0030, 0xFFFF}), 0x00);
-    m.write_byte({0x0030, 0xFFFF}, 0xA5);
+    EXPECT_EQ(m.processor().read_byte({0x0030, 0xFFFF}), 0x00);
+    m.processor().write_byte({0x0030, 0xFFFF}, 0xA5);
     m.port_out(0x92, 0x00);
-    EXPECT_EQ(m.read_byte({0x0030, 0xFFFF}), 0x5A) << "the byte above 1 MB is hidden again, not lost";
+    EXPECT_EQ(m.processor().read_byte({0x0030, 0xFFFF}), 0x5A) << "the byte above 1 MB is hidden again, not lost";
     m.port_out(0x92, 0x02);
-    EXPECT_EQ(m.read_byte({0x0030, 0xFFFF}), 0xA5);
+    EXPECT_EQ(m.processor().read_byte({0x0030, 0xFFFF}), 0xA5);
 }
 
 TEST(A20Gate, DisablingThrough8042ClearsItsLineButNotPort92s)
@@ -189,7 +190,7 @@ TEST(Kbc8042, DeadKeyboardHangsTheNextKeyRead)
 {
     SimFixture f("a20-deadkbd", {}, "  ");
     kbc_output_port(f.pc(), 0xDF, false);
-    EXPECT_EQ(f.ends_with([&] { f.pc().dos_flush_and_read_key(); }), exit_status_hang);
+    EXPECT_EQ(f.ends_with([&] { f.pc().dos().dos_flush_and_read_key(); }), exit_status_hang);
     EXPECT_NE(f.pc().hang_reason().find("keyboard is dead"), std::string::npos);
 }
 
@@ -229,7 +230,7 @@ TEST(Pic8259, TimerTicksReachTheBiosEighteenTimesASecondWhenEnabled)
 {
     SimFixture f("at286", {}, "x");
     SimulatedPC& m = f.pc();
-    m.enable_interrupts();
+    m.processor().enable_interrupts();
     Nanoseconds start = m.now();
     while (m.now() - start < milliseconds(1000)) m.port_in(0x61);
     uint16_t ticks = m.memory().read_word(0x46C);
@@ -244,10 +245,10 @@ TEST(Pic8259, MaskedOrDisabledTicksWait)
     m.port_out(0x21, 0xFF);
     for (int i = 0; i < 100000; ++i) m.port_in(0x61);
     EXPECT_EQ(m.memory().read_word(0x46C), 0) << "masked at the 8259";
-    m.disable_interrupts();
+    m.processor().disable_interrupts();
     m.port_out(0x21, 0xB8);
     EXPECT_EQ(m.memory().read_word(0x46C), 0) << "held by the interrupt flag";
-    m.enable_interrupts();
+    m.processor().enable_interrupts();
     EXPECT_EQ(m.memory().read_word(0x46C), 1) << "one request waited, however many ticks came due";
 }
 
@@ -262,12 +263,12 @@ TEST(Cmos, ClockRunsOnSimulatedTimeInBcd)
             p.key_ms = 3000;
         },
         "k");
-    pmconf::ClockTime t = f.pc().bios_read_clock();
+    pmconf::ClockTime t = f.pc().bios().bios_read_clock();
     EXPECT_EQ(t.hours, 0x10);
     EXPECT_EQ(t.minutes, 0x59);
     EXPECT_EQ(t.seconds, 0x58);
-    f.pc().dos_flush_and_read_key();  // the user takes three seconds
-    t = f.pc().bios_read_clock();
+    f.pc().dos().dos_flush_and_read_key();  // the user takes three seconds
+    t = f.pc().bios().bios_read_clock();
     EXPECT_EQ(t.hours, 0x11);
     EXPECT_EQ(t.minutes, 0x00);
     EXPECT_EQ(t.seconds, 0x01);
@@ -283,8 +284,8 @@ TEST(Cmos, ClockRunsOnSimulatedTimeInBcd)
             p.key_ms = 3000;
         },
         "k");
-    late.pc().dos_flush_and_read_key();
-    t = late.pc().bios_read_clock();
+    late.pc().dos().dos_flush_and_read_key();
+    t = late.pc().bios().bios_read_clock();
     EXPECT_EQ(t.hours, 0x00) << "the clock wraps at midnight";
     EXPECT_EQ(t.minutes, 0x00);
     EXPECT_EQ(t.seconds, 0x02);
@@ -315,18 +316,19 @@ TEST(BiosRom, DescribedRomHasItsTextVectorAndModelBytes)
     SimFixture f("vectra-a");
     SimulatedPC& m = f.pc();
     std::string text;
-    for (uint16_t o = 0xE010; m.read_byte({o, 0xF000}); ++o) text += static_cast<char>(m.read_byte({o, 0xF000}));
+    for (uint16_t o = 0xE010; m.processor().read_byte({o, 0xF000}); ++o)
+        text += static_cast<char>(m.processor().read_byte({o, 0xF000}));
     EXPECT_EQ(text, "Simulated Vectra BIOS Version A.01");
-    EXPECT_EQ(m.read_word({0x00F8, 0xF000}), 0x5048);
-    EXPECT_EQ(m.read_byte({0x0063, 0xF000}), 0x41);
-    EXPECT_EQ(m.read_byte({0xFFF0, 0xF000}), 0xEA);
-    EXPECT_EQ(m.read_word({0xFFF1, 0xF000}), 0xE05B);
-    EXPECT_EQ(m.read_word({0xFFF3, 0xF000}), 0xF000);
+    EXPECT_EQ(m.processor().read_word({0x00F8, 0xF000}), 0x5048);
+    EXPECT_EQ(m.processor().read_byte({0x0063, 0xF000}), 0x41);
+    EXPECT_EQ(m.processor().read_byte({0xFFF0, 0xF000}), 0xEA);
+    EXPECT_EQ(m.processor().read_word({0xFFF1, 0xF000}), 0xE05B);
+    EXPECT_EQ(m.processor().read_word({0xFFF3, 0xF000}), 0xF000);
     uint8_t sum = 0;
     for (uint32_t a = 0xF0000; a < 0x100000; ++a) sum = static_cast<uint8_t>(sum + m.memory().read(a));
     EXPECT_EQ(sum, 0);
-    m.write_byte({0xE010, 0xF000}, 'X');
-    EXPECT_EQ(m.read_byte({0xE010, 0xF000}), 'S') << "the ROM ignores writes";
+    m.processor().write_byte({0xE010, 0xF000}, 'X');
+    EXPECT_EQ(m.processor().read_byte({0xE010, 0xF000}), 'S') << "the ROM ignores writes";
 }
 
 TEST(BiosRom, ImageFileSuppliesTheLast64KB)
@@ -365,17 +367,17 @@ TEST(BiosRom, TouchdownReadsRedirectTheResetJumpOnlyInSequence)
 {
     SimFixture f("td386");
     SimulatedPC& m = f.pc();
-    uint16_t w1 = m.read_word({0xFFF4, 0xF000});
+    uint16_t w1 = m.processor().read_word({0xFFF4, 0xF000});
     rom_sum(m);  // reads F8000h and FE000h, but not in a row
-    EXPECT_EQ(m.read_word({0xFFF4, 0xF000}), w1);
-    for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) m.read_word({at, 0xF000});
-    EXPECT_NE(m.read_word({0xFFF4, 0xF000}), w1);
-    EXPECT_EQ(m.read_word({0xFFF3, 0xF000}), 0x7000);
+    EXPECT_EQ(m.processor().read_word({0xFFF4, 0xF000}), w1);
+    for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) m.processor().read_word({at, 0xF000});
+    EXPECT_NE(m.processor().read_word({0xFFF4, 0xF000}), w1);
+    EXPECT_EQ(m.processor().read_word({0xFFF3, 0xF000}), 0x7000);
 
     SimFixture plain("at386");
-    uint16_t p1 = plain.pc().read_word({0xFFF4, 0xF000});
-    for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) plain.pc().read_word({at, 0xF000});
-    EXPECT_EQ(plain.pc().read_word({0xFFF4, 0xF000}), p1);
+    uint16_t p1 = plain.pc().processor().read_word({0xFFF4, 0xF000});
+    for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) plain.pc().processor().read_word({at, 0xF000});
+    EXPECT_EQ(plain.pc().processor().read_word({0xFFF4, 0xF000}), p1);
 }
 
 }  // namespace

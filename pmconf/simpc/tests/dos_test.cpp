@@ -25,8 +25,8 @@ std::string read_file(const std::filesystem::path& p)
 TEST(DosKeys, PipedKeysAreReadOneByOneWithEcho)
 {
     SimFixture f("at286", {}, "ab");
-    EXPECT_EQ(f.pc().dos_flush_and_read_key(), 'a');
-    EXPECT_EQ(f.pc().dos_flush_and_read_key(), 'b') << "no flush swallows keys that come from a pipe";
+    EXPECT_EQ(f.pc().dos().dos_flush_and_read_key(), 'a');
+    EXPECT_EQ(f.pc().dos().dos_flush_and_read_key(), 'b') << "no flush swallows keys that come from a pipe";
     EXPECT_EQ(f.console(), "ab");
 }
 
@@ -42,7 +42,7 @@ TEST_P(DosBreak, EndOfInputOrCtrlCEndsTheProgramWithStatus130)
     SimFixture f("at286", {}, GetParam().keys);
     std::ofstream(f.dir() / "__CFGCK.DAT") << "kept";
     int status = f.ends_with([&] {
-        for (int i = 0; i < 4; ++i) f.pc().dos_flush_and_read_key();
+        for (int i = 0; i < 4; ++i) f.pc().dos().dos_flush_and_read_key();
     });
     EXPECT_EQ(status, exit_status_break);
     EXPECT_TRUE(f.console().ends_with("^C\r\n"));
@@ -58,10 +58,10 @@ TEST(DosLineInput, KeepsWhatFitsAndTheCarriageReturn)
 {
     SimFixture f("at286", {}, "abcdefg\nk");
     uint8_t buffer[2 + 5] = {5};
-    f.pc().dos_read_line(buffer);
+    f.pc().dos().dos_read_line(buffer);
     EXPECT_EQ(buffer[1], 4);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), 5), "abcd\r");
-    EXPECT_EQ(f.pc().dos_flush_and_read_key(), 'k') << "the rest of the long line was dropped";
+    EXPECT_EQ(f.pc().dos().dos_flush_and_read_key(), 'k') << "the rest of the long line was dropped";
     EXPECT_EQ(f.console(), "abcd\rk");
 }
 
@@ -71,62 +71,62 @@ TEST(DosLineInput, CarriageReturnAndLineFeedAreOneLineEnd)
 {
     SimFixture f("at286", {}, "ab\r\ncd\r\n\n");
     uint8_t buffer[2 + 81] = {81};
-    f.pc().dos_read_line(buffer);
+    f.pc().dos().dos_read_line(buffer);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), buffer[1] + 1u), "ab\r");
-    EXPECT_EQ(f.pc().dos_flush_and_read_key(), 'c');
-    f.pc().dos_read_line(buffer);
+    EXPECT_EQ(f.pc().dos().dos_flush_and_read_key(), 'c');
+    f.pc().dos().dos_read_line(buffer);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), buffer[1] + 1u), "d\r");
-    EXPECT_EQ(f.pc().dos_flush_and_read_key(), '\n') << "only the LF right behind the CR is dropped";
+    EXPECT_EQ(f.pc().dos().dos_flush_and_read_key(), '\n') << "only the LF right behind the CR is dropped";
 }
 
 TEST(DosLineInput, EmptyLineAndEndOfInput)
 {
     SimFixture f("at286", {}, "\n");
     uint8_t buffer[2 + 81] = {81};
-    f.pc().dos_read_line(buffer);
+    f.pc().dos().dos_read_line(buffer);
     EXPECT_EQ(buffer[1], 0);
     EXPECT_EQ(buffer[2], '\r');
-    EXPECT_EQ(f.ends_with([&] { f.pc().dos_read_line(buffer); }), exit_status_break);
+    EXPECT_EQ(f.ends_with([&] { f.pc().dos().dos_read_line(buffer); }), exit_status_break);
 }
 
 TEST(DosFiles, CreateWriteReadInTheCurrentDirectory)
 {
     SimFixture f("at286");
     SimulatedPC& m = f.pc();
-    int h = m.dos_create("__CFGCK.DAT");
+    int h = m.dos().dos_create("__CFGCK.DAT");
     ASSERT_GE(h, 5);
     uint8_t record[201];
     for (int i = 0; i < 201; ++i) record[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(m.dos_write(h, record, 201), 201);
-    EXPECT_TRUE(m.dos_close(h));
-    EXPECT_FALSE(m.dos_close(h));
+    EXPECT_EQ(m.dos().dos_write(h, record, 201), 201);
+    EXPECT_TRUE(m.dos().dos_close(h));
+    EXPECT_FALSE(m.dos().dos_close(h));
     EXPECT_EQ(read_file(f.dir() / "__CFGCK.DAT"), std::string(reinterpret_cast<char*>(record), 201));
 
     std::ofstream(f.dir() / "SHORT.DAT", std::ios::binary) << std::string(200, 'x');
-    h = m.dos_open_read("SHORT.DAT");
+    h = m.dos().dos_open_read("SHORT.DAT");
     uint8_t back[201];
-    EXPECT_EQ(m.dos_read(h, back, 201), 200);
-    EXPECT_EQ(m.dos_read(h, back, 201), 0);
-    m.dos_close(h);
+    EXPECT_EQ(m.dos().dos_read(h, back, 201), 200);
+    EXPECT_EQ(m.dos().dos_read(h, back, 201), 0);
+    m.dos().dos_close(h);
 }
 
 TEST(DosFiles, NamesOutsideTheDirectoryAreRefused)
 {
     SimFixture f("at286");
     for (const char* name : {"../ESCAPE.DAT", "/tmp/X", "C:\\X.DAT", "", "..", "A*.DAT"})
-        EXPECT_EQ(f.pc().dos_create(name), -3) << name;
-    EXPECT_EQ(f.pc().dos_open_read("MISSING.DAT"), -2);
-    EXPECT_EQ(f.pc().dos_read(12, nullptr, 0), -6);
+        EXPECT_EQ(f.pc().dos().dos_create(name), -3) << name;
+    EXPECT_EQ(f.pc().dos().dos_open_read("MISSING.DAT"), -2);
+    EXPECT_EQ(f.pc().dos().dos_read(12, nullptr, 0), -6);
     uint16_t info = 0;
-    EXPECT_FALSE(f.pc().dos_device_info(12, info));
+    EXPECT_FALSE(f.pc().dos().dos_device_info(12, info));
 }
 
 TEST(DosFiles, HandlesRunOutAfterFifteenOpenFiles)
 {
     SimFixture f("at286");
     std::ofstream(f.dir() / "A.DAT") << "a";
-    for (int i = 0; i < 15; ++i) EXPECT_GE(f.pc().dos_open_read("A.DAT"), 5);
-    EXPECT_EQ(f.pc().dos_open_read("A.DAT"), -4);
+    for (int i = 0; i < 15; ++i) EXPECT_GE(f.pc().dos().dos_open_read("A.DAT"), 5);
+    EXPECT_EQ(f.pc().dos().dos_open_read("A.DAT"), -4);
 }
 
 struct EmmDeviceCase {
@@ -143,13 +143,13 @@ TEST_P(EmmDevice, DeviceOnlyWhenAManagerIsLoaded)
     const EmmDeviceCase& c = GetParam();
     SimFixture f(c.machine);
     if (c.host_file) std::ofstream(f.dir() / "EMMXXXX0") << "just a file";
-    int h = f.pc().dos_open_read("EMMXXXX0");
+    int h = f.pc().dos().dos_open_read("EMMXXXX0");
     ASSERT_EQ(h >= 0, c.opens == 1) << h;
     if (h < 0) return;
     uint16_t info = 0;
-    ASSERT_TRUE(f.pc().dos_device_info(h, info));
+    ASSERT_TRUE(f.pc().dos().dos_device_info(h, info));
     EXPECT_EQ((info & 0x80) != 0, c.device);
-    EXPECT_TRUE(f.pc().dos_close(h));
+    EXPECT_TRUE(f.pc().dos().dos_close(h));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, EmmDevice,
@@ -170,11 +170,11 @@ TEST_P(ExpandedMemory, VectorAndVcpiAnswer)
 {
     SimFixture f(GetParam().machine);
     SimulatedPC& m = f.pc();
-    EXPECT_EQ(m.dos_get_vector(0x67).segment, GetParam().vector_segment);
-    uint16_t h = m.ems_allocate_page();
+    EXPECT_EQ(m.dos().dos_get_vector(0x67).segment, GetParam().vector_segment);
+    uint16_t h = m.ems().ems_allocate_page();
     EXPECT_EQ(m.ems().open_handles(), 1u);
-    EXPECT_EQ(m.ems_vcpi_check(), GetParam().vcpi);
-    m.ems_release(h);
+    EXPECT_EQ(m.ems().ems_vcpi_check(), GetParam().vcpi);
+    m.ems().ems_release(h);
     EXPECT_EQ(m.ems().open_handles(), 0u);
 }
 
@@ -185,24 +185,24 @@ INSTANTIATE_TEST_SUITE_P(Managers, ExpandedMemory,
 TEST(ExpandedMemory, NoManagerMeansANullVectorAndAHangOnTheCall)
 {
     SimFixture f("at286");
-    EXPECT_EQ(f.pc().dos_get_vector(0x67).segment, 0);
-    EXPECT_EQ(f.pc().dos_get_vector(0x67).offset, 0);
-    EXPECT_EQ(f.ends_with([&] { f.pc().ems_allocate_page(); }), exit_status_hang);
+    EXPECT_EQ(f.pc().dos().dos_get_vector(0x67).segment, 0);
+    EXPECT_EQ(f.pc().dos().dos_get_vector(0x67).offset, 0);
+    EXPECT_EQ(f.ends_with([&] { f.pc().ems().ems_allocate_page(); }), exit_status_hang);
 }
 
 TEST(DosVectors, SetVectorWritesTheTableInMemory)
 {
     SimFixture f("at286");
-    f.pc().dos_set_vector(0x08, {0x0400, 0x1000});
+    f.pc().dos().dos_set_vector(0x08, {0x0400, 0x1000});
     EXPECT_EQ(f.pc().memory().read_word(0x20), 0x0400);
     EXPECT_EQ(f.pc().memory().read_word(0x22), 0x1000);
-    EXPECT_EQ(f.pc().dos_get_vector(0x08).offset, 0x0400);
+    EXPECT_EQ(f.pc().dos().dos_get_vector(0x08).offset, 0x0400);
 }
 
 TEST(DosExit, EndsWithTheReturnCode)
 {
     SimFixture f("at286");
-    EXPECT_EQ(f.ends_with([&] { f.pc().dos_exit(1); }), 1);
+    EXPECT_EQ(f.ends_with([&] { f.pc().dos().dos_exit(1); }), 1);
 }
 
 // A checkpoint record with this count, written as the analysis writes it: into
@@ -212,15 +212,15 @@ void write_checkpoint(SimulatedPC& m, uint16_t count, bool in_two_parts = false)
     pmconf::AnalysisState record{};
     record.checkpoint_count = count;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
-    int h = m.dos_create(pmconf::checkpoint_new_file_name);
+    int h = m.dos().dos_create(pmconf::checkpoint_new_file_name);
     if (in_two_parts) {
-        m.dos_write(h, bytes, 20);
-        m.dos_write(h, bytes + 20, sizeof record - 20);
+        m.dos().dos_write(h, bytes, 20);
+        m.dos().dos_write(h, bytes + 20, sizeof record - 20);
     } else {
-        m.dos_write(h, bytes, sizeof record);
+        m.dos().dos_write(h, bytes, sizeof record);
     }
-    m.dos_close(h);
-    m.dos_rename(pmconf::checkpoint_new_file_name, pmconf::checkpoint_file_name);
+    m.dos().dos_close(h);
+    m.dos().dos_rename(pmconf::checkpoint_new_file_name, pmconf::checkpoint_file_name);
 }
 
 uint16_t count_in(const std::string& file)
@@ -250,16 +250,16 @@ TEST(FaultInjection, OtherFilesCountsAndReadsDoNotHang)
     int status = f.ends_with([&] {
         pmconf::AnalysisState record{};
         record.checkpoint_count = 2;
-        int h = f.pc().dos_create("OTHER.DAT");
-        f.pc().dos_write(h, &record, sizeof record);
-        f.pc().dos_close(h);
-        f.pc().dos_rename("OTHER.DAT", "OTHER2.DAT");
+        int h = f.pc().dos().dos_create("OTHER.DAT");
+        f.pc().dos().dos_write(h, &record, sizeof record);
+        f.pc().dos().dos_close(h);
+        f.pc().dos().dos_rename("OTHER.DAT", "OTHER2.DAT");
         write_checkpoint(f.pc(), 1);
         write_checkpoint(f.pc(), 3);
         std::ofstream(f.dir() / "__CFGCK.DAT", std::ios::binary)
             << std::string(reinterpret_cast<char*>(&record), sizeof record);
-        h = f.pc().dos_open_read("__CFGCK.DAT");
-        f.pc().dos_close(h);  // a record with the count, only read
+        h = f.pc().dos().dos_open_read("__CFGCK.DAT");
+        f.pc().dos().dos_close(h);  // a record with the count, only read
     });
     EXPECT_EQ(status, -1) << f.pc().hang_reason();
 }
@@ -275,15 +275,15 @@ TEST(FileObserver, SeesEachCallAndCanStopTheMachineThere)
         return e.call == DosFileEvent::Call::rename ? std::string("stopped at the rename") : std::string();
     };
     SimulatedPC& m = f.pc();
-    int h = m.dos_create("A.DAT");
-    m.dos_write(h, "abc", 3);
-    m.dos_close(h);
-    h = m.dos_open_read("A.DAT");
+    int h = m.dos().dos_create("A.DAT");
+    m.dos().dos_write(h, "abc", 3);
+    m.dos().dos_close(h);
+    h = m.dos().dos_open_read("A.DAT");
     char buffer[4];
-    m.dos_read(h, buffer, 4);
-    m.dos_close(h);
-    m.dos_delete("MISSING.DAT");
-    EXPECT_EQ(f.ends_with([&] { m.dos_rename("A.DAT", "B.DAT"); }), exit_status_hang);
+    m.dos().dos_read(h, buffer, 4);
+    m.dos().dos_close(h);
+    m.dos().dos_delete("MISSING.DAT");
+    EXPECT_EQ(f.ends_with([&] { m.dos().dos_rename("A.DAT", "B.DAT"); }), exit_status_hang);
     EXPECT_EQ(m.hang_reason(), "stopped at the rename");
     EXPECT_TRUE(std::filesystem::exists(f.dir() / "B.DAT")) << "the call was done before the observer saw it";
     const std::vector<std::string> expected = {
@@ -323,21 +323,21 @@ TEST(DosFiles, SpecialAndReadOnlyFilesAreRefusedAsDosRefusesThem)
         case fifo: ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); break;
         }
         SimulatedPC& m = f.pc();
-        int h = m.dos_open_read("THING.DAT");
+        int h = m.dos().dos_open_read("THING.DAT");
         EXPECT_EQ(h >= 0 ? 5 : h, c.open);
-        if (h >= 0) m.dos_close(h);
-        h = m.dos_create("THING.DAT");
+        if (h >= 0) m.dos().dos_close(h);
+        h = m.dos().dos_create("THING.DAT");
         EXPECT_EQ(h >= 0 ? 5 : h, c.create);
-        if (h >= 0) m.dos_close(h);
+        if (h >= 0) m.dos().dos_close(h);
         std::ofstream(f.dir() / "OTHER.DAT") << "other";
-        EXPECT_EQ(m.dos_rename("OTHER.DAT", "THING.DAT"), c.rename_onto);
+        EXPECT_EQ(m.dos().dos_rename("OTHER.DAT", "THING.DAT"), c.rename_onto);
         if (c.kind != file) {
             EXPECT_EQ(read_file(f.dir() / "OTHER.DAT"), "other") << "a refused rename moves nothing";
         }
         if (c.kind == read_only) {
             EXPECT_EQ(read_file(p), "kept");
         }
-        EXPECT_EQ(m.dos_delete("THING.DAT"), c.remove);
+        EXPECT_EQ(m.dos().dos_delete("THING.DAT"), c.remove);
         EXPECT_EQ(std::filesystem::exists(p), c.remove != 0);
     }
 }
@@ -348,21 +348,21 @@ TEST(DosFiles, RenameReplacesAWritableFileAndDeleteNeedsAFile)
     SimulatedPC& m = f.pc();
     std::ofstream(f.dir() / "NEW.DAT") << "new";
     std::ofstream(f.dir() / "OLD.DAT") << "old";
-    EXPECT_EQ(m.dos_rename("NEW.DAT", "OLD.DAT"), 0);
+    EXPECT_EQ(m.dos().dos_rename("NEW.DAT", "OLD.DAT"), 0);
     EXPECT_EQ(read_file(f.dir() / "OLD.DAT"), "new");
     EXPECT_FALSE(std::filesystem::exists(f.dir() / "NEW.DAT"));
-    EXPECT_EQ(m.dos_rename("NEW.DAT", "OLD.DAT"), -2) << "nothing to rename";
-    EXPECT_EQ(m.dos_rename("OLD.DAT", "../OUT.DAT"), -3);
-    EXPECT_EQ(m.dos_delete("MISSING.DAT"), -2);
-    EXPECT_EQ(m.dos_delete("C:\\OLD.DAT"), -3);
+    EXPECT_EQ(m.dos().dos_rename("NEW.DAT", "OLD.DAT"), -2) << "nothing to rename";
+    EXPECT_EQ(m.dos().dos_rename("OLD.DAT", "../OUT.DAT"), -3);
+    EXPECT_EQ(m.dos().dos_delete("MISSING.DAT"), -2);
+    EXPECT_EQ(m.dos().dos_delete("C:\\OLD.DAT"), -3);
 }
 
 TEST(ConsoleOutput, DosPrintsGoToTheConsoleInOrder)
 {
     SimFixture f("at286");
-    f.pc().dos_print("A20 enabled");
-    f.pc().dos_print_char('.');
-    f.pc().dos_write(1, "\r\n", 2);
+    f.pc().dos().dos_print("A20 enabled");
+    f.pc().dos().dos_print_char('.');
+    f.pc().dos().dos_write(1, "\r\n", 2);
     EXPECT_EQ(f.console(), "A20 enabled.\r\n");
 }
 

@@ -52,26 +52,26 @@ const struct {
 } real_mode_accesses[] = {
     {"ReadWord",
      [](SimulatedPC& pc, bool batched) -> uint32_t {
-         return batched ? pc.read_word(tick_count) : pc.MemoryServices::read_word(tick_count);
+         return batched ? pc.processor().read_word(tick_count) : pc.processor().MemoryServices::read_word(tick_count);
      }},
     {"WriteWord",
      [](SimulatedPC& pc, bool batched) -> uint32_t {
          if (batched)
-             pc.write_word(tick_count, 0x00FF);
+             pc.processor().write_word(tick_count, 0x00FF);
          else
-             pc.MemoryServices::write_word(tick_count, 0x00FF);
+             pc.processor().MemoryServices::write_word(tick_count, 0x00FF);
          return 0;
      }},
     {"CompareAnAreaWithItsWrapAround",
      [](SimulatedPC& pc, bool batched) -> uint32_t {
-         return batched ? pc.first_difference(tick_count, tick_count_above_1mb, 16)
-                        : pc.MemoryServices::first_difference(tick_count, tick_count_above_1mb, 16);
+         return batched ? pc.processor().first_difference(tick_count, tick_count_above_1mb, 16)
+                        : pc.processor().MemoryServices::first_difference(tick_count, tick_count_above_1mb, 16);
      }},
     {"CompareDifferentAreas",
      [](SimulatedPC& pc, bool batched) -> uint32_t {
          const FarPointer vectors{0x0020, 0x0000};
-         return batched ? pc.first_difference(tick_count, vectors, 16)
-                        : pc.MemoryServices::first_difference(tick_count, vectors, 16);
+         return batched ? pc.processor().first_difference(tick_count, vectors, 16)
+                        : pc.processor().MemoryServices::first_difference(tick_count, vectors, 16);
      }},
 };
 
@@ -103,11 +103,11 @@ TEST(MemoryBatches, AWordThatRewritesItsOwnDescriptorGoesOnThroughTheNewOne)
     for (int batched = 0; batched < 2; ++batched) {
         SimFixture f("at286");
         f.enter_protected_mode();
-        f.pc().read_byte(at);  // the descriptor decoded and in use, the clock past its first look
+        f.pc().processor().read_byte(at);  // the descriptor decoded and in use, the clock past its first look
         if (batched)
-            f.pc().write_word(at, 0x1010);
+            f.pc().processor().write_word(at, 0x1010);
         else
-            f.pc().MemoryServices::write_word(at, 0x1010);
+            f.pc().processor().MemoryServices::write_word(at, 0x1010);
         const uint32_t data_base = uint32_t{SimulatedPC::data_segment} << 4;
         for (uint32_t a = data_base; a < data_base + 0x20000; ++a) memory[batched].push_back(f.pc().memory().peek(a));
         now[batched] = f.pc().now();
@@ -132,16 +132,17 @@ TEST(MemoryBatches, LongerComparisonsAndEdges)
          [](SimulatedPC& pc, bool batched) -> uint32_t {
              pc.memory().write(0x0605, 0x5A);
              const FarPointer a{0x0500, 0x0000}, b{0x0600, 0x0000};
-             return batched ? pc.first_difference(a, b, 16) : pc.MemoryServices::first_difference(a, b, 16);
+             return batched ? pc.processor().first_difference(a, b, 16)
+                            : pc.processor().MemoryServices::first_difference(a, b, 16);
          }},
         {"ReadTheRom", "at286", false,
          [](SimulatedPC& pc, bool batched) -> uint32_t {
              uint8_t bytes[300];
              const FarPointer at{0xFF00, 0xF000};  // up to the top of the ROM, reset vector and all
              if (batched)
-                 pc.read_bytes(at, bytes, sizeof bytes - 44);
+                 pc.processor().read_bytes(at, bytes, sizeof bytes - 44);
              else
-                 pc.MemoryServices::read_bytes(at, bytes, sizeof bytes - 44);
+                 pc.processor().MemoryServices::read_bytes(at, bytes, sizeof bytes - 44);
              uint32_t sum = 0;
              for (unsigned i = 0; i < sizeof bytes - 44; ++i) sum = sum * 31 + bytes[i];
              return sum;
@@ -152,9 +153,9 @@ TEST(MemoryBatches, LongerComparisonsAndEdges)
              for (uint16_t offset : {0x8000, 0xE000, 0x8000, 0xE000}) {
                  const FarPointer at{offset, 0xF000};
                  if (batched)
-                     pc.read_bytes(at, word, 2);
+                     pc.processor().read_bytes(at, word, 2);
                  else
-                     pc.MemoryServices::read_bytes(at, word, 2);
+                     pc.processor().MemoryServices::read_bytes(at, word, 2);
              }
              return pc.memory().peek(0xFFFF3) | pc.memory().peek(0xFFFF4) << 8;  // the redirected reset jump
          }},
@@ -162,20 +163,22 @@ TEST(MemoryBatches, LongerComparisonsAndEdges)
          [](SimulatedPC& pc, bool batched) -> uint32_t {
              const FarPointer at{0xFFFF, 0x1000};
              if (batched)
-                 pc.write_word(at, 0xA55A);
+                 pc.processor().write_word(at, 0xA55A);
              else
-                 pc.MemoryServices::write_word(at, 0xA55A);
+                 pc.processor().MemoryServices::write_word(at, 0xA55A);
              return pc.memory().peek(0x1FFFF) | pc.memory().peek(0x10000) << 8;
          }},
         {"CompareTheRom", "td386", false,
          [](SimulatedPC& pc, bool batched) -> uint32_t {
              const FarPointer rom{0x8000, 0xF000}, copy{0x0000, 0x0000};
-             return batched ? pc.first_difference(rom, copy, 64) : pc.MemoryServices::first_difference(rom, copy, 64);
+             return batched ? pc.processor().first_difference(rom, copy, 64)
+                            : pc.processor().MemoryServices::first_difference(rom, copy, 64);
          }},
         {"CompareInProtectedMode", "at286", true,
          [](SimulatedPC& pc, bool batched) -> uint32_t {
              const FarPointer a{0x0000, SimFixture::sel_low}, b{0x0400, SimFixture::sel_low};
-             return batched ? pc.first_difference(a, b, 300) : pc.MemoryServices::first_difference(a, b, 300);
+             return batched ? pc.processor().first_difference(a, b, 300)
+                            : pc.processor().MemoryServices::first_difference(a, b, 300);
          }},
     };
     for (const auto& c : cases) {

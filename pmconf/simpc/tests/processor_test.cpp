@@ -21,11 +21,11 @@ TEST_P(ProcessorType, InterruptTableStoreAndStackPointerPush)
 {
     SimFixture f(GetParam().machine);
     uint8_t image[6] = {1, 2, 3, 4, 5, 6};
-    f.pc().store_idtr(image);
+    f.pc().processor().store_idtr(image);
     EXPECT_EQ(image[0], 0xFF);  // real-mode limit 03FFh
     EXPECT_EQ(image[1], 0x03);
     EXPECT_EQ(image[5], GetParam().idtr_top_byte);
-    EXPECT_EQ(f.pc().push_sp_stores_decremented(), GetParam().push_sp_decremented);
+    EXPECT_EQ(f.pc().processor().push_sp_stores_decremented(), GetParam().push_sp_decremented);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ProcessorType,
@@ -37,16 +37,16 @@ TEST(ProcessorType, InstructionsTheProcessorLacksHang)
 {
     const uint8_t image[6] = {0xFF, 0x03, 0, 0, 0, 0};
     SimFixture a("pc8086");
-    EXPECT_EQ(a.ends_with([&] { a.pc().load_idtr(image); }), exit_status_hang);
-    EXPECT_EQ(a.pc().store_msw() & 1, 0);
+    EXPECT_EQ(a.ends_with([&] { a.pc().processor().load_idtr(image); }), exit_status_hang);
+    EXPECT_EQ(a.pc().processor().store_msw() & 1, 0);
     SimFixture a2("pc8086");
-    EXPECT_EQ(a2.ends_with([&] { a2.pc().push_all(); }), exit_status_hang);
+    EXPECT_EQ(a2.ends_with([&] { a2.pc().processor().push_all(); }), exit_status_hang);
     SimFixture b("at286");
-    EXPECT_EQ(b.ends_with([&] { b.pc().read_cr0(); }), exit_status_hang);
+    EXPECT_EQ(b.ends_with([&] { b.pc().processor().read_cr0(); }), exit_status_hang);
     EXPECT_NE(b.pc().hang_reason().find("80386"), std::string::npos);
     SimFixture c("emm-novcpi");
-    EXPECT_EQ(c.pc().store_msw() & 1, 1) << "virtual-8086 mode shows protection enabled";
-    EXPECT_EQ(c.ends_with([&] { c.pc().load_msw(0x0001); }), exit_status_hang);
+    EXPECT_EQ(c.pc().processor().store_msw() & 1, 1) << "virtual-8086 mode shows protection enabled";
+    EXPECT_EQ(c.ends_with([&] { c.pc().processor().load_msw(0x0001); }), exit_status_hang);
     EXPECT_NE(c.pc().hang_reason().find("virtual-8086"), std::string::npos);
 }
 
@@ -54,19 +54,19 @@ TEST(ProtectedMode, MachineStatusWordCannotLeaveProtectedMode)
 {
     SimFixture f("at286");
     f.enter_protected_mode();
-    f.pc().load_msw(0x0000);
+    f.pc().processor().load_msw(0x0000);
     EXPECT_TRUE(f.pc().processor().protected_mode());
-    EXPECT_EQ(f.pc().store_msw() & 1, 1);
+    EXPECT_EQ(f.pc().processor().store_msw() & 1, 1);
 }
 
 TEST(ProtectedMode, ControlRegisterZeroReturnsTo80386RealMode)
 {
     SimFixture f("at386");
     f.enter_protected_mode();
-    f.pc().write_cr0(f.pc().read_cr0() & 0xFFFFFFF4u);
+    f.pc().processor().write_cr0(f.pc().processor().read_cr0() & 0xFFFFFFF4u);
     EXPECT_FALSE(f.pc().processor().protected_mode());
-    f.pc().far_jump(SimulatedPC::code_segment);
-    f.pc().write_byte({0x0010, 0x2000}, 0x77);
+    f.pc().processor().far_jump(SimulatedPC::code_segment);
+    f.pc().processor().write_byte({0x0010, 0x2000}, 0x77);
     EXPECT_EQ(f.pc().memory().read(0x20010), 0x77) << "segment * 16 again";
 }
 
@@ -75,11 +75,11 @@ TEST(ProtectedMode, AccessesGoThroughTheDescriptors)
     SimFixture f("at286");
     f.enter_protected_mode();
     SimulatedPC& m = f.pc();
-    m.write_byte({0x0010, SimFixture::sel_data}, 0x42);
+    m.processor().write_byte({0x0010, SimFixture::sel_data}, 0x42);
     EXPECT_EQ(m.memory().read(0x20010), 0x42);
-    EXPECT_EQ(m.read_byte({0x0467, SimFixture::sel_low}), m.memory().read(0x467));
-    EXPECT_EQ(m.read_byte({0xFFF0, SimFixture::sel_rom}), 0xEA);
-    EXPECT_EQ(m.read_byte({0x00FF, SimFixture::sel_readonly}), m.memory().read(0xFF));
+    EXPECT_EQ(m.processor().read_byte({0x0467, SimFixture::sel_low}), m.memory().read(0x467));
+    EXPECT_EQ(m.processor().read_byte({0xFFF0, SimFixture::sel_rom}), 0xEA);
+    EXPECT_EQ(m.processor().read_byte({0x00FF, SimFixture::sel_readonly}), m.memory().read(0xFF));
 }
 
 struct BadAccess {
@@ -101,60 +101,61 @@ TEST_P(ProtectedModeFaults, ShutDownTheProcessorAndHang)
 
 INSTANTIATE_TEST_SUITE_P(
     Accesses, ProtectedModeFaults,
-    ::testing::Values(
-        BadAccess{"selector_beyond_table",
-                  [](SimulatedPC& m) {
-                      m.read_byte({0, 0x0058});
-                  },
-                  "beyond the global"},
-        BadAccess{"null_selector",
-                  [](SimulatedPC& m) {
-                      m.read_byte({0, 0x0000});
-                  },
-                  "null selector"},
-        BadAccess{"local_table",
-                  [](SimulatedPC& m) {
-                      m.read_byte({0, 0x0034});
-                  },
-                  "local descriptor"},
-        BadAccess{"beyond_limit",
-                  [](SimulatedPC& m) {
-                      m.read_byte({0x0100, SimFixture::sel_readonly});
-                  },
-                  "outside the limit"},
-        BadAccess{"write_to_read_only",
-                  [](SimulatedPC& m) {
-                      m.write_byte({0x10, SimFixture::sel_readonly}, 1);
-                  },
-                  "not writable"},
-        BadAccess{"write_to_code",
-                  [](SimulatedPC& m) {
-                      m.write_byte({0x10, SimFixture::sel_code}, 1);
-                  },
-                  "not writable"},
-        BadAccess{"jump_to_data", [](SimulatedPC& m) { m.far_jump(SimFixture::sel_data); }, "not a code segment"},
-        BadAccess{"stack_in_code", [](SimulatedPC& m) { m.load_segment(pmconf::SegmentRegister::ss, 0x20); },
-                  "for the stack"},
-        BadAccess{"real_mode_segment_value",
-                  [](SimulatedPC& m) {
-                      m.read_byte({0, 0x2000});
-                  },
-                  "selector 2000h"},
-        BadAccess{"dos_in_protected_mode", [](SimulatedPC& m) { m.dos_print("x"); }, "INT 21h"},
-        BadAccess{"interrupts_enabled",
-                  [](SimulatedPC& m) {
-                      m.enable_interrupts();
-                      for (int i = 0; i < 80000; ++i) m.port_in(0x61);
-                  },
-                  "hardware interrupt"}),
+    ::testing::Values(BadAccess{"selector_beyond_table",
+                                [](SimulatedPC& m) {
+                                    m.processor().read_byte({0, 0x0058});
+                                },
+                                "beyond the global"},
+                      BadAccess{"null_selector",
+                                [](SimulatedPC& m) {
+                                    m.processor().read_byte({0, 0x0000});
+                                },
+                                "null selector"},
+                      BadAccess{"local_table",
+                                [](SimulatedPC& m) {
+                                    m.processor().read_byte({0, 0x0034});
+                                },
+                                "local descriptor"},
+                      BadAccess{"beyond_limit",
+                                [](SimulatedPC& m) {
+                                    m.processor().read_byte({0x0100, SimFixture::sel_readonly});
+                                },
+                                "outside the limit"},
+                      BadAccess{"write_to_read_only",
+                                [](SimulatedPC& m) {
+                                    m.processor().write_byte({0x10, SimFixture::sel_readonly}, 1);
+                                },
+                                "not writable"},
+                      BadAccess{"write_to_code",
+                                [](SimulatedPC& m) {
+                                    m.processor().write_byte({0x10, SimFixture::sel_code}, 1);
+                                },
+                                "not writable"},
+                      BadAccess{"jump_to_data", [](SimulatedPC& m) { m.processor().far_jump(SimFixture::sel_data); },
+                                "not a code segment"},
+                      BadAccess{"stack_in_code",
+                                [](SimulatedPC& m) { m.processor().load_segment(pmconf::SegmentRegister::ss, 0x20); },
+                                "for the stack"},
+                      BadAccess{"real_mode_segment_value",
+                                [](SimulatedPC& m) {
+                                    m.processor().read_byte({0, 0x2000});
+                                },
+                                "selector 2000h"},
+                      BadAccess{"dos_in_protected_mode", [](SimulatedPC& m) { m.dos().dos_print("x"); }, "INT 21h"},
+                      BadAccess{"interrupts_enabled",
+                                [](SimulatedPC& m) {
+                                    m.processor().enable_interrupts();
+                                    for (int i = 0; i < 80000; ++i) m.port_in(0x61);
+                                },
+                                "hardware interrupt"}),
     [](const ::testing::TestParamInfo<BadAccess>& i) { return std::string(i.param.name); });
 
 TEST(ProtectedMode, NotPresentDescriptorFaults)
 {
     SimFixture f("at286");
     f.enter_protected_mode();
-    f.pc().data_area()[SimFixture::gdt_offset + SimFixture::sel_low + 5] = 0x12;  // present bit clear
-    EXPECT_EQ(f.ends_with([&] { f.pc().read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
+    f.pc().processor().data_area()[SimFixture::gdt_offset + SimFixture::sel_low + 5] = 0x12;  // present bit clear
+    EXPECT_EQ(f.ends_with([&] { f.pc().processor().read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
     EXPECT_NE(f.pc().hang_reason().find("not present"), std::string::npos);
 }
 
@@ -163,31 +164,34 @@ TEST(ProtectedMode, NotPresentDescriptorFaults)
 TEST(ProtectedMode, ADescriptorRewrittenInTheTableTakesEffectAtItsNextUse)
 {
     auto descriptor_of = [](SimFixture& f, uint16_t selector) {
-        return f.pc().data_area() + SimFixture::gdt_offset + selector;
+        return f.pc().processor().data_area() + SimFixture::gdt_offset + selector;
     };
     SimFixture moved("at286");
     moved.enter_protected_mode();
     SimulatedPC& m = moved.pc();
-    m.write_byte({0x0010, SimFixture::sel_low}, 0x11);
+    m.processor().write_byte({0x0010, SimFixture::sel_low}, 0x11);
     descriptor_of(moved, SimFixture::sel_low)[3] = 0x10;  // base 001000h
-    m.write_byte({0x0010, SimFixture::sel_low}, 0x22);
+    m.processor().write_byte({0x0010, SimFixture::sel_low}, 0x22);
     EXPECT_EQ(m.memory().read(0x00010), 0x11);
     EXPECT_EQ(m.memory().read(0x01010), 0x22);
 
     SimFixture absent("at286");
     absent.enter_protected_mode();
-    absent.pc().read_byte({0, SimFixture::sel_low});
+    absent.pc().processor().read_byte({0, SimFixture::sel_low});
     descriptor_of(absent, SimFixture::sel_low)[5] = 0x12;  // present bit clear
-    EXPECT_EQ(absent.ends_with([&] { absent.pc().read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
+    EXPECT_EQ(absent.ends_with([&] { absent.pc().processor().read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
     EXPECT_NE(absent.pc().hang_reason().find("not present"), std::string::npos);
 
     SimFixture down("at286");
     down.enter_protected_mode();
-    down.pc().read_byte({0x0010, SimFixture::sel_readonly});
+    down.pc().processor().read_byte({0x0010, SimFixture::sel_readonly});
     descriptor_of(down, SimFixture::sel_readonly)[5] = 0x96;  // writable, expand-down above limit 00FFh
-    down.pc().write_byte({0x0100, SimFixture::sel_readonly}, 0x33);
+    down.pc().processor().write_byte({0x0100, SimFixture::sel_readonly}, 0x33);
     EXPECT_EQ(down.pc().memory().read(0x0100), 0x33);
-    EXPECT_EQ(down.ends_with([&] { down.pc().read_byte({0x00FF, SimFixture::sel_readonly}); }), exit_status_hang);
+    EXPECT_EQ(down.ends_with([&] {
+        down.pc().processor().read_byte({0x00FF, SimFixture::sel_readonly});
+    }),
+              exit_status_hang);
     EXPECT_NE(down.pc().hang_reason().find("outside the limit"), std::string::npos);
 }
 
@@ -198,7 +202,7 @@ TEST(ProtectedMode, ATableLoadedElsewhereDecidesFromItsNextUse)
     SimFixture f("at286");
     f.enter_protected_mode();
     SimulatedPC& m = f.pc();
-    uint8_t* data = m.data_area();
+    uint8_t* data = m.processor().data_area();
     const uint32_t data_base = uint32_t{SimulatedPC::data_segment} << 4;
     constexpr uint16_t copy_offset = 0x1200, table_size = 11 * 8;
     std::memcpy(data + copy_offset, data + SimFixture::gdt_offset, table_size);
@@ -208,19 +212,19 @@ TEST(ProtectedMode, ATableLoadedElsewhereDecidesFromItsNextUse)
         const uint8_t image[6] = {static_cast<uint8_t>(limit),      static_cast<uint8_t>(limit >> 8),
                                   static_cast<uint8_t>(base),       static_cast<uint8_t>(base >> 8),
                                   static_cast<uint8_t>(base >> 16), 0};
-        m.load_gdtr(image);
+        m.processor().load_gdtr(image);
     };
-    m.write_byte({0x0010, SimFixture::sel_low}, 0x11);
+    m.processor().write_byte({0x0010, SimFixture::sel_low}, 0x11);
     load_table(copy_offset, table_size - 1);
-    m.write_byte({0x0010, SimFixture::sel_low}, 0x22);
+    m.processor().write_byte({0x0010, SimFixture::sel_low}, 0x22);
     load_table(SimFixture::gdt_offset, table_size - 1);
-    m.write_byte({0x0020, SimFixture::sel_low}, 0x33);
+    m.processor().write_byte({0x0020, SimFixture::sel_low}, 0x33);
     EXPECT_EQ(m.memory().read(0x00010), 0x11);
     EXPECT_EQ(m.memory().read(0x01010), 0x22);
     EXPECT_EQ(m.memory().read(0x00020), 0x33);
 
     load_table(SimFixture::gdt_offset, SimFixture::sel_low - 1);  // the table ends below sel_low
-    EXPECT_EQ(f.ends_with([&] { m.read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
+    EXPECT_EQ(f.ends_with([&] { m.processor().read_byte({0, SimFixture::sel_low}); }), exit_status_hang);
     EXPECT_NE(m.hang_reason().find("beyond the global descriptor table"), std::string::npos);
 }
 
@@ -228,18 +232,18 @@ TEST(Stack, PushesLandAtStackSegmentAndPushAllStoresTheOldStackPointer)
 {
     SimFixture f("at286");
     SimulatedPC& m = f.pc();
-    m.load_segment(pmconf::SegmentRegister::ss, SimulatedPC::stack_segment);
-    m.set_stack_pointer(0x0200);
-    m.push_word(0xBEEF);
-    EXPECT_EQ(m.stack_pointer(), 0x01FE);
+    m.processor().load_segment(pmconf::SegmentRegister::ss, SimulatedPC::stack_segment);
+    m.processor().set_stack_pointer(0x0200);
+    m.processor().push_word(0xBEEF);
+    EXPECT_EQ(m.processor().stack_pointer(), 0x01FE);
     EXPECT_EQ(m.memory().read_word(0x301FE), 0xBEEF);
-    m.push_all();
-    EXPECT_EQ(m.stack_pointer(), 0x01EE);
+    m.processor().push_all();
+    EXPECT_EQ(m.processor().stack_pointer(), 0x01EE);
     EXPECT_EQ(m.memory().read_word(0x301EE + 6), 0x01FE) << "the fourth word from the top is SP before the push";
-    uint16_t flags = m.flags_word();
+    uint16_t flags = m.processor().flags_word();
     EXPECT_TRUE(flags & 0x0200);
-    m.disable_interrupts();
-    EXPECT_FALSE(m.flags_word() & 0x0200);
+    m.processor().disable_interrupts();
+    EXPECT_FALSE(m.processor().flags_word() & 0x0200);
 }
 
 }  // namespace

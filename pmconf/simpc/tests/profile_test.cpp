@@ -166,7 +166,7 @@ TEST(ProcessMachine, HangPrintsTheNoticeAndEndsWithStatus3)
             pc.port_out(0x70, 0x8F);
             pc.port_out(0x71, 0x09);
             const uint8_t zero[6] = {};
-            pc.load_idtr(zero);
+            pc.processor().load_idtr(zero);
             pc.breakpoint_and_resume(pmconf::Continuation::code9);
         },
         ::testing::ExitedWithCode(exit_status_hang), "code 09h.*Run pmconf again");
@@ -176,7 +176,7 @@ TEST(ProcessMachine, MachineAnswersWithTheTestsMachine)
 {
     SimFixture f("vectra-b");
     use_machine(&f.pc());
-    EXPECT_EQ(pmconf::machine().memory, static_cast<pmconf::MemoryServices*>(&f.pc()));
+    EXPECT_EQ(pmconf::machine().memory, static_cast<pmconf::MemoryServices*>(&f.pc().processor()));
     EXPECT_EQ(pmconf::machine().memory->read_byte({0x0063, 0xF000}), 0x42);
     use_machine(nullptr);
 }

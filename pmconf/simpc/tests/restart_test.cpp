@@ -33,19 +33,19 @@ void reset_through_code9(SimFixture& f, Frame layout, FrameFault fault = {})
 {
     SimulatedPC& m = f.pc();
     FarPointer cont = m.continuation_address(Continuation::code9);
-    m.push_word(m.flags_word());
-    m.push_word(cont.segment);
-    m.push_word(static_cast<uint16_t>(cont.offset + (fault.wrong_offset ? 2 : 0)));
+    m.processor().push_word(m.processor().flags_word());
+    m.processor().push_word(cont.segment);
+    m.processor().push_word(static_cast<uint16_t>(cont.offset + (fault.wrong_offset ? 2 : 0)));
     if (layout == Frame::split) {
-        m.push_word(0x0003);
-        m.push_word(0x0000);
+        m.processor().push_word(0x0003);
+        m.processor().push_word(0x0000);
     }
-    m.push_all();
-    if (layout == Frame::standard && !fault.drop_zero_word) m.push_word(0x0000);
-    m.push_word(0x0000);
-    m.write_word({0x0467, SimFixture::sel_low}, m.stack_pointer());
-    m.write_word({0x0469, SimFixture::sel_low},
-                 static_cast<uint16_t>(SimulatedPC::stack_segment + (fault.wrong_segment ? 0x100 : 0)));
+    m.processor().push_all();
+    if (layout == Frame::standard && !fault.drop_zero_word) m.processor().push_word(0x0000);
+    m.processor().push_word(0x0000);
+    m.processor().write_word({0x0467, SimFixture::sel_low}, m.processor().stack_pointer());
+    m.processor().write_word({0x0469, SimFixture::sel_low},
+                             static_cast<uint16_t>(SimulatedPC::stack_segment + (fault.wrong_segment ? 0x100 : 0)));
     write_shutdown_code(m, 0x09);
     f.load_zero_idt();
     m.breakpoint_and_resume(Continuation::code9);
@@ -56,8 +56,8 @@ void reset_through_codeA(SimFixture& f, bool set_pointer = true)
     SimulatedPC& m = f.pc();
     FarPointer cont = m.continuation_address(Continuation::codeA);
     if (set_pointer) {
-        m.write_word({0x0467, SimFixture::sel_low}, cont.offset);
-        m.write_word({0x0469, SimFixture::sel_low}, cont.segment);
+        m.processor().write_word({0x0467, SimFixture::sel_low}, cont.offset);
+        m.processor().write_word({0x0469, SimFixture::sel_low}, cont.segment);
     }
     write_shutdown_code(m, 0x0A);
     f.load_zero_idt();
@@ -69,16 +69,16 @@ void reset_through_codeA(SimFixture& f, bool set_pointer = true)
 void reset_through_touchdown(SimFixture& f, bool patch = true, bool switch_rom = true)
 {
     SimulatedPC& m = f.pc();
-    uint16_t r = m.read_word({0xFFF1, SimFixture::sel_rom});
+    uint16_t r = m.processor().read_word({0xFFF1, SimFixture::sel_rom});
     FarPointer cont = m.continuation_address(Continuation::touchdown);
     if (patch) {
         const uint8_t jump[5] = {0xEA, static_cast<uint8_t>(cont.offset), static_cast<uint8_t>(cont.offset >> 8),
                                  static_cast<uint8_t>(cont.segment), static_cast<uint8_t>(cont.segment >> 8)};
         for (uint16_t i = 0; i < 5; ++i)
-            m.write_byte({static_cast<uint16_t>(r + i), SimFixture::sel_touchdown}, jump[i]);
+            m.processor().write_byte({static_cast<uint16_t>(r + i), SimFixture::sel_touchdown}, jump[i]);
     }
     if (switch_rom)
-        for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) m.read_word({at, SimFixture::sel_rom});
+        for (uint16_t at : {0x8000, 0xE000, 0x8000, 0xE000}) m.processor().read_word({at, SimFixture::sel_rom});
     f.load_zero_idt();
     m.breakpoint_and_resume(Continuation::touchdown);
 }
@@ -151,11 +151,11 @@ TEST(Restart, Code9UnwindsToTheStackOfTheProtectedModeEntry)
 {
     SimFixture f("at286");
     f.enter_protected_mode();
-    uint16_t entry_sp = f.pc().stack_pointer();
+    uint16_t entry_sp = f.pc().processor().stack_pointer();
     reset_through_code9(f, Frame::standard);
-    EXPECT_EQ(f.pc().stack_pointer(), entry_sp);
+    EXPECT_EQ(f.pc().processor().stack_pointer(), entry_sp);
     EXPECT_EQ(f.pc().processor().ss().value, SimulatedPC::stack_segment);
-    EXPECT_FALSE(f.pc().interrupts_enabled());  // the frame's flags had IF clear
+    EXPECT_FALSE(f.pc().processor().interrupts_enabled());  // the frame's flags had IF clear
     EXPECT_EQ(f.pc().cmos().shutdown_code(), 0) << "the BIOS clears the shutdown code it has read";
 }
 
@@ -173,8 +173,8 @@ TEST(Restart, AnInterruptTableOfEmptyGatesAlsoShutsTheProcessorDown)
     f.enter_protected_mode();  // IDT limit 07FFh, all gates zero
     SimulatedPC& m = f.pc();
     FarPointer cont = m.continuation_address(Continuation::codeA);
-    m.write_word({0x0467, SimFixture::sel_low}, cont.offset);
-    m.write_word({0x0469, SimFixture::sel_low}, cont.segment);
+    m.processor().write_word({0x0467, SimFixture::sel_low}, cont.offset);
+    m.processor().write_word({0x0469, SimFixture::sel_low}, cont.segment);
     write_shutdown_code(m, 0x0A);
     EXPECT_EQ(f.ends_with([&] { m.breakpoint_and_resume(Continuation::codeA); }), -1) << m.hang_reason();
 }
@@ -188,15 +188,15 @@ TEST(Restart, BiosReachesTheCmosThroughItsPorts)
     f.enter_protected_mode();
     SimulatedPC& m = f.pc();
     FarPointer cont = m.continuation_address(Continuation::codeA);
-    m.write_word({0x0467, SimFixture::sel_low}, cont.offset);
-    m.write_word({0x0469, SimFixture::sel_low}, cont.segment);
+    m.processor().write_word({0x0467, SimFixture::sel_low}, cont.offset);
+    m.processor().write_word({0x0469, SimFixture::sel_low}, cont.segment);
     write_shutdown_code(m, 0x0A);
     m.port_out(0x70, 0x0F);  // the same register, the non-maskable interrupt on
     f.load_zero_idt();
     ASSERT_EQ(f.ends_with([&] { m.breakpoint_and_resume(Continuation::codeA); }), -1) << m.hang_reason();
     EXPECT_EQ(m.cmos().shutdown_code(), 0);
     EXPECT_TRUE(m.cmos().nmi_disabled());
-    m.bios_read_clock();
+    m.bios().bios_read_clock();
     EXPECT_FALSE(m.cmos().nmi_disabled());
 }
 
@@ -206,19 +206,19 @@ TEST(Restart, TouchdownSwitchIsUndoneByTheReset)
     f.enter_protected_mode();
     reset_through_touchdown(f);
     // The next reset without the ROM reads goes through the BIOS again.
-    EXPECT_EQ(f.pc().read_word({0xFFF4, 0xF000}) & 0xFF, 0xF0);
+    EXPECT_EQ(f.pc().processor().read_word({0xFFF4, 0xF000}) & 0xFF, 0xF0);
 }
 
 // The safety check's tick counter on vector 08h, chaining to the BIOS's handler,
 // installed with interrupts off as the analysis does it.
 uint16_t* install_tick_counter(SimulatedPC& m, uint16_t start)
 {
-    uint16_t* counter = reinterpret_cast<uint16_t*>(m.data_area() + 0x2000);
-    FarPointer* chain = reinterpret_cast<FarPointer*>(m.data_area() + 0x2004);
+    uint16_t* counter = reinterpret_cast<uint16_t*>(m.processor().data_area() + 0x2000);
+    FarPointer* chain = reinterpret_cast<FarPointer*>(m.processor().data_area() + 0x2004);
     *counter = start;
-    *chain = m.dos_get_vector(0x08);
-    m.disable_interrupts();
-    m.dos_set_vector(0x08, m.tick_handler_address(counter, chain));
+    *chain = m.dos().dos_get_vector(0x08);
+    m.processor().disable_interrupts();
+    m.dos().dos_set_vector(0x08, m.services().timer->tick_handler_address(counter, chain));
     return counter;
 }
 
@@ -263,10 +263,10 @@ TEST(RestartTicks, ATickThroughAVectorWithNoHandlerHangs)
 {
     SimFixture f("at286");
     SimulatedPC& m = f.pc();
-    m.disable_interrupts();
-    m.dos_set_vector(0x08, {0x1234, 0x5000});
+    m.processor().disable_interrupts();
+    m.dos().dos_set_vector(0x08, {0x1234, 0x5000});
     for (int i = 0; i < 80000; ++i) m.port_in(0x61);
-    EXPECT_EQ(f.ends_with([&] { m.enable_interrupts(); }), exit_status_hang);
+    EXPECT_EQ(f.ends_with([&] { m.processor().enable_interrupts(); }), exit_status_hang);
     EXPECT_NE(m.hang_reason().find("5000:1234"), std::string::npos);
 }
 
@@ -305,7 +305,7 @@ TEST(Restart, RomImageFromTheSeabiosPackage)
     const char* image = "/usr/share/seabios/bios.bin";
     if (!std::filesystem::exists(image)) GTEST_SKIP() << image << " is not installed";
     SimFixture f("at286", [&](MachineProfile& p) { p.rom.image = image; });
-    EXPECT_EQ(f.pc().read_byte({0xFFF0, 0xF000}), 0xEA);
+    EXPECT_EQ(f.pc().processor().read_byte({0xFFF0, 0xF000}), 0xEA);
     f.enter_protected_mode();
     reset_through_codeA(f);
     f.enter_protected_mode();

@@ -133,7 +133,7 @@ void descriptor(uint8_t* d, uint32_t base, uint16_t limit, uint8_t access)
 
 void SimFixture::enter_protected_mode()
 {
-    SimulatedPC& m = *pc_;
+    Processor& m = pc_->processor();
     uint8_t* data = m.data_area();
     uint32_t data_base = uint32_t{SimulatedPC::data_segment} << 4;
     uint8_t* gdt = data + gdt_offset;
@@ -164,7 +164,7 @@ void SimFixture::enter_protected_mode()
 void SimFixture::load_zero_idt()
 {
     const uint8_t zero[6] = {0, 0, 0, 0, 0, 0};
-    pc_->load_idtr(zero);
+    pc_->processor().load_idtr(zero);
 }
 
 }  // namespace simpc::testing
