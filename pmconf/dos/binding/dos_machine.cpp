@@ -16,7 +16,7 @@
 #include "analysis/machine_services.h"
 #include "analysis/state.h"
 #include "dos/binding/far_copy.h"
-#include "dos/runtime/dos.h"
+#include "platform/dosrt/dos.h"
 
 extern "C" {
 extern uint16_t program_code_segment;  // in the code segment (crt0.asm)

@@ -5,7 +5,7 @@
 #include "driver/machine_table.h"
 
 #include "dos/binding/far_copy.h"
-#include "dos/runtime/dos.h"
+#include "platform/dosrt/dos.h"
 
 namespace pmconf {
 

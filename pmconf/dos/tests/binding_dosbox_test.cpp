@@ -3,7 +3,7 @@
 // the vector-08h counter, the clock, expanded memory and redirected key input.
 #include <gtest/gtest.h>
 
-#include "dos/tests/dosbox_session.h"
+#include "tests/support/dosbox_session.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/tests/dosbox_session.h"
+#include "tests/support/dosbox_session.h"
 
 namespace {
 

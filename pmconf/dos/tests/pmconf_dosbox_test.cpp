@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "analysis/state.h"
-#include "dos/tests/dosbox_session.h"
+#include "tests/support/dosbox_session.h"
 #include "dos/tests/rom_reference.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // "ticks N", for the benchmark scripts to time the commands between two calls.
 #include <stdio.h>
 
-#include "dos/runtime/dos.h"
+#include "platform/dosrt/dos.h"
 
 int main()
 {

@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "dos/runtime/dos.h"
+#include "platform/dosrt/dos.h"
 
 namespace pmconf {
 

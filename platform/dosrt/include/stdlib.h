@@ -8,7 +8,6 @@ extern "C" {
 #endif
 
 void* malloc(size_t size);
-void* calloc(size_t count, size_t size);
 void free(void* block);
 [[noreturn]] void exit(int status);
 

@@ -1,5 +1,5 @@
 // printf conversions for the DOS runtime (see format.h).
-#include "dos/runtime/format.h"
+#include "platform/dosrt/format.h"
 
 namespace dosrt {
 namespace {

@@ -6,8 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "dos/runtime/dos.h"
-#include "dos/runtime/format.h"
+#include "platform/dosrt/dos.h"
+#include "platform/dosrt/format.h"
 
 namespace {
 
@@ -163,32 +163,12 @@ int snprintf(char* buffer, size_t size, const char* format, ...)
     return n;
 }
 
-int sprintf(char* buffer, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = dosrt::format_to_buffer(buffer, 0xFFFF, format, args);
-    va_end(args);
-    return n;
-}
-
-int fputc(int c, FILE* stream)
-{
-    if (!usable(stream)) return EOF;
-    char ch = static_cast<char>(c);
-    return write_stream(stream, &ch, 1) == 1 ? static_cast<unsigned char>(ch) : EOF;
-}
-
-int putchar(int c) { return fputc(c, stdout); }
-
 int fputs(const char* text, FILE* stream)
 {
     if (!usable(stream)) return EOF;
     size_t n = strlen(text);
     return write_stream(stream, text, n) == n ? 0 : EOF;
 }
-
-int puts(const char* text) { return fputs(text, stdout) == 0 && fputc('\n', stdout) != EOF ? 0 : EOF; }
 
 FILE* fopen(const char* name, const char* mode)
 {

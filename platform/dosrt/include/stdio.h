@@ -33,13 +33,8 @@ extern FILE __dos_stderr;
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int snprintf(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int sprintf(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int vprintf(const char* format, va_list args);
 int vfprintf(FILE* stream, const char* format, va_list args);
 int vsnprintf(char* buffer, size_t size, const char* format, va_list args);
-int putchar(int c);
-int fputc(int c, FILE* stream);
-int puts(const char* text);
 int fputs(const char* text, FILE* stream);
 
 FILE* fopen(const char* name, const char* mode);

@@ -1,5 +1,5 @@
 // First-fit heap of the DOS runtime (see heap.h).
-#include "dos/runtime/heap.h"
+#include "platform/dosrt/heap.h"
 
 #include <stdint.h>
 

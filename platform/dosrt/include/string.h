@@ -14,11 +14,8 @@ void* memchr(const void* s, int c, size_t n);
 int memcmp(const void* a, const void* b, size_t n);
 size_t strlen(const char* s);
 char* strcpy(char* dest, const char* src);
-char* strncpy(char* dest, const char* src, size_t n);
 int strcmp(const char* a, const char* b);
-int strncmp(const char* a, const char* b, size_t n);
 char* strchr(const char* s, int c);
-char* strstr(const char* haystack, const char* needle);
 
 #ifdef __cplusplus
 }

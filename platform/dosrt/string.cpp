@@ -87,14 +87,6 @@ char* strcpy(char* dest, const char* src)
     return dest;
 }
 
-char* strncpy(char* dest, const char* src, size_t n)
-{
-    size_t i = 0;
-    for (; i < n && src[i] != '\0'; ++i) dest[i] = src[i];
-    for (; i < n; ++i) dest[i] = '\0';
-    return dest;
-}
-
 int strcmp(const char* a, const char* b)
 {
     auto* p = reinterpret_cast<const unsigned char*>(a);
@@ -106,17 +98,6 @@ int strcmp(const char* a, const char* b)
     return *p == *q ? 0 : (*p < *q ? -1 : 1);
 }
 
-int strncmp(const char* a, const char* b, size_t n)
-{
-    auto* p = reinterpret_cast<const unsigned char*>(a);
-    auto* q = reinterpret_cast<const unsigned char*>(b);
-    for (; n != 0; --n, ++p, ++q) {
-        if (*p != *q) return *p < *q ? -1 : 1;
-        if (*p == '\0') return 0;
-    }
-    return 0;
-}
-
 char* strchr(const char* s, int c)
 {
     char wanted = static_cast<char>(c);
@@ -124,16 +105,6 @@ char* strchr(const char* s, int c)
         if (*s == wanted) return const_cast<char*>(s);
         if (*s == '\0') return nullptr;
     }
-}
-
-char* strstr(const char* haystack, const char* needle)
-{
-    size_t n = strlen(needle);
-    for (; *haystack != '\0' || n == 0; ++haystack) {
-        if (strncmp(haystack, needle, n) == 0) return const_cast<char*>(haystack);
-        if (*haystack == '\0') break;
-    }
-    return nullptr;
 }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "dos/tests/dosbox_session.h"
+#include "tests/support/dosbox_session.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "dos/runtime/cmdline.h"
-#include "dos/runtime/dos.h"
-#include "dos/runtime/heap.h"
+#include "platform/dosrt/cmdline.h"
+#include "platform/dosrt/dos.h"
+#include "platform/dosrt/heap.h"
 
 extern "C" char __bss_end[];
 extern "C" uint8_t command_tail[128];  // copied from offset 80h of the PSP by crt0
@@ -40,14 +40,6 @@ extern "C" [[noreturn]] void crt_start()
 extern "C" {
 
 void* malloc(size_t size) { return heap.allocate(size); }
-
-void* calloc(size_t count, size_t size)
-{
-    if (size != 0 && count > static_cast<size_t>(-1) / size) return nullptr;
-    auto* p = static_cast<unsigned char*>(heap.allocate(count * size));
-    for (size_t i = 0; p != nullptr && i < count * size; ++i) p[i] = 0;
-    return p;
-}
 
 void free(void* block) { heap.release(block); }
 

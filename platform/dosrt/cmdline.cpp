@@ -1,5 +1,5 @@
 // Argument splitting of the DOS runtime (see cmdline.h).
-#include "dos/runtime/cmdline.h"
+#include "platform/dosrt/cmdline.h"
 
 namespace dosrt {
 

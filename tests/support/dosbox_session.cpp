@@ -1,5 +1,5 @@
 // DOSBox runner of the DOS tests (see dosbox_session.h).
-#include "dos/tests/dosbox_session.h"
+#include "tests/support/dosbox_session.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
 // INT 21h services of the DOS runtime.
-#include "dos/runtime/dos.h"
+#include "platform/dosrt/dos.h"
 
 namespace dos {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/runtime/heap.h"
+#include "platform/dosrt/heap.h"
 
 namespace {
 

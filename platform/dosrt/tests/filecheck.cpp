@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "dos/runtime/dos.h"
+#include "platform/dosrt/dos.h"
 
 namespace {
 

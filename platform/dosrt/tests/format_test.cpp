@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/runtime/format.h"
+#include "platform/dosrt/format.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/runtime/cmdline.h"
+#include "platform/dosrt/cmdline.h"
 
 namespace {
 

@@ -1,0 +1,102 @@
+# The DOS toolchain and add_dos_exe, the one way a real-mode DOS program of this
+# repository is built: g++ -m16, nasm and GNU ld, with the runtime of this folder.
+# Included from the top CMakeLists.txt, so that every tree may call it. The .EXE
+# files land in <build>/bin/dos/.
+#
+# DOS_TOOLCHAIN_FOUND is false when g++, nasm or ld is missing; the DOS programs
+# are then left out (callers check it before add_dos_exe).
+
+set(DOS_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bin/dos)
+
+# The 16-bit code generator is GNU's (-m16), whatever compiler the host build uses.
+find_program(DOS_GXX NAMES g++ x86_64-linux-gnu-g++)
+find_program(DOS_NASM nasm)
+find_program(DOS_LD NAMES ld.bfd ld)
+set(DOS_TOOLCHAIN_FOUND TRUE)
+if(NOT DOS_GXX OR NOT DOS_NASM OR NOT DOS_LD)
+  set(DOS_TOOLCHAIN_FOUND FALSE)
+  message(STATUS "DOS: g++, nasm or ld not found; the DOS programs are not built")
+  return()
+endif()
+
+execute_process(COMMAND ${DOS_GXX} -print-file-name=include
+  OUTPUT_VARIABLE DOS_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(DOS_CXX_FLAGS
+  -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib
+  -fno-pic -fno-pie -Os -fno-asynchronous-unwind-tables -fno-stack-protector
+  -fno-threadsafe-statics -mno-sse -mno-mmx
+  # The loops of memcpy and memset must not become calls to themselves.
+  -fno-tree-loop-distribute-patterns
+  -ffunction-sections -fdata-sections
+  -Wall -Wextra
+  # Only our runtime's headers and the compiler's freestanding ones.
+  -nostdinc -isystem ${DOS_GCC_INCLUDE} -isystem ${DOS_RUNTIME_DIR}/include)
+if(STRICT_WARNINGS)
+  list(APPEND DOS_CXX_FLAGS ${STRICT_WARNING_FLAGS})
+endif()
+
+set(DOS_RUNTIME_SOURCES
+  ${DOS_RUNTIME_DIR}/cmdline.cpp ${DOS_RUNTIME_DIR}/dos.cpp ${DOS_RUNTIME_DIR}/format.cpp
+  ${DOS_RUNTIME_DIR}/heap.cpp ${DOS_RUNTIME_DIR}/start.cpp ${DOS_RUNTIME_DIR}/stdio.cpp
+  ${DOS_RUNTIME_DIR}/string.cpp)
+set(DOS_RUNTIME_ASM ${DOS_RUNTIME_DIR}/crt0.asm ${DOS_RUNTIME_DIR}/dosint.asm)
+
+# add_dos_exe(<target> <FILE.EXE> SOURCES <c++...> [ASM <nasm...>]
+#             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>]
+#             [LINKER_SCRIPT <file> RUNTIME <c++...> RUNTIME_ASM <nasm...>])
+# builds one DOS program from the given sources and the runtime (by default the
+# whole runtime and the .EXE layout of exe.ld; a boot image names its own) into
+# bin/dos/. Includes name their folder from INCLUDE_ROOT (a tree's own root, as
+# in its host build) or from the top of the repository ("platform/dosrt/dos.h").
+function(add_dos_exe target exe_name)
+  cmake_parse_arguments(ARG "" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM" ${ARGN})
+  if(NOT ARG_LINKER_SCRIPT)
+    set(ARG_LINKER_SCRIPT ${DOS_RUNTIME_DIR}/exe.ld)
+    set(ARG_RUNTIME ${DOS_RUNTIME_SOURCES})
+    set(ARG_RUNTIME_ASM ${DOS_RUNTIME_ASM})
+  endif()
+  set(include_flags)
+  if(ARG_INCLUDE_ROOT)
+    list(APPEND include_flags -I${ARG_INCLUDE_ROOT})
+  endif()
+  list(APPEND include_flags -I${PROJECT_SOURCE_DIR})
+  set(object_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.objects)
+  set(objects)
+  foreach(source IN LISTS ARG_SOURCES ARG_RUNTIME)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    string(MAKE_C_IDENTIFIER ${relative} object_name)
+    set(object ${object_dir}/${object_name}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${object_dir}
+      COMMAND ${DOS_GXX} ${DOS_CXX_FLAGS} ${ARG_FLAGS} ${include_flags} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source}
+      DEPFILE ${object}.d
+      COMMENT "DOS C++ ${relative}"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  foreach(source IN LISTS ARG_ASM ARG_RUNTIME_ASM)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    string(MAKE_C_IDENTIFIER ${relative} object_name)
+    set(object ${object_dir}/${object_name}.ao)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${object_dir}
+      COMMAND ${DOS_NASM} -f elf32 -MD ${object}.d -o ${object} ${source}
+      DEPENDS ${source}
+      DEPFILE ${object}.d
+      COMMENT "DOS nasm ${relative}"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  set(exe ${DOS_OUTPUT_DIR}/${exe_name})
+  add_custom_command(OUTPUT ${exe}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+    COMMAND ${DOS_LD} -m elf_i386 --gc-sections --no-check-sections -T ${ARG_LINKER_SCRIPT}
+            -Map ${object_dir}/${exe_name}.map -o ${exe} ${objects}
+    DEPENDS ${objects} ${ARG_LINKER_SCRIPT}
+    COMMENT "DOS link ${exe_name}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${exe})
+endfunction()
