@@ -47,7 +47,6 @@ public:
         return bytes_[offset];
     }
 
-    bool reset_redirected() const { return redirected_; }
     // A processor reset passes through the redirected jump once.
     void processor_reset()
     {

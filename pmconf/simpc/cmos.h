@@ -43,7 +43,6 @@ public:
 
     BcdTime time() const;
     uint8_t shutdown_code() const { return ram_[CMOS_RESET_CODE]; }
-    void set_shutdown_code(uint8_t code) { ram_[CMOS_RESET_CODE] = code; }
     bool nmi_disabled() const { return nmi_disabled_; }
 
 private:
