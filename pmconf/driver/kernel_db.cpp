@@ -296,6 +296,19 @@ TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db)
     return TableStatus::read;
 }
 
+bool reread_database(FILE* file, long behind_marker, KernelDatabase& db)
+{
+    db.table = MachineTable{};
+    db.count = 0;
+    char text[database_marker_length];
+    if (behind_marker < database_marker_length || fseek(file, behind_marker - database_marker_length, SEEK_SET) != 0 ||
+        fread(text, 1, sizeof text, file) != sizeof text || memcmp(text, database_marker, sizeof text) != 0)
+        return false;
+    if (read_database(file, behind_marker, db) == TableStatus::read) return true;
+    db.count = 0;
+    return false;
+}
+
 int lookup_entry(MachineTable table, int16_t count, uint32_t checksum)
 {
     for (int i = 0; i < count; ++i) {
@@ -342,18 +355,11 @@ WriteStatus close_kernel(FILE* out, KernelDatabase& db)
 {
     FILE* file = db.file;
     db.file = nullptr;
-    if (fclose(file) != 0) {
+    if (file != nullptr && fclose(file) != 0) {
         fprintf(out, "\nPMCONF: error closing PMCORE: %d\n", errno);
         return WriteStatus::close_failed;
     }
     return WriteStatus::written;
-}
-
-WriteStatus write_database(KernelDatabase& db)
-{
-    WriteStatus status = write_table(stdout, db);
-    WriteStatus closed = close_kernel(stdout, db);
-    return closed != WriteStatus::written ? closed : status;
 }
 
 }  // namespace pmconf

@@ -50,6 +50,10 @@ enum class TableStatus : uint8_t {
 // Reads the count and all slots behind the marker into db (file taken as given).
 TableStatus read_database(FILE* file, long behind_marker, KernelDatabase& db);
 
+// read_database at a place found before, when the marker, a usable count and
+// the whole table are still there; false, db holding no table, otherwise.
+bool reread_database(FILE* file, long behind_marker, KernelDatabase& db);
+
 // The first slot that is free or carries checksum; -1 for none.
 int lookup_entry(MachineTable table, int16_t count, uint32_t checksum);
 
@@ -70,10 +74,7 @@ enum class WriteStatus : uint8_t { written, seek_failed, write_failed, close_fai
 WriteStatus write_table(FILE* out, KernelDatabase& db);
 
 // Closes the kernel file (which also releases its lock), printing the message
-// of a failure to out.
+// of a failure to out; none open is nothing to do.
 WriteStatus close_kernel(FILE* out, KernelDatabase& db);
-
-// write_table, then close_kernel, their messages on standard output.
-WriteStatus write_database(KernelDatabase& db);
 
 }  // namespace pmconf

@@ -3,7 +3,6 @@
 
 #include "driver/db_copy_format.h"
 #include "driver/kernel_db.h"
-#include "driver/kernel_db_report.h"
 #include "driver/kernel_write_back.h"
 #include "pmdb/commands.h"
 #include "pmdb/merged_input.h"
@@ -13,7 +12,9 @@ namespace pmdb {
 
 namespace {
 
-void report_step(const CopySet& set, const PlanStep& step)
+// One record's line; written tells whether the table went into the file, so
+// that a run that wrote nothing says what it would have done.
+void report_step(const CopySet& set, const PlanStep& step, bool written)
 {
     const SourcedRecord& record = *step.record->winner;
     unsigned long checksum = record.entry.rom_checksum;
@@ -24,9 +25,13 @@ void report_step(const CopySet& set, const PlanStep& step)
     case SlotAction::same:
         std::printf("%08lXh slot %d: already in the table with this entry (%s)\n", checksum, step.slot, source.c_str());
         break;
-    case SlotAction::add: std::printf("%08lXh slot %d: added (%s)\n", checksum, step.slot, source.c_str()); break;
+    case SlotAction::add:
+        std::printf("%08lXh slot %d: %s (%s)\n", checksum, step.slot, written ? "added" : "would be added",
+                    source.c_str());
+        break;
     case SlotAction::replace:
-        std::printf("%08lXh slot %d: replaced %s (%s)\n", checksum, step.slot, before, source.c_str());
+        std::printf("%08lXh slot %d: %s %s (%s)\n", checksum, step.slot, written ? "replaced" : "would replace", before,
+                    source.c_str());
         break;
     case SlotAction::differs:
         std::printf("%08lXh slot %d: the table holds %s; kept (%s)\n", checksum, step.slot, before, source.c_str());
@@ -35,29 +40,22 @@ void report_step(const CopySet& set, const PlanStep& step)
     }
 }
 
-// What apply decides on the table as read under the kernel file's lock, and
-// the counts it reports.
+// What apply decides on the table as read under the kernel file's lock.
 struct ApplyRun {
     const Command& command;
-    const CopySet& set;
     const Merge& merge;
-    size_t added = 0;
-    size_t replaced = 0;
-    size_t same = 0;
+    TablePlan plan;
+    bool decided = false;
 };
 
-// Every record reported; the changed slots go into the table only when all of
-// them can (no differing entry left without --replace, room for every record).
+// The changed slots go into the table only when all of them can (no
+// differing entry left without --replace, room for every record).
 bool decide_table(pmconf::KernelDatabase& now, void* context)
 {
     ApplyRun& run = *static_cast<ApplyRun*>(context);
-    TablePlan plan = plan_table(now.table, now.count, run.merge.records, run.command.replace);
-    for (const PlanStep& step : plan.steps) {
-        report_step(run.set, step);
-        run.added += step.action == SlotAction::add;
-        run.replaced += step.action == SlotAction::replace;
-        run.same += step.action == SlotAction::same;
-    }
+    run.plan = plan_table(now.table, now.count, run.merge.records, run.command.replace);
+    run.decided = true;
+    const TablePlan& plan = run.plan;
     if (plan.differing > 0)
         std::fprintf(stderr, "pmdb: %zu %s from the table's; nothing written (--replace takes the copy files')\n",
                      plan.differing, plan.differing == 1 ? "entry differs" : "entries differ");
@@ -70,6 +68,26 @@ bool decide_table(pmconf::KernelDatabase& now, void* context)
     return true;
 }
 
+// Every record's line, then the counts: what was written, or what would have
+// been and that nothing was (or, after a failed write, that it failed).
+void report_run(const CopySet& set, const ApplyRun& run, const char* name, pmconf::WriteBack outcome, bool closed)
+{
+    const bool written = outcome == pmconf::WriteBack::written && closed;
+    size_t added = 0, replaced = 0, same = 0;
+    for (const PlanStep& step : run.plan.steps) {
+        report_step(set, step, written);
+        added += step.action == SlotAction::add;
+        replaced += step.action == SlotAction::replace;
+        same += step.action == SlotAction::same;
+    }
+    if (written)
+        std::printf("pmdb: %s: %zu added, %zu replaced, %zu already there\n", name, added, replaced, same);
+    else
+        std::printf("pmdb: %s: %s (%zu would be added, %zu replaced, %zu already there)\n", name,
+                    outcome == pmconf::WriteBack::declined ? "nothing written" : "the write failed", added, replaced,
+                    same);
+}
+
 }  // namespace
 
 int run_apply(const Command& command)
@@ -78,25 +96,18 @@ int run_apply(const Command& command)
     Merge merge;
     if (!read_and_merge(command, set, merge)) return 1;
 
-    // The configurator's open and write-back, with its messages.
+    // The configurator's write-back, with its messages: it opens the kernel
+    // file under the lock, so nothing is remembered of it before.
     const char* name = command.kernel.c_str();
     pmconf::KernelDatabase db{};
-    pmconf::OpenStatus opened = pmconf::open_kernel(name, db.file);
-    if (opened != pmconf::OpenStatus::opened) {
-        pmconf::report_open_failure(stderr, opened, name);
-        return 1;
-    }
-    ApplyRun run{command, set, merge};
-    std::fflush(stdout);
+    ApplyRun run{command, merge, {}};
     pmconf::WriteBack outcome = pmconf::write_back_table(stderr, db, name, decide_table, &run);
-    std::fflush(stdout);
     if (outcome == pmconf::WriteBack::locked)
         std::fprintf(stderr, "pmdb: %s is locked by another program; nothing written\n", name);
     bool closed = pmconf::close_kernel(stderr, db) == pmconf::WriteStatus::written;
     pmconf::table_release(db.table);
-    if (outcome != pmconf::WriteBack::written || !closed) return 1;
-    std::printf("pmdb: %s: %zu added, %zu replaced, %zu already there\n", name, run.added, run.replaced, run.same);
-    return 0;
+    if (run.decided) report_run(set, run, name, outcome, closed);
+    return outcome == pmconf::WriteBack::written && closed ? 0 : 1;
 }
 
 }  // namespace pmdb

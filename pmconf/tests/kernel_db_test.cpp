@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "driver/kernel_db.h"
+#include "driver/kernel_write_back.h"
 #include "tests/scratch_dir.h"
 
 namespace {
@@ -270,28 +272,132 @@ TEST(Lookup, FindChecksumLooksBehindFreeSlots)
     }
 }
 
-TEST(WriteBack, OnlyTheChangedSlotDiffersAndTheSizeStays)
+// The place found at the start is taken again only where the marker, a usable
+// count and the whole table still stand.
+TEST(Reread, OnlyWhereTheDatabaseStillStands)
 {
+    const std::string two = slot_bytes(1, 1, 1, 0x11) + slot_bytes(0, 0, 0, 0);
+    const long behind = 40 + 14;
+    struct Case {
+        const char* name;
+        std::string image;
+        long behind_marker;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", kernel_image(40, 2, two, 30), behind, true},
+        {"marker moved on", kernel_image(41, 2, two, 30), behind, false},
+        {"marker spoilt", kernel_image(40, 2, two, 30).replace(45, 1, "m"), behind, false},
+        {"count made invalid", kernel_image(40, -2, two, 30), behind, false},
+        {"table cut short", kernel_image(40, 2, two, 0).substr(0, 40 + 16 + 20), behind, false},
+        {"file cut before the marker", std::string(30, 'x'), behind, false},
+        {"no place remembered", kernel_image(0, 2, two, 30), -2, false},
+    };
     ScratchDir dir;
-    std::string slots = slot_bytes(1, 1, 1, 0x11) + slot_bytes(0, 0, 0, 0) + slot_bytes(0, 0, 0, 0);
-    std::string image = kernel_image(300, 3, slots, 500);
-    KernelDatabase db;
-    Opened opened;
-    ASSERT_EQ(read_image(dir.file("k"), image, db, opened), TableStatus::read);
-    db.table[1].a20_enable_method = 3;
-    db.table[1].rom_checksum = 0xCAFEBABE;
-    opened.file = nullptr;  // write_database closes it
-    ASSERT_EQ(write_database(db), WriteStatus::written);
-    std::free(db.table);
-
-    std::string after = read_file(dir.file("k"));
-    ASSERT_EQ(after.size(), image.size());
-    size_t slot1 = 300 + 14 + 2 + 16;
-    for (size_t i = 0; i < image.size(); ++i) {
-        if (i >= slot1 && i < slot1 + 16) continue;
-        ASSERT_EQ(after[i], image[i]) << "byte " << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.file("k"), c.image);
+        Opened opened;
+        ASSERT_EQ(open_kernel(dir.file("k").c_str(), opened.file), OpenStatus::opened);
+        KernelDatabase db{};
+        ASSERT_EQ(reread_database(opened.file, c.behind_marker, db), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(db.table, nullptr);
+            continue;
+        }
+        EXPECT_EQ(db.count, 2);
+        EXPECT_EQ(std::memcmp(db.table, two.data(), two.size()), 0);
+        std::free(db.table);
     }
-    EXPECT_EQ(after.substr(slot1, 16), slot_bytes(3, 0, 0, 0xCAFEBABE));
+}
+
+// Puts an entry with checksum 0xCAFEBABE into the slot the lookup gives.
+bool place_test_machine(KernelDatabase& now, void*)
+{
+    int slot = lookup_entry(now.table, now.count, 0xCAFEBABE);
+    if (slot < 0) return false;
+    MachineEntry entry{};
+    entry.a20_enable_method = 3;
+    entry.rom_checksum = 0xCAFEBABE;
+    place_entry(now.table, slot, entry, EntryPart::whole);
+    return true;
+}
+
+// The write-back on a file read at the start, after `during` was done to it:
+// the table the name holds then is the one written, in place, nothing else.
+TEST(WriteBack, WritesWhatTheNameHoldsThen)
+{
+    const std::string slots = slot_bytes(1, 1, 1, 0x11) + slot_bytes(0, 0, 0, 0) + slot_bytes(0, 0, 0, 0);
+    const std::string image = kernel_image(300, 3, slots, 500);
+    // Another file at the name: a marker where the first one was, and an
+    // earlier one, which is its database.
+    const std::string other = kernel_image(100, 2, slot_bytes(1, 1, 1, 0x22) + slot_bytes(0, 0, 0, 0),
+                                           300 - 100 - 16 - 32) +
+                              image.substr(300);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> during;
+        WriteBack outcome;
+        std::string expected;  // the file's bytes afterwards; empty: none at the name
+        std::string out = "";
+    };
+    std::string in_first = image;
+    in_first.replace(300 + 16 + 16, 16, slot_bytes(3, 0, 0, 0xCAFEBABE));
+    std::string in_other = other;
+    in_other.replace(100 + 16 + 16, 16, slot_bytes(3, 0, 0, 0xCAFEBABE));
+    std::string moved = std::string(7, 'z') + image.substr(0, image.size() - 7);
+    std::string in_moved = moved;
+    in_moved.replace(307 + 16 + 16, 16, slot_bytes(3, 0, 0, 0xCAFEBABE));
+    const auto replace_by = [](const std::string& bytes) {
+        return [bytes](const std::string& path) {
+            write_file(path + ".new", bytes);
+            std::filesystem::rename(path + ".new", path);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](const std::string&) {}, WriteBack::written, in_first},
+        {"rewritten in place, the marker moved on", [&](const std::string& path) { write_file(path, moved); },
+         WriteBack::written, in_moved},
+        {"replaced by another file", replace_by(other), WriteBack::written, in_other},
+        {"replaced by a copy of itself", replace_by(image), WriteBack::written, in_first},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }, WriteBack::refused, "",
+         "PMCONF: cannot find PMCORE file: $\n"},
+        {"replaced by a directory",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         },
+         WriteBack::refused, "", "PMCONF: can't access PMCORE file: $\n"},
+        {"replaced by a file without a database", replace_by(std::string(900, 'q')), WriteBack::refused,
+         std::string(900, 'q'), "PMCONF: cannot find machine database in PMCORE\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.file("PMCORE.EXE");
+        KernelDatabase db;
+        Opened opened;
+        ASSERT_EQ(read_image(path, image, db, opened), TableStatus::read);
+        c.during(path);
+
+        char* text = nullptr;
+        size_t length = 0;
+        FILE* out = open_memstream(&text, &length);
+        opened.file = nullptr;  // the write-back takes it over
+        EXPECT_EQ(write_back_table(out, db, path.c_str(), place_test_machine, nullptr), c.outcome);
+        EXPECT_EQ(close_kernel(out, db), WriteStatus::written);
+        std::fclose(out);
+        std::string said(text, length);
+        std::free(text);
+        std::free(db.table);
+        std::string expected_out = c.out;
+        if (size_t at = expected_out.find('$'); at != std::string::npos) expected_out.replace(at, 1, path);
+        EXPECT_EQ(said, expected_out);
+        if (c.expected.empty())
+            EXPECT_FALSE(std::filesystem::is_regular_file(path));
+        else
+            EXPECT_EQ(read_file(path), c.expected);
+    }
 }
 
 TEST(WriteBack, FailedSeekWritesNothing)
@@ -305,8 +411,9 @@ TEST(WriteBack, FailedSeekWritesNothing)
     ASSERT_NE(db.file, nullptr);
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(write_database(db), WriteStatus::seek_failed);
+    EXPECT_EQ(write_table(stdout, db), WriteStatus::seek_failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nPMCONF: seek error " + std::to_string(ESPIPE) + "\n");
+    EXPECT_EQ(close_kernel(stdout, db), WriteStatus::written);
     char byte;
     EXPECT_EQ(read(fds[0], &byte, 1), 0) << "nothing may reach the file, which is closed";
     close(fds[0]);
@@ -320,9 +427,10 @@ TEST(WriteBack, FailureToStoreIsReported)
     MachineEntry table[2] = {};
     KernelDatabase db{full, 0, 2, table};
     testing::internal::CaptureStdout();
-    WriteStatus status = write_database(db);
+    WriteStatus status = write_table(stdout, db);
+    WriteStatus closed = close_kernel(stdout, db);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(status, WriteStatus::written);
+    EXPECT_TRUE(status != WriteStatus::written || closed != WriteStatus::written);
     const std::string no_space = std::to_string(ENOSPC) + "\n";
     EXPECT_TRUE(out == "\nPMCONF: write error " + no_space || out == "\nPMCONF: error closing PMCORE: " + no_space)
         << out;

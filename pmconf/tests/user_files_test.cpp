@@ -256,6 +256,7 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
         int status;
         size_t slot_at;          // where the entry lands; 0: the file stays as put
         bool read_only = false;  // its permission bits cleared then too
+        enum { rewritten, replaced, removed } how = rewritten;  // in place, by a rename over it, or gone
     };
     const std::vector<Case> cases = {
         {"cut to 0 bytes", "",
@@ -266,6 +267,10 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
          "PMCONF: can't access PMCORE file: PMCORE.EXE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n", 1, 0, true},
         {"marker moved, another machine in the first slot", moved,
          "this machine's information in later versions of PMCORE.\n", 0, 900 + 14 + 2 + 16},
+        {"replaced by another file", moved, "this machine's information in later versions of PMCORE.\n", 0,
+         900 + 14 + 2 + 16, false, Case::replaced},
+        {"removed", "", "PMCONF: cannot find PMCORE file: PMCORE.EXE\nPMCONF: PMCORE file PMCORE.EXE was not updated\n",
+         1, 0, false, Case::removed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +286,14 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
               "A20 disabled now, please press the space bar..", "Back in real mode, please press the space bar.."}) {
             ASSERT_TRUE(run.wait_for(prompt)) << prompt << "\n" << run.output();
             if (std::string(prompt) == "A20 enabled, please press the space bar..") {
-                write_file(dir.file("PMCORE.EXE"), c.during);
+                if (c.how == Case::removed) {
+                    std::filesystem::remove(dir.file("PMCORE.EXE"));
+                } else if (c.how == Case::replaced) {
+                    write_file(dir.file("NEW.EXE"), c.during);
+                    std::filesystem::rename(dir.file("NEW.EXE"), dir.file("PMCORE.EXE"));
+                } else {
+                    write_file(dir.file("PMCORE.EXE"), c.during);
+                }
                 if (c.read_only) chmod(dir.file("PMCORE.EXE").c_str(), 0444);
             }
             ASSERT_TRUE(run.wait_until_reading()) << prompt << "\n" << run.output();
@@ -293,6 +305,7 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
             if (ch != '\r') out += ch;
         ASSERT_GE(out.size(), c.output_tail.size());
         EXPECT_EQ(out.substr(out.size() - c.output_tail.size()), c.output_tail) << out;
+        EXPECT_EQ(std::filesystem::exists(dir.file("PMCORE.EXE")), c.how != Case::removed) << "no file made";
         const std::string after = read_file(dir.file("PMCORE.EXE"));
         if (c.slot_at == 0) {
             EXPECT_EQ(after, c.during) << "nothing may be written";

@@ -116,4 +116,8 @@ bool is_same_file(FILE*, const char* open_name, const char* name)
     return same_text_ignoring_case(open_name, name);
 }
 
+bool is_named(FILE*, const char*) { return true; }
+
+bool same_open_file(FILE*, FILE*) { return true; }
+
 }  // namespace pmconf

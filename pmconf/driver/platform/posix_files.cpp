@@ -139,4 +139,16 @@ bool is_same_file(FILE* file, const char* open_name, const char* name)
     return ::stat(".", &here) == 0 && ::stat(directory.c_str(), &there) == 0 && same_inode(here, there);
 }
 
+bool is_named(FILE* file, const char* name)
+{
+    struct stat opened, named;
+    return fstat(fileno(file), &opened) == 0 && ::stat(name, &named) == 0 && same_inode(opened, named);
+}
+
+bool same_open_file(FILE* a, FILE* b)
+{
+    struct stat sa, sb;
+    return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && same_inode(sa, sb);
+}
+
 }  // namespace pmconf

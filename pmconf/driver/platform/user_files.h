@@ -71,4 +71,13 @@ void unlock(FILE* file);
 // there compared without regard to case, as DOS compares names.
 bool is_same_file(FILE* file, const char* open_name, const char* name);
 
+// Whether name still names the open file: it has not been replaced by another
+// file or removed since it was opened. Always true on DOS, which knows a file
+// by its name only.
+bool is_named(FILE* file, const char* name);
+
+// Whether two open files are one file (the same device and inode). Always true
+// on DOS, where both were opened by one name.
+bool same_open_file(FILE* a, FILE* b);
+
 }  // namespace pmconf

@@ -226,16 +226,18 @@ TEST_F(PmdbKernel, ApplyRefusesAndWritesNothing)
          {},
          "5536306Dh slot 0: the table holds " + at_386 +
              "; kept (in.DB:2)\n"
-             "5F222751h slot 1: added (in.DB:4)\n",
+             "5F222751h slot 1: would be added (in.DB:4)\n"
+             "pmdb: PMCORE.EXE: nothing written (1 would be added, 0 replaced, 0 already there)\n",
          "pmdb: 1 entry differs from the table's; nothing written (--replace takes the copy files')\n"},
         {"no room for two of three",
          2,
          at_slot + free_slot,
          record("AT", at_line) + record("PS/2", ps2_line) + record("Vectra", vectra_line),
          {},
-         "00001234h slot 1: added (in.DB:6)\n"
+         "00001234h slot 1: would be added (in.DB:6)\n"
          "5536306Dh slot 0: already in the table with this entry (in.DB:2)\n"
-         "5F222751h: no free slot (in.DB:4)\n",
+         "5F222751h: no free slot (in.DB:4)\n"
+         "pmdb: PMCORE.EXE: nothing written (1 would be added, 0 replaced, 1 already there)\n",
          "pmdb: no room in the table: 1 record did not fit; nothing written\n"},
         {"one bad record among good ones",
          3,
@@ -321,6 +323,58 @@ TEST_F(PmdbKernel, ApplyWaitsForTheLockAndRereadsTheTable)
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(slot_in(after, 0), at_slot);
     EXPECT_EQ(slot_in(after, 1), ps2_slot);
+}
+
+// The file that the kernel's name holds when the lock is had is the one
+// written: one put in its place while pmdb waited takes the records, and a
+// name that holds nothing then is refused with nothing made.
+TEST_F(PmdbKernel, ApplyWritesWhatTheNameHoldsUnderTheLock)
+{
+    const std::string other = kernel_image(40, 2, free_slot + free_slot, 10);
+    struct Case {
+        const char* name;
+        bool replaced;  // or removed
+        std::string out, err, after;
+        int status;
+    };
+    std::string other_after = other;
+    other_after.replace(40 + 16, 16, ps2_slot);
+    const std::vector<Case> cases = {
+        {"replaced", true,
+         "5F222751h slot 0: added (in.DB:2)\npmdb: PMCORE.EXE: 1 added, 0 replaced, 0 already there\n", "",
+         other_after, 0},
+        {"removed", false, "", "PMCONF: cannot find PMCORE file: PMCORE.EXE\n", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_kernel(3, free_slot + free_slot + free_slot);
+        write_file(dir.file("in.DB"), record("PS/2", ps2_line));
+        int fd = open(dir.file("PMCORE.EXE").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        pmdb_test::PmdbResult r{};
+        std::thread runner([&] { r = run_pmdb(dir, {"apply", "in.DB"}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (c.replaced) {
+            write_file(dir.file("NEW.EXE"), other);
+            std::filesystem::rename(dir.file("NEW.EXE"), dir.file("PMCORE.EXE"));
+        } else {
+            std::filesystem::remove(dir.file("PMCORE.EXE"));
+        }
+        std::string old_bytes(before.size(), '\0');
+        ASSERT_EQ(pread(fd, old_bytes.data(), old_bytes.size(), 0), static_cast<ssize_t>(before.size()));
+        flock(fd, LOCK_UN);
+        runner.join();
+        close(fd);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(old_bytes, before) << "the file that lost the name is not written";
+        EXPECT_EQ(std::filesystem::exists(dir.file("PMCORE.EXE")), !c.after.empty());
+        if (!c.after.empty()) {
+            EXPECT_EQ(kernel(), c.after);
+        }
+    }
 }
 
 // A lock held longer than a write-back takes is reported, not waited out.
