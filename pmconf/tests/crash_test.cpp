@@ -1,9 +1,12 @@
-// Kills at every file-system call of a configure run: the run is killed (by
-// strace's syscall injection) right before its k-th file-system call, for every
-// k, and pmconf is then run again to its end. Each kill point must end as the
-// undisturbed run ends: the same kernel file, the copy file with the machine's
-// record (once more after a resume from the checkpoint), the verdict, and no
-// file left behind.
+// Kills at every file-system call: the run is killed (by strace's syscall
+// injection) right before its k-th file-system call, for every k, and the
+// program is then run again to its end. Each kill point must end as the
+// undisturbed run ends, with no file left behind: for a configure run, the same
+// kernel file, the copy file with the machine's record (once more after a
+// resume from the checkpoint) and the verdict; for the pmdb runs that write a
+// file, the file they change holds its old or its new bytes at the kill, and the
+// new ones after the rerun. A trace of each writing run shows that the kernel
+// file's table reaches the medium before the run goes on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -100,7 +104,10 @@ struct KillPoint {
     bool after_analysis;  // at or after the write-back's lock
 };
 
-std::vector<KillPoint> kill_points_of(const std::string& trace)
+// The calls before start_text (a quoted file name) is first named are the
+// loader's and the runtime's (more in a sanitized build): a kill there touches
+// nothing.
+std::vector<KillPoint> kill_points_of(const std::string& trace, const std::string& start_text = "\"PMCORE.EXE\"")
 {
     std::set<std::string> names;
     std::stringstream list(traced_calls);
@@ -108,8 +115,6 @@ std::vector<KillPoint> kill_points_of(const std::string& trace)
     std::map<std::string, unsigned> seen;
     std::vector<KillPoint> points;
     bool after_analysis = false;
-    // The calls before the kernel file is opened are the loader's and the
-    // runtime's (more in a sanitized build): a kill there touches nothing.
     bool started = false;
     std::stringstream in(trace);
     for (std::string line; std::getline(in, line);) {
@@ -118,7 +123,7 @@ std::vector<KillPoint> kill_points_of(const std::string& trace)
         if (paren == std::string::npos) continue;
         std::string name = line.substr(at, paren - at);
         after_analysis |= name == "flock";
-        started |= line.find("\"PMCORE.EXE\"") != std::string::npos;
+        started |= line.find(start_text) != std::string::npos;
         if (names.count(name) == 0) continue;
         ++seen[name];
         if (started) points.push_back({name, seen[name], after_analysis});
@@ -157,6 +162,49 @@ bool ends_with_verdict(const std::string& output)
 {
     return output.find("PMCONF: PMCORE file PMCORE.EXE updated\n") != std::string::npos ||
            output.find("PMCONF: machine already in PMCORE's database\n") != std::string::npos;
+}
+
+// Tries each kill point (try_point says what failed, nothing when it
+// converged), reports the failures; the number that converged.
+size_t try_every_point(const std::string& what, const std::vector<KillPoint>& points,
+                       const std::function<void(const KillPoint&, std::string&)>& try_point)
+{
+    std::vector<std::string> failures(points.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    // Six at a time, whatever the number of processors: the runs wait on the
+    // disk (every checkpoint and copy file is synced) more than they compute.
+    const unsigned threads = 6;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < points.size();) try_point(points[i], failures[i]);
+        });
+    for (auto& w : workers) w.join();
+
+    size_t converged = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (failures[i].empty())
+            ++converged;
+        else
+            ADD_FAILURE() << what << ": killed before call " << i + 1 << " (" << points[i].call << " #"
+                          << points[i].index << "): " << failures[i];
+    }
+    return converged;
+}
+
+// The command that kills a run before the point's call.
+std::vector<std::string> killed_command(const KillPoint& p, const std::vector<std::string>& command)
+{
+    const std::string inject = p.call + ":signal=SIGKILL:when=" + std::to_string(p.index);
+    std::vector<std::string> argv = {strace_path,       "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
+                                     "inject=" + inject};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+bool was_killed(int status)
+{
+    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
 }
 
 class KillAtEveryFileCall : public testing::TestWithParam<std::string> {};
@@ -210,13 +258,8 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
     const auto try_point = [&](const KillPoint& p, std::string& failure) {
         RunFolder folder;
         prepare(folder);
-        const std::string inject = p.call + ":signal=SIGKILL:when=" + std::to_string(p.index);
-        int killed = spawn_in(
-            folder,
-            {strace_path, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e", "inject=" + inject, pmconf},
-            machine);
-        bool was_killed = WIFSIGNALED(killed) || (WIFEXITED(killed) && WEXITSTATUS(killed) == 128 + SIGKILL);
-        if (!was_killed) {
+        int killed = spawn_in(folder, killed_command(p, {pmconf}), machine);
+        if (!was_killed(killed)) {
             failure = "not killed (wait status " + std::to_string(killed) + ")";
             return;
         }
@@ -247,26 +290,7 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
         if (failure.empty() && slot != clean_slot) ++other_entries;
     };
 
-    std::vector<std::string> failures(points.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    // Six at a time, whatever the number of processors: the runs wait on the
-    // disk (every checkpoint and copy file is synced) more than they compute.
-    const unsigned threads = 6;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (size_t i; (i = next++) < points.size();) try_point(points[i], failures[i]);
-        });
-    for (auto& w : workers) w.join();
-
-    size_t converged = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (failures[i].empty())
-            ++converged;
-        else
-            ADD_FAILURE() << machine << ": killed before call " << i + 1 << " (" << points[i].call << " #"
-                          << points[i].index << "): " << failures[i];
-    }
+    const size_t converged = try_every_point(machine, points, try_point);
     std::printf("%s: %zu kill points tried, %zu converged (%zu of them with a trial counted as failed)%s\n",
                 machine.c_str(), points.size(), converged, other_entries.load(),
                 sanitized_build ? "; sanitized build: from the write-back's lock on" : "");
@@ -281,5 +305,174 @@ INSTANTIATE_TEST_SUITE_P(Machines, KillAtEveryFileCall, testing::Values("at286",
                                  if (c == '-') c = '_';
                              return name;
                          });
+
+// A pmdb run that changes one file: the files of work/ before it, its
+// arguments, and the file it changes.
+struct PmdbScenario {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    std::string changed;
+};
+
+std::string copy_record(const std::string& comment, const std::string& line)
+{
+    return "; " + comment + "\r\n" + line + "\r\n";
+}
+
+std::vector<PmdbScenario> pmdb_scenarios()
+{
+    const std::string at = "db_entry 002h 002h 002h 00000h 00000h 05536306Dh 000h 00000h 00000h";
+    const std::string ps2 = "db_entry 003h 003h 002h 00000h 00000h 05F222751h 000h 00000h 00000h";
+    const std::string vectra = "db_entry 002h 002h 003h 00000h 00008h 000001234h 000h 00000h 00000h";
+    const std::string a = copy_record("AT", at) + copy_record("Vectra", vectra);
+    const std::string b = copy_record("PS/2", ps2) + copy_record("AT again", at);
+    return {
+        {"apply",
+         {{"PMCORE.EXE", kernel_image(3000, 6, slot_bytes(2, 2, 2, 0x5536306D) + std::string(5 * 16, '\0'), 1000)},
+          {"a.DB", a},
+          {"b.DB", b}},
+         {"apply", "a.DB", "b.DB"},
+         "PMCORE.EXE"},
+    };
+}
+
+void PrintTo(const PmdbScenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+class PmdbKilledAtEveryFileCall : public testing::TestWithParam<PmdbScenario> {};
+
+TEST_P(PmdbKilledAtEveryFileCall, LeavesTheOldOrTheNewFileAndTheRerunEndsAsTheUndisturbedRun)
+{
+    if (!strace_can_trace())
+        GTEST_SKIP() << "strace cannot trace processes here (not installed, or ptrace refused in this sandbox); "
+                        "the crash test did not run";
+    const PmdbScenario& scenario = GetParam();
+    std::vector<std::string> command = {testsupport::program_path("pmdb")};
+    command.insert(command.end(), scenario.args.begin(), scenario.args.end());
+    const auto prepare = [&](RunFolder& folder) {
+        std::filesystem::create_directory(folder.work());
+        write_file(folder.root.file("keys"), "");
+        for (const auto& [name, bytes] : scenario.files) write_file(folder.work() + "/" + name, bytes);
+    };
+    const std::string before = scenario.files.at(scenario.changed);
+    const auto changed_in = [&](const RunFolder& folder) { return read_file(folder.work() + "/" + scenario.changed); };
+    const auto names_in = [](const RunFolder& folder) {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder.work())) names.insert(e.path().filename());
+        return names;
+    };
+
+    RunFolder clean_folder;
+    prepare(clean_folder);
+    const std::string trace_path = clean_folder.root.file("trace");
+    std::vector<std::string> traced = {strace_path, "-f", "-qq", "-o", trace_path, "-e", "trace=" + traced_calls};
+    traced.insert(traced.end(), command.begin(), command.end());
+    int status = spawn_in(clean_folder, traced, "at286");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(clean_folder.root.file("out"));
+    const std::string after = changed_in(clean_folder);
+    ASSERT_NE(after, before);
+    const std::set<std::string> clean_names = names_in(clean_folder);
+    std::vector<KillPoint> points = kill_points_of(read_file(trace_path), "\"a.DB\"");
+    ASSERT_GT(points.size(), 5u);
+
+    const auto try_point = [&](const KillPoint& p, std::string& failure) {
+        RunFolder folder;
+        prepare(folder);
+        if (!was_killed(spawn_in(folder, killed_command(p, command), "at286"))) {
+            failure = "not killed";
+            return;
+        }
+        const std::string at_kill = changed_in(folder);
+        if (at_kill != before && at_kill != after) {
+            failure = scenario.changed + " holds neither its old nor its new bytes after the kill (" +
+                      std::to_string(at_kill.size()) + " bytes)";
+            return;
+        }
+        int rerun = spawn_in(folder, command, "at286");
+        if (!WIFEXITED(rerun) || WEXITSTATUS(rerun) != 0)
+            failure = "the rerun ends with wait status " + std::to_string(rerun) + ": " +
+                      read_file(folder.root.file("out"));
+        else if (changed_in(folder) != after)
+            failure = scenario.changed + " differs from the undisturbed run's";
+        else if (std::set<std::string> names = names_in(folder); names != clean_names) {
+            failure = "other files are left:";
+            for (const std::string& n : names)
+                if (clean_names.count(n) == 0) failure += " " + n;
+        }
+    };
+    const size_t converged = try_every_point(scenario.name, points, try_point);
+    std::printf("pmdb %s: %zu kill points tried, %zu converged\n", scenario.name, points.size(), converged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PmdbKilledAtEveryFileCall, testing::ValuesIn(pmdb_scenarios()),
+                         [](const testing::TestParamInfo<PmdbScenario>& info) { return std::string(info.param.name); });
+
+// A writing run traced with the files of its descriptors (strace -y): the
+// kernel file's table must be synced to the medium after its last write and
+// before the run goes on (closes the file, writes, creates or renames another
+// file), so that a crash of the machine later cannot lose an entry the run has
+// gone on from (a copy record without its table entry).
+TEST(TableOnTheMedium, SyncedAfterItsWriteBeforeTheRunGoesOn)
+{
+    if (!strace_can_trace())
+        GTEST_SKIP() << "strace cannot trace processes here (not installed, or ptrace refused in this sandbox); "
+                        "the crash test did not run";
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        std::string machine;
+    };
+    const std::string pmconf = testsupport::program_path("pmconf"), pmdb = testsupport::program_path("pmdb");
+    const std::vector<Case> cases = {
+        {"configure", {pmconf}, "at286"},
+        {"configure a known machine", {pmconf}, "ps2-386"},
+        {"-f", {pmconf, "-f2/2/2/0/0"}, "at286"},
+        {"pmdb apply", {pmdb, "apply", "a.DB"}, "at286"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        std::filesystem::create_directory(folder.work());
+        write_file(folder.root.file("keys"), keys);
+        write_file(folder.work() + "/PMCORE.EXE", kernel_image(3000, 8, std::string(8 * 16, '\0'), 1000));
+        write_file(folder.work() + "/a.DB",
+                   copy_record("Vectra", "db_entry 002h 002h 003h 00000h 00008h 000001234h 000h 00000h 00000h"));
+        const std::string trace_path = folder.root.file("trace");
+        std::vector<std::string> argv = {
+            strace_path, "-f",
+            "-qq",       "-y",
+            "-o",        trace_path,
+            "-e",        "trace=openat,write,pwrite64,fsync,fdatasync,close,rename,renameat,renameat2"};
+        argv.insert(argv.end(), c.command.begin(), c.command.end());
+        int status = spawn_in(folder, argv, c.machine);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(folder.root.file("out"));
+
+        std::vector<std::string> calls;
+        std::stringstream in(read_file(trace_path));
+        for (std::string line; std::getline(in, line);)
+            calls.push_back(line.substr(line.find_first_not_of("0123456789 ")));
+        const auto on_kernel = [](const std::string& call) { return call.find("/PMCORE.EXE>") != std::string::npos; };
+        const auto is = [](const std::string& call, std::initializer_list<const char*> names) {
+            for (const char* n : names)
+                if (call.rfind(std::string(n) + "(", 0) == 0) return true;
+            return false;
+        };
+        size_t last_write = calls.size();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (on_kernel(calls[i]) && is(calls[i], {"write", "pwrite64"})) last_write = i;
+        ASSERT_LT(last_write, calls.size()) << "the run wrote no table";
+        size_t goes_on = calls.size(), synced = calls.size();
+        for (size_t i = last_write + 1; i < calls.size() && goes_on == calls.size(); ++i) {
+            const std::string& call = calls[i];
+            if (on_kernel(call) && is(call, {"fsync", "fdatasync"}) && synced == calls.size()) synced = i;
+            const bool creates = is(call, {"openat"}) && call.find("O_CREAT") != std::string::npos;
+            if ((on_kernel(call) && is(call, {"close"})) || is(call, {"rename", "renameat", "renameat2"}) || creates ||
+                (!on_kernel(call) && is(call, {"write", "pwrite64"})))
+                goes_on = i;
+        }
+        ASSERT_LT(goes_on, calls.size()) << "the kernel file is never closed";
+        EXPECT_LT(synced, goes_on) << "the table is not synced before " << calls[goes_on];
+    }
+}
 
 }  // namespace
