@@ -1,24 +1,26 @@
-// The screen's memory: 640 x 480 pixels of four-bit colour numbers, and the
-// drawing operations on it.
+// The screen's memory on Linux: 640 x 480 pixels of four-bit colour numbers,
+// which the window and the PNG picture show.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "graphics/graphlib/pie_slice.h"
+#include "graphics/graphlib/pixel_sink.h"
+
 namespace graphics {
 
-constexpr int screen_width = 640;
-constexpr int screen_height = 480;
-
-class FrameBuffer {
+class FrameBuffer final : public PixelSink {
 public:
     // Colour number 0 everywhere: the background colour.
     void clear() { pixels_.fill(0); }
 
-    static constexpr bool on_screen(int x, int y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
+    static constexpr bool on_screen(int x, int y) { return graphics::on_screen(x, y); }
 
-    // Points off the screen are clipped; the colour is cut to four bits.
-    void put(int x, int y, int colour);
+    void set(int x, int y, std::uint8_t colour) override
+    {
+        pixels_[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)] = colour;
+    }
     // Colour number at a point on the screen (0 off it).
     std::uint8_t at(int x, int y) const;
 
@@ -27,14 +29,5 @@ public:
 private:
     std::array<std::uint8_t, screen_width * screen_height> pixels_{};
 };
-
-// Fills the slice of the disc around (cx, cy) with `fill_colour` and draws its
-// outline (the arc and, unless it is the whole disc, the two bounding radii) in
-// `outline_colour`. Rows grow downwards, angles counter-clockwise from the
-// positive x axis in whole degrees (rules in sector.h). A pixel belongs to the
-// disc when its centre lies within `radius` of the centre, so nothing is drawn
-// outside the circle. A negative radius draws nothing.
-void draw_pie_slice(FrameBuffer& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
-                    int outline_colour);
 
 }  // namespace graphics

@@ -9,15 +9,15 @@
 //   GRAPHICS_HEADLESS=1     no window even when a display is available
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace graphics {
 
 // Driver number that asks initgraph to detect the hardware itself.
-constexpr std::int16_t detect = 0;
+constexpr int16_t detect = 0;
 // The one display this layer has, built in, and its one mode (640 x 480, 16 colours).
-constexpr std::int16_t builtin_driver = 1;
-constexpr std::int16_t mode640x480 = 0;
+constexpr int16_t builtin_driver = 1;
+constexpr int16_t mode640x480 = 0;
 
 // Fill patterns: 0 fills with the background colour, 1 with the fill colour;
 // every other pattern number fills like 1.
@@ -25,7 +25,7 @@ constexpr int empty_fill = 0;
 constexpr int solid_fill = 1;
 
 // Names the display and mode that are there: always the built-in one.
-void detectgraph(std::int16_t* graphdriver, std::int16_t* graphmode);
+void detectgraph(int16_t* graphdriver, int16_t* graphmode);
 
 // Enters graphics mode: the screen is cleared to colour 0 on a black background,
 // the fill becomes solid white and the drawing colour white. Any driver and mode
@@ -33,7 +33,7 @@ void detectgraph(std::int16_t* graphdriver, std::int16_t* graphmode);
 // directory is where a loadable display driver would be looked for; the display
 // here is built in, so nothing is read from it and graphics mode starts whether
 // or not it exists (it shows in the call log).
-void initgraph(std::int16_t* graphdriver, std::int16_t* graphmode, const char* pathtodriver);
+void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* pathtodriver);
 
 // The colour shown for colour number 0 (cut to four bits, like every colour).
 void setbkcolor(int colour);

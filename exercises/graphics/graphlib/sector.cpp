@@ -1,26 +1,29 @@
-// Angle rules of pie slices.
+// Angle rules of pie slices. Builds for Linux and for DOS alike.
 #include "graphics/graphlib/sector.h"
 
-#include <cstdint>
-#include <utility>
+#include <stdint.h>
 
 namespace graphics {
 
 namespace {
 
-int reduce_degrees(std::int64_t degrees)
+int reduce_degrees(int degrees)
 {
-    std::int64_t r = degrees % 360;
-    return static_cast<int>(r < 0 ? r + 360 : r);
+    int r = degrees % 360;
+    return r < 0 ? r + 360 : r;
 }
 
 }  // namespace
 
 Sector make_sector(int start_angle, int end_angle)
 {
-    if (end_angle < start_angle) std::swap(start_angle, end_angle);
+    if (end_angle < start_angle) {
+        int earlier = end_angle;
+        end_angle = start_angle;
+        start_angle = earlier;
+    }
     // 64 bits: the difference of two extreme ints does not fit in one.
-    std::int64_t sweep = std::int64_t{end_angle} - start_angle;
+    int64_t sweep = int64_t{end_angle} - start_angle;
     if (sweep >= 360) return Sector{0, 0, true};
     return Sector{reduce_degrees(start_angle), static_cast<int>(sweep), false};
 }
