@@ -1,5 +1,7 @@
 # The graphics layer's sources that the Linux and the DOS build share: the calls'
-# rules and record, the slice rasteriser and its angle rules.
+# rules and record, the slice rasteriser and its angle rules, the DOS screen
+# file's rows and names (checked on Linux).
 set(GRAPHLIB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(GRAPHLIB_SHARED_SOURCES
-  ${GRAPHLIB_DIR}/call_log.cpp ${GRAPHLIB_DIR}/graphlib.cpp ${GRAPHLIB_DIR}/pie_slice.cpp ${GRAPHLIB_DIR}/sector.cpp)
+  ${GRAPHLIB_DIR}/call_log.cpp ${GRAPHLIB_DIR}/graphlib.cpp ${GRAPHLIB_DIR}/pie_slice.cpp ${GRAPHLIB_DIR}/screen_file.cpp
+  ${GRAPHLIB_DIR}/sector.cpp)
