@@ -12,19 +12,14 @@ CallLog::CallLog()
     if (path && *path) file_ = std::fopen(path, "w");
 }
 
-CallLog::~CallLog()
-{
-    if (file_) std::fclose(file_);
-}
-
 void CallLog::write(const char* format, ...)
 {
     if (!file_) return;
-    std::va_list args;
+    va_list args;
     va_start(args, format);
     std::vfprintf(file_, format, args);
     va_end(args);
-    std::fputc('\n', file_);
+    std::fputs("\n", file_);
 }
 
 void CallLog::flush()

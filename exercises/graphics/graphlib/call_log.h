@@ -6,11 +6,12 @@
 namespace graphics {
 
 // One line per call: its name and its arguments as given, separated by blanks.
-// Writes nothing when the setting is absent or the file cannot be created.
+// Writes nothing when the setting is absent or the file cannot be created. The
+// file stays open until the process ends (no destructor: the DOS build runs none
+// at exit), which writes what is left of it.
 class CallLog {
 public:
     CallLog();
-    ~CallLog();
     CallLog(const CallLog&) = delete;
     CallLog& operator=(const CallLog&) = delete;
 

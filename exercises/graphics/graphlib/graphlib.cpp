@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "graphics/graphlib/call_log.h"
+#include "graphics/graphlib/calls_state.h"
 #include "graphics/graphlib/display.h"
 #include "graphics/graphlib/palette.h"
 #include "graphics/graphlib/pie_slice.h"
@@ -105,13 +106,9 @@ void closegraph()
     }
 }
 
-int wait_key()
-{
-    State& s = state();
-    s.log.flush();
-    fflush(stdout);
-    return display::wait_key(s.screen != nullptr);
-}
+bool in_graphics_mode() { return state().screen != nullptr; }
+
+void flush_call_log() { state().log.flush(); }
 
 int exit_status() { return state().picture_lost ? 1 : 0; }
 

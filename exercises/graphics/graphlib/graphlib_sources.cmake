@@ -5,3 +5,5 @@ set(GRAPHLIB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(GRAPHLIB_SHARED_SOURCES
   ${GRAPHLIB_DIR}/call_log.cpp ${GRAPHLIB_DIR}/graphlib.cpp ${GRAPHLIB_DIR}/pie_slice.cpp ${GRAPHLIB_DIR}/screen_file.cpp
   ${GRAPHLIB_DIR}/sector.cpp)
+# The key wait, apart: a program without one links no console.
+set(GRAPHLIB_KEY_WAIT_SOURCES ${GRAPHLIB_DIR}/key_wait.cpp)

@@ -97,6 +97,21 @@ inline bool read_png(const std::string& path, Picture& picture)
     return ok;
 }
 
+// A binary portable pixmap (the DOS build's screen file) read back as 8-bit RGB:
+// "P6", width, height and 255 as blank-separated numbers, one blank, the pixels.
+inline bool read_ppm(const std::string& bytes, Picture& picture)
+{
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    if (!(in >> magic >> picture.width >> picture.height >> maxval) || magic != "P6" || maxval != 255) return false;
+    if (in.get() != '\n') return false;
+    const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3;
+    picture.rgb.resize(size);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(size));
+    return static_cast<std::size_t>(in.gcount()) == size && in.peek() == std::char_traits<char>::eof();
+}
+
 // Colours of the palette as the picture and the window show them.
 constexpr std::uint32_t rgb_black = 0x000000, rgb_blue = 0x0000AA, rgb_green = 0x00AA00, rgb_cyan = 0x00AAAA,
                         kRgbRed = 0xAA0000, kRgbYellow = 0xFFFF55, kRgbWhite = 0xFFFFFF;

@@ -10,6 +10,9 @@ extern "C" {
 void* malloc(size_t size);
 void free(void* block);
 [[noreturn]] void exit(int status);
+// The value of a name in the program's DOS environment, null when it is not
+// there (or longer than 255 bytes); a later call overwrites the text.
+char* getenv(const char* name);
 
 #ifdef __cplusplus
 }
