@@ -69,6 +69,15 @@ std::string slot(uint8_t enable, uint8_t disable, uint8_t shutdown, uint16_t shu
 }
 
 const std::string free_slot(16, '\0');
+
+// The slot with its reserved bytes 11 to 15 set, differently for each index, as
+// a kernel file may hold them: every slot but the one written must come back
+// as it was, and a table moved one byte short shows in those bytes.
+std::string with_reserved(std::string s, size_t index)
+{
+    for (size_t i = 11; i < 16; ++i) s[i] = static_cast<char>((index + i) % 251 + 1);
+    return s;
+}
 const std::string filler_before = "MZ" + std::string(510, '\x90');
 const std::string filler_after = std::string(100, '\xCC');
 
@@ -269,17 +278,19 @@ TEST_F(PmconfDos, ForcedStringGoesIntoTheSlotInPlace)
 TEST_F(PmconfDos, WholeTableOf4095Slots)
 {
     const int16_t count = 4095;
-    const std::string mine = slot(2, 2, 4, 0x0006, 0x0008, checksum_);
-    const std::vector<std::string> others(count, slot(1, 1, 1, 0, 0, checksum_ ^ 0x10001u));
+    const std::string mine = with_reserved(slot(2, 2, 4, 0x0006, 0x0008, checksum_), count - 1);
+    std::vector<std::string> others;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+        others.push_back(with_reserved(slot(1, 1, 1, 0, 0, checksum_ ^ 0x10001u), i));
     std::vector<std::string> mine_last = others;
     mine_last.back() = mine;
     std::vector<std::string> free_last = others;
-    free_last.back() = free_slot;
+    free_last.back() = with_reserved(free_slot, count - 1);
     const std::string full = kernel(count, others);
     const std::string with_mine = kernel(count, mine_last);
     const std::string with_free = kernel(count, free_last);
     std::vector<std::string> free_first = mine_last;
-    free_first.front() = free_slot;
+    free_first.front() = with_reserved(free_slot, 0);
     const std::string behind_free = kernel(count, free_first);
     const std::string found = "PMCONF: machine already in PMCORE's database\r\n";
     const std::string no_free = "PMCONF: no free entries in database\r\n";
@@ -327,7 +338,9 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
 
     EXPECT_EQ(dos.result(force).output, banner + "\r\nPMCONF: PMCORE file FORCE.EXE updated\r\n");
     std::string forced = with_mine;
-    forced.replace(filler_before.size() + 16 + 16 * (count - 1), 16, slot(3, 3, 2, 6, 8, checksum_));
+    // A forced string keeps the slot's reserved bytes.
+    forced.replace(filler_before.size() + 16 + 16 * (count - 1), 16,
+                   with_reserved(slot(3, 3, 2, 6, 8, checksum_), count - 1));
     EXPECT_EQ(dos.read_file("FORCE.EXE"), forced) << "only the last slot may change";
 
     EXPECT_EQ(dos.result(behind_check).output,
@@ -339,6 +352,7 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
     EXPECT_EQ(dos.result(cut).errorlevel, 130);  // as at a Ctrl-C
     EXPECT_EQ(dos.result(configure).errorlevel, 0) << dos.result(configure).output;
     std::string configured = with_free;
+    // The analysis's entry is written whole, its reserved bytes clear.
     configured.replace(filler_before.size() + 16 + 16 * (count - 1), 16, slot(2, 2, 4, 0, 0, checksum_));
     EXPECT_EQ(dos.read_file("PMCORE.EXE"), configured) << "only the last slot may change";
     EXPECT_EQ(dos.result(check_after).output, banner + found);
@@ -394,7 +408,8 @@ std::string comparable(std::string text, uint32_t checksum)
 
 TEST_F(PmconfDos, ConfigureRunOn80386MatchesTheSimulatedAt386)
 {
-    const std::string before = kernel(4, {free_slot, free_slot, free_slot, free_slot});
+    const std::string before = kernel(4, {with_reserved(free_slot, 0), with_reserved(free_slot, 1),
+                                          with_reserved(free_slot, 2), with_reserved(free_slot, 3)});
     const std::string keys(12, ' ');
     DosboxSession dos;
     with_pmconf(dos);
