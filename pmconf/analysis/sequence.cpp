@@ -6,6 +6,7 @@
 #include "analysis/analysis.h"
 #include "analysis/checkpoint_file.h"
 #include "analysis/hw_8259.h"
+#include "analysis/hw_cpu.h"
 #include "analysis/probes.h"
 #include "analysis/prompts.h"
 #include "analysis/run_context.h"
@@ -19,8 +20,6 @@ namespace pmconf {
 namespace {
 
 static_assert(comment_text_size == sizeof(CommentLine::db_comment) + 1);
-
-constexpr uint16_t msw_protection_enabled = 0x0001;
 
 // What the run puts back on every return, not checkpointed: the 8259 masks at
 // the start and the caller's stack pointer.
@@ -113,7 +112,7 @@ bool early_result(AnalysisRun& run, const AnalysisRequest& request, int16_t* cod
         *code = analysis_not_needed;
         return true;
     }
-    if (run.processor().store_msw() & msw_protection_enabled) {
+    if (run.processor().store_msw() & msw_protection_enable) {
         print_lines(console, no_vcpi_text);
         *code = analysis_not_needed;
         return true;

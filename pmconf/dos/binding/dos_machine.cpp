@@ -33,6 +33,7 @@ int cpu_push_sp_stores_decremented();
 void cpu_capture_registers(uint16_t out[8]);
 void cpu_breakpoint_and_resume(uint16_t expected);
 void cpu_set_tick_targets(uint16_t* counter, pmconf::FarPointer* chain);
+extern uint16_t cpu_code9_stack_pointer;
 extern char cpu_continuation_code9[];
 extern char cpu_continuation_codeA[];
 extern char cpu_continuation_touchdown[];
@@ -222,6 +223,9 @@ public:
     void breakpoint_and_resume(Continuation expected) override
     {
         cpu_breakpoint_and_resume(static_cast<uint16_t>(expected));
+        // The BIOS restart of code 9 popped its frame off the analysis stack:
+        // the stack pointer is where it stopped, as the processor's would be.
+        if (expected == Continuation::code9) stack_pointer_ = cpu_code9_stack_pointer;
     }
 
     // ---- BIOS ----------------------------------------------------------------

@@ -60,4 +60,35 @@ TEST(DosboxX286, EveryModeOfPmconfStopsAtTheProcessorCheck)
     }
 }
 
+// ROUNDTRP.EXE (boot/round_trips.cpp) under DOS on DOSBox-X's 80386: the
+// binding's routines and the switch engine as the boot image links them, each
+// trip checked as on Bochs. This BIOS resumes every code through every reset
+// (shutdown code 09h included), leaves CMOS register 0Fh holding the code it
+// resumed, keeps the 8259 masks for code 05h, and no reset turns A20 on.
+TEST(DosboxX386, ResetReturnsOfEveryCodeComeBackAsPromised)
+{
+    REQUIRE_DOSBOX_X();
+    DosboxSession dos(dosbox_x("386"));
+    dos.copy_in(dostest::dos_program("ROUNDTRP.EXE"), "ROUNDTRP.EXE");
+    size_t trips = dos.add_command("ROUNDTRP.EXE");
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    std::string expected = "round trips on this BIOS\r\n";
+    auto line = [&](const std::string& text) { expected += text + "\r\n"; };
+    for (int i = 1; i <= 6; ++i) line("code A trip " + std::to_string(i) + ": ok, CMOS 0F 0A");
+    for (int i = 1; i <= 6; ++i) line("386 trip " + std::to_string(i) + ": ok, CMOS 0F 00");
+    line("direct code A trip 1: ok, masks AB/B8, A20 off, CMOS 0F 0A");
+    for (const char* how : {"shutdown", "8042 reset", "port 92h reset"}) {
+        line(std::string(how) + " code 0A trip 1: ok, masks AB/B8, A20 off, CMOS 0F 0A");
+        line(std::string(how) + " code 05 trip 1: ok, masks AB/B8, A20 off, CMOS 0F 05");
+    }
+    line("code 9: switching");
+    for (int i = 1; i <= 3; ++i) line("code 9 trip " + std::to_string(i) + ": ok, CMOS 0F 09");
+    for (const char* how : {"shutdown", "8042 reset", "port 92h reset"})
+        line(std::string(how) + " code 09 trip 1: ok, masks AB/B8, A20 off, CMOS 0F 09");
+    line("done");
+    EXPECT_EQ(dos.result(trips).output, expected);
+    EXPECT_EQ(dos.result(trips).errorlevel, 0);
+}
+
 }  // namespace
