@@ -62,10 +62,13 @@ int main()
     const bool plot = std::isfinite(arany) && std::isfinite(xx) && static_cast<float>(step) > 0;
 
     if (plot) {
+        // The angle's functions and the divisor are the same for every point: taken
+        // once, in the order the expression evaluates them.
+        const double slope = std::tan(angle);
+        const double divisor = (v * 2.0 * v) * std::cos(angle) * std::cos(angle);
         for (x = 0; !(x > xx); x = static_cast<float>(x + step)) {
             const double px = x;
-            y = static_cast<float>(px * std::tan(angle) -
-                                   (px * px * g) / ((v * 2.0 * v) * std::cos(angle) * std::cos(angle)));
+            y = static_cast<float>(px * slope - (px * px * g) / divisor);
             graphics::putpixel(truncate_to_int(px * arany), truncate_to_int(getmaxy() - static_cast<double>(arany) * y),
                                graphics::red);
         }
