@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/tests/pmconf_fixtures.h"
+#include "dos/tests/rom_reference.h"
 #include "tests/support/dosbox_session.h"
 
 namespace {
@@ -89,6 +91,47 @@ TEST(DosboxX386, ResetReturnsOfEveryCodeComeBackAsPromised)
     line("done");
     EXPECT_EQ(dos.result(trips).output, expected);
     EXPECT_EQ(dos.result(trips).errorlevel, 0);
+}
+
+// A whole configure run with -v -t on DOSBox-X's 80386 (A20 off at the start,
+// since its DOS keeps out of the HMA; a fixed pace for the timing), compared
+// line by line with the Linux pmconf on the simulated 80386 AT, as the DOSBox
+// run is; the slot and the copy file it wrote.
+TEST(DosboxX386, ConfigureRunMatchesTheSimulatedAt386)
+{
+    REQUIRE_DOSBOX_X();
+    ASSERT_TRUE(dostest::host_pmconf_built()) << HOST_PMCONF;
+    const std::string before = dostest::kernel(3, {dostest::with_reserved(dostest::free_slot, 0),
+                                                   dostest::with_reserved(dostest::free_slot, 1),
+                                                   dostest::with_reserved(dostest::free_slot, 2)});
+    const std::string keys(12, ' ');
+    DosboxSession dos(dosbox_x("386"));
+    dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
+    dos.copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
+    dos.write_file("PMCORE.EXE", before);
+    size_t rom = dos.add_command("ROMDUMP.EXE");
+    size_t configure = dos.add_command("PMCONF.EXE -v -t", keys);
+    ASSERT_TRUE(dos.run()) << dos.log();
+    ASSERT_EQ(dos.result(rom).errorlevel, 0);
+    const uint32_t checksum = dostest::reference_checksum(dos.read_file("ROM.BIN"));
+
+    const std::string& out = dos.result(configure).output;
+    EXPECT_EQ(dos.result(configure).errorlevel, 0) << out;
+    std::string expected = before;
+    expected.replace(dostest::filler_before.size() + 16, 16, dostest::slot(2, 2, 4, 0, 0, checksum));
+    EXPECT_EQ(dos.read_file("PMCORE.EXE"), expected);
+    const std::string copy_name = dostest::hex(checksum, "%x") + ".DB";
+    EXPECT_NE(dos.read_file(copy_name).find("db_entry 002h 002h 004h 00000h 00000h 0" + dostest::hex(checksum, "%08X") +
+                                            "h 000h 00000h 00000h\r\n"),
+              std::string::npos)
+        << copy_name;
+    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
+
+    std::string sim = dostest::run_on_simulated_pc("at386", "-v -t", before, keys);
+    size_t label = sim.find("BIOS checksum:    ");
+    ASSERT_NE(label, std::string::npos) << sim;
+    uint32_t sim_checksum = static_cast<uint32_t>(std::stoul(sim.substr(label + 18, 8), nullptr, 16));
+    EXPECT_EQ(dostest::comparable(out, checksum), dostest::comparable(sim, sim_checksum));
 }
 
 }  // namespace

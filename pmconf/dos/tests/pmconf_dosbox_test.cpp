@@ -20,13 +20,24 @@
 #include <vector>
 
 #include "analysis/state.h"
-#include "tests/support/dosbox_session.h"
+#include "dos/tests/pmconf_fixtures.h"
 #include "dos/tests/rom_reference.h"
+#include "tests/support/dosbox_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dostest::comparable;
 using dostest::DosboxSession;
+using dostest::filler_after;
+using dostest::filler_before;
+using dostest::free_slot;
+using dostest::hex;
+using dostest::kernel;
+using dostest::run_on_simulated_pc;
+using dostest::slot;
+using dostest::slot_in;
+using dostest::with_reserved;
 
 const std::string banner = "PMCONF   Version 2.0  Copyright (C) Ardenvale International\r\n";
 
@@ -45,52 +56,6 @@ const std::string help =
     "     -f<string>   Force characteristic string to PMCORE\r\n"
     "                  (format is  ee/dd/ss/ffff/oooo )\r\n";
 
-std::string hex(uint32_t v, const char* format)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
-// A 16-byte database slot.
-std::string slot(uint8_t enable, uint8_t disable, uint8_t shutdown, uint16_t shutdown_flags, uint16_t other_flags,
-                 uint32_t checksum)
-{
-    std::string s(16, '\0');
-    s[0] = static_cast<char>(enable);
-    s[1] = static_cast<char>(disable);
-    s[2] = static_cast<char>(shutdown);
-    s[3] = static_cast<char>(shutdown_flags);
-    s[4] = static_cast<char>(shutdown_flags >> 8);
-    s[5] = static_cast<char>(other_flags);
-    s[6] = static_cast<char>(other_flags >> 8);
-    for (int i = 0; i < 4; ++i) s[7 + i] = static_cast<char>(checksum >> (8 * i));
-    return s;
-}
-
-const std::string free_slot(16, '\0');
-
-// The slot with its reserved bytes 11 to 15 set, differently for each index, as
-// a kernel file may hold them: every slot but the one written must come back
-// as it was, and a table moved one byte short shows in those bytes.
-std::string with_reserved(std::string s, size_t index)
-{
-    for (size_t i = 11; i < 16; ++i) s[i] = static_cast<char>((index + i) % 251 + 1);
-    return s;
-}
-const std::string filler_before = "MZ" + std::string(510, '\x90');
-const std::string filler_after = std::string(100, '\xCC');
-
-// A kernel file: filler, the marker, the count, the slots, filler.
-std::string kernel(int16_t count, const std::vector<std::string>& slots, const std::string& marker = "!!MACHINE_DB!!")
-{
-    std::string k = filler_before + marker;
-    k += static_cast<char>(count);
-    k += static_cast<char>(static_cast<uint16_t>(count) >> 8);
-    for (const auto& s : slots) k += s;
-    return k + filler_after;
-}
-
 // The same behind other bytes than the usual filler.
 std::string kernel_behind(const std::string& before, const std::vector<std::string>& slots)
 {
@@ -105,11 +70,6 @@ std::string near_misses(int n)
     std::string bytes = "MZ";
     for (int i = 0; i < n; ++i) bytes += "!!MACHINE_D";
     return bytes;
-}
-
-std::string slot_in(const std::string& kernel_bytes, size_t index)
-{
-    return kernel_bytes.substr(filler_before.size() + 14 + 2 + 16 * index, 16);
 }
 
 // The DOS name of the i-th case's kernel file.
@@ -359,51 +319,6 @@ TEST_F(PmconfDos, WholeTableOf4095Slots)
 
     ASSERT_NE(dos.result(free_before).output.find("free"), std::string::npos) << dos.result(free_before).output;
     EXPECT_EQ(dos.result(free_after).output, dos.result(free_before).output);
-}
-
-// Runs the Linux pmconf on the simulated PC that PMCONF_MACHINE names, in a
-// scratch folder with the given kernel file, and returns its output (and its
-// exit status in *status); with wanted_file, that file's bytes after the run go
-// into *wanted (empty when the run left none).
-std::string run_on_simulated_pc(const std::string& machine, const std::string& args, const std::string& kernel_bytes,
-                                const std::string& keys, int* status = nullptr, const std::string& wanted_file = "",
-                                std::string* wanted = nullptr)
-{
-    std::string folder = (fs::temp_directory_path() / "pmconf-sim-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) return "";
-    std::ofstream(folder + "/PMCORE.EXE", std::ios::binary) << kernel_bytes;
-    std::ofstream(folder + "/keys", std::ios::binary) << keys;
-    std::string command = "cd '" + folder + "' && PMCONF_MACHINE=" + machine + " timeout -k 5 60 '" +
-                          std::string(HOST_PMCONF) + "' " + args + " <keys >out 2>&1";
-    int ended = std::system(command.c_str());
-    if (status) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
-    std::ifstream in(folder + "/out", std::ios::binary);
-    std::string out((std::istreambuf_iterator<char>(in)), {});
-    if (wanted != nullptr) {
-        std::ifstream file(folder + "/" + wanted_file, std::ios::binary);
-        *wanted = std::string((std::istreambuf_iterator<char>(file)), {});
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return out;
-}
-
-// The lines of a run without what depends on the machine's ROM or speed: carriage
-// returns, the checksum, and the value of the measured switch time.
-std::string comparable(std::string text, uint32_t checksum)
-{
-    std::string out;
-    for (char c : text) {
-        if (c != '\r') out += c;
-    }
-    for (const char* format : {"%08X", "%x"}) {
-        std::string sum = hex(checksum, format);
-        for (size_t at; (at = out.find(sum)) != std::string::npos;) out.replace(at, sum.size(), "<checksum>");
-    }
-    const std::string timing = "Protected mode switch time: ";
-    if (size_t at = out.find(timing); at != std::string::npos)
-        out.replace(at + timing.size(), out.find(" usec", at) - at - timing.size(), "<n>");
-    return out;
 }
 
 TEST_F(PmconfDos, ConfigureRunOn80386MatchesTheSimulatedAt386)
