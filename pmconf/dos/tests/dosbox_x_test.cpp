@@ -62,6 +62,30 @@ TEST(DosboxX286, EveryModeOfPmconfStopsAtTheProcessorCheck)
     }
 }
 
+// RESET286.COM (tests/reset286.asm): the code-A and code-9 returns in 80286
+// code on DOSBox-X's 80286, each trip checked as the round trips are. This
+// BIOS resumes both after the processor's shutdown, leaves the 8259 masks as
+// they were (all lines masked, as the switch set them) and CMOS register 0Fh
+// holding the code.
+TEST(DosboxX286, CodeAAndCode9ReturnsIn80286Code)
+{
+    REQUIRE_DOSBOX_X();
+    DosboxSession dos(dosbox_x("286"));
+    dos.copy_in(dostest::dos_program("RESET286.COM"), "RESET286.COM");
+    size_t trips = dos.add_command("RESET286.COM");
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    std::string expected = "processor 80286\r\n";
+    for (const char* code : {"A", "9"}) {
+        for (int i = 1; i <= 3; ++i) {
+            expected += std::string("code ") + code + " trip " + std::to_string(i) +
+                        ": ok, BIOS left masks FF/FF, CMOS 0F 0" + (code[0] == 'A' ? "A" : "9") + "\r\n";
+        }
+    }
+    EXPECT_EQ(dos.result(trips).output, expected + "done\r\n");
+    EXPECT_EQ(dos.result(trips).errorlevel, 0);
+}
+
 // ROUNDTRP.EXE (boot/round_trips.cpp) under DOS on DOSBox-X's 80386: the
 // binding's routines and the switch engine as the boot image links them, each
 // trip checked as on Bochs. This BIOS resumes every code through every reset
