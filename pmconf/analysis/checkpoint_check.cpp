@@ -157,6 +157,25 @@ bool return_trials_shape(const AnalysisState& r)
     return r.trial_code9P == not_tried || r.trial_code9 == worked || r.trial_codeA != not_tried;
 }
 
+// The trials are chosen by the processor: an 8086 or 8088 is refused before
+// any; an 80386 or later has the 386 switch first, which marks the three reset
+// methods failed, then Touchdown; an 80286 never tries the 386 switch.
+bool trials_fit_processor(const AnalysisState& r, ProcessorKind processor)
+{
+    const bool reset_methods_untried = r.trial_code9 == not_tried && r.trial_codeA == not_tried &&
+                                       r.trial_code9P == not_tried;
+    switch (processor) {
+    case ProcessorKind::cpu8086:
+        return reset_methods_untried && r.trial_touchdown == not_tried && r.trial_386 == not_tried &&
+               r.switch_method == method_none;
+    case ProcessorKind::cpu80286: return r.trial_386 == not_tried && r.switch_method != method_386;
+    case ProcessorKind::cpu80386:
+        if (r.switch_method >= method_code9 && r.switch_method <= method_code9P) return false;
+        return r.trial_386 == worked || (reset_methods_untried && r.trial_touchdown == not_tried);
+    }
+    return false;
+}
+
 // One method's three safety bytes (save 8259, disable 8259, coprocessor): the
 // disable check first (01h while it runs), then the save check (01h while it
 // runs, skipped when the disable check said yes), then the coprocessor answer,
@@ -259,7 +278,7 @@ bool choice_agrees(const AnalysisState& r)
 
 }  // namespace
 
-RecordCheck check_record(const AnalysisState& r)
+RecordCheck check_record(const AnalysisState& r, ProcessorKind processor)
 {
     if (!is_enable_method(r.entry.a20_enable_method) || !is_enable_method(r.enable_method))
         return RecordCheck::unknown_enable_method;
@@ -278,6 +297,7 @@ RecordCheck check_record(const AnalysisState& r)
     if (!safety_shape(r)) return RecordCheck::safety_checks;
     if (!phase_shape(r)) return RecordCheck::phase_not_reached;
     if (!choice_agrees(r)) return RecordCheck::choice_disagrees;
+    if (!trials_fit_processor(r, processor)) return RecordCheck::other_processor;
     return RecordCheck::readable;
 }
 

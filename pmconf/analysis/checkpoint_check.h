@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "analysis/probes.h"
 #include "analysis/state.h"
 
 namespace pmconf {
@@ -25,8 +26,11 @@ enum class RecordCheck : uint8_t {
     safety_checks,          // the order of the safety checks
     phase_not_reached,      // results of a phase the resume point has not reached
     choice_disagrees,       // the entry's return method and flags against the choice
+    other_processor,        // a trial or method that this processor never runs (checked last)
 };
 
-RecordCheck check_record(const AnalysisState& record);
+// processor: the one the record is read on; a checkpoint is read back only on
+// the machine that wrote it.
+RecordCheck check_record(const AnalysisState& record, ProcessorKind processor);
 
 }  // namespace pmconf

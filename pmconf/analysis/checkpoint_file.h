@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "analysis/machine_services.h"
+#include "analysis/probes.h"
 
 namespace pmconf {
 
@@ -19,11 +20,12 @@ constexpr char checkpoint_file_name[] = "__CFGCK.DAT";
 constexpr char checkpoint_new_file_name[] = "__CFGCK.NEW";
 
 // Loads a kept record into the run's state(); true when one was loaded. A file that is
-// short or holds a record the analysis cannot have written ends the program with
-// return code 1 (an A20 method code outside its table with that method's own
-// message). When only the second file is there, a replace stopped half-way: its
-// record is put in place and loaded.
-bool read_checkpoint(AnalysisRun& run);
+// shorter or longer than the record, or holds a record the analysis cannot have
+// written on this processor, ends the program with return code 1 (an A20 method
+// code outside its table with that method's own message). When only the second
+// file is there, a replace stopped half-way: its record is put in place and
+// loaded.
+bool read_checkpoint(AnalysisRun& run, ProcessorKind processor);
 
 // Adds 1 to checkpoint_count and writes the record; a failure ends the program
 // with return code 1.

@@ -57,6 +57,12 @@ int16_t cpu_is_386(ProcessorServices& processor)
     return cpu_is_386_into(processor, scratch);
 }
 
+ProcessorKind probe_processor(ProcessorServices& processor)
+{
+    if (processor.push_sp_stores_decremented()) return ProcessorKind::cpu8086;
+    return cpu_is_386(processor) ? ProcessorKind::cpu80386 : ProcessorKind::cpu80286;
+}
+
 bool identify_known_machine(AnalysisRun& run, MachineEntry* entry)
 {
     MemoryServices& memory = run.memory();

@@ -18,6 +18,13 @@ uint32_t compute_bios_checksum(MemoryServices& memory);
 // cpu_is_386 with the interrupt table register stored into scratch[0..5].
 int16_t cpu_is_386_into(ProcessorServices& processor, uint8_t scratch[6]);
 
+// The processor as far as the analysis tells it apart.
+enum class ProcessorKind : uint8_t { cpu8086, cpu80286, cpu80386 };
+
+// The stack-pointer push first: an 8086 or 8088 does not know the instruction
+// that stores the interrupt table register.
+ProcessorKind probe_processor(ProcessorServices& processor);
+
 bool identify_known_machine(AnalysisRun& run, MachineEntry* entry);
 bool vcpi_present(AnalysisRun& run);
 

@@ -206,7 +206,7 @@ AnalysisResult analyze_machine(const AnalysisRequest& request)
 
     AnalysisState& s = run.state();
     fresh_state(s);
-    if (read_checkpoint(run) && s.entry.rom_checksum != run.bios_checksum()) {
+    if (read_checkpoint(run, probe_processor(run.processor())) && s.entry.rom_checksum != run.bios_checksum()) {
         // Another machine's record: its trial bytes and methods mean nothing here.
         fresh_state(s);
     }

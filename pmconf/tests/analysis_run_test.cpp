@@ -331,6 +331,46 @@ TEST_F(AnalysisRun, CheckpointFromAnotherMachineIsNotResumed)
     EXPECT_EQ(files_in(dir), std::set<std::string>{}) << "-x: no copy file; the checkpoint is deleted";
 }
 
+// The 80286 whose BIOS honours no shutdown code hangs in each of codes 9, A and
+// 9P; after the third hang its record holds all three as failed. A record
+// changed so that no run on this machine can have written it stops the rerun
+// before anything is written; the record as it was goes on to its verdict.
+TEST_F(AnalysisRun, AKeptRecordThisMachineCannotHaveWrittenIsRefused)
+{
+    const std::string before = sample_kernel();
+    put_kernel(before);
+    for (int hang = 0; hang < 3; ++hang) ASSERT_EQ(run_pmconf(dir, "at286-cold", {}, keys).status, 3);
+    const std::string record = read_file(dir.file("__CFGCK.DAT"));
+    ASSERT_EQ(record.size(), 201u);
+    ASSERT_EQ(record.substr(36, 3), std::string(3, '\0')) << "codes 9, A and 9P failed";
+
+    const std::string refused =
+        "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n";
+    std::string switch_386_worked = record;
+    switch_386_worked[40] = 0x01;  // trial_386: an 80286 never tries the 386 switch
+    const struct {
+        const char* name;
+        std::string kept;
+        int status;
+        std::string output_end;
+    } cases[] = {
+        {"the 386 switch worked", switch_386_worked, 1, refused},
+        {"a byte behind the record", record + '\0', 1, refused},
+        {"the record as written", record, 0, "\nPMCONF is unable to make a conclusive analysis of this machine\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.file("__CFGCK.DAT"), c.kept);
+        Result r = run_pmconf(dir, "at286-cold", {"-c"}, keys);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_GE(r.output.size(), c.output_end.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - c.output_end.size()), c.output_end) << r.output;
+        EXPECT_TRUE(kernel() == before) << "the kernel file changed";
+        EXPECT_EQ(files_in(dir), (std::set<std::string>{"PMCORE.EXE", "__CFGCK.DAT"}));
+        if (c.status != 0) EXPECT_EQ(read_file(dir.file("__CFGCK.DAT")), c.kept) << "left for the user";
+    }
+}
+
 TEST_F(AnalysisRun, AnalyseOnlyCopyFileNames)
 {
     // -x: no comment asked, no file; -x with -d: the named file; an empty comment

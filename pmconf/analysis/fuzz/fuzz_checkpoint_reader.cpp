@@ -1,7 +1,8 @@
 // Feeds any bytes to the checkpoint reader as __CFGCK.DAT (or, for some inputs,
 // as the second file alone, which the reader recovers), on a stand-in machine
-// whose hardware ends the run at its first use. The reader must end in the fresh
-// state, the record byte for byte, or its refusal with return code 1. A record it
+// of one processor kind whose hardware ends the run at its first use. The reader
+// must end in the fresh state, the record byte for byte, or its refusal with
+// return code 1. A record it
 // accepts is resumed as the next run would resume it, up to the first hardware
 // access: every record written on the way must be one the reader takes again,
 // and an entry handed back must be one the analysis can produce.
@@ -40,6 +41,8 @@ class FuzzMachine final : public FakeMachine,
                           public pmconf::ExpandedMemoryServices,
                           public pmconf::TimerHandlerServices {
 public:
+    pmconf::ProcessorKind processor = pmconf::ProcessorKind::cpu80286;
+
     // Every role, for a whole analysis.
     pmconf::MachineServices roles() { return pmconf::every_role_of(*this); }
 
@@ -66,7 +69,12 @@ public:
     bool interrupts_enabled() override { return false; }
     uint16_t store_msw() override { return 0; }
     void load_msw(uint16_t) override { unexpected("load_msw"); }
-    void store_idtr(uint8_t*) override { throw HardwareReached{}; }
+    // The processor probes answer as the input's processor would.
+    void store_idtr(uint8_t* image) override
+    {
+        memset(image, 0, 6);
+        if (processor == pmconf::ProcessorKind::cpu80286) image[5] = 0xFF;
+    }
     void load_gdtr(const uint8_t*) override { unexpected("load_gdtr"); }
     void load_idtr(const uint8_t*) override { unexpected("load_idtr"); }
     uint32_t read_cr0() override { unexpected("read_cr0"); }
@@ -74,7 +82,7 @@ public:
     void far_jump(uint16_t) override { unexpected("far_jump"); }
     void load_segment(pmconf::SegmentRegister, uint16_t) override {}
     void clear_direction_flag() override {}
-    bool push_sp_stores_decremented() override { return false; }
+    bool push_sp_stores_decremented() override { return processor == pmconf::ProcessorKind::cpu8086; }
 
     pmconf::FarPointer continuation_address(pmconf::Continuation) override { return {0, 0}; }
     void breakpoint_and_resume(pmconf::Continuation) override { unexpected("breakpoint_and_resume"); }
@@ -91,8 +99,8 @@ public:
     }
     int dos_write(pmconf::DosHandle h, const void* buffer, uint16_t count) override
     {
-        if (count == sizeof(AnalysisState) &&
-            pmconf::check_record(*static_cast<const AnalysisState*>(buffer)) != pmconf::RecordCheck::readable)
+        if (count == sizeof(AnalysisState) && pmconf::check_record(*static_cast<const AnalysisState*>(buffer),
+                                                                   processor) != pmconf::RecordCheck::readable)
             abort();  // the analysis wrote a record that its reader refuses
         return FakeMachine::dos_write(h, buffer, count);
     }
@@ -103,6 +111,7 @@ private:
     uint8_t masks_[2] = {0xB8, 0xBD};
 };
 
+const std::string refusal_8086 = "PMCONF: protected mode not possible on 8086/8088 machines\r\n";
 const std::string unreadable_text =
     "Error reading checkpoint file\r\nDelete __CFGCK.DAT and __CFGCK.NEW to start the analysis afresh\r\n";
 
@@ -163,9 +172,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes(reinterpret_cast<const char*>(data), size);
     // This machine's record, so that an accepted one is resumed.
     if (bytes.size() >= 11) memcpy(&bytes[7], &checksum, sizeof checksum);
-    // A byte behind the record (which the reader never reads) puts it in the
-    // second file alone.
-    bool second_file_only = bytes.size() > sizeof(AnalysisState) && (bytes[sizeof(AnalysisState)] & 1);
+    // A byte behind the record is no part of the file: bit 0 puts the file in
+    // the second name alone, bits 1 and 2 choose the processor. Without it the
+    // processor is the one whose trials the record holds.
+    constexpr size_t record_size = sizeof(AnalysisState);
+    bool second_file_only = false;
+    if (bytes.size() > record_size) {
+        const uint8_t control = static_cast<uint8_t>(bytes[record_size]);
+        bytes.erase(record_size, 1);
+        second_file_only = control & 1;
+        const pmconf::ProcessorKind kinds[] = {pmconf::ProcessorKind::cpu80286, pmconf::ProcessorKind::cpu80386,
+                                               pmconf::ProcessorKind::cpu8086, pmconf::ProcessorKind::cpu80286};
+        m.processor = kinds[(control >> 1) & 3];
+    } else if (bytes.size() == record_size && static_cast<uint8_t>(bytes[40]) == pmconf::worked) {
+        m.processor = pmconf::ProcessorKind::cpu80386;
+    }
     m.files[second_file_only ? pmconf::checkpoint_new_file_name : pmconf::checkpoint_file_name] = bytes;
 
     const pmconf::AnalysisSettings quiet{false, false, false};
@@ -176,17 +197,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool loaded = false;
     int code = -1;
     try {
-        loaded = pmconf::read_checkpoint(run);
+        loaded = pmconf::read_checkpoint(run, m.processor);
     } catch (const ProgramExit& e) {
         code = e.code;
     }
-    if (bytes.size() < sizeof(AnalysisState)) {
+    if (bytes.size() < record_size) {
         if (second_file_only || (code == 1 && m.printed == unreadable_text && !loaded)) return 0;
+        abort();
+    }
+    if (bytes.size() > record_size) {  // never written so: refused under either name
+        if (code == 1 && m.printed == unreadable_text && !loaded) return 0;
         abort();
     }
     AnalysisState record;
     memcpy(&record, bytes.data(), sizeof record);
-    switch (pmconf::check_record(record)) {
+    switch (pmconf::check_record(record, m.processor)) {
     case pmconf::RecordCheck::readable:
         if (code != -1 || !loaded || memcmp(&record, &state, sizeof record) != 0 ||
             m.files.count(pmconf::checkpoint_new_file_name) != 0)
@@ -220,8 +245,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     } catch (const std::logic_error&) {
         return 0;
-    } catch (const ProgramExit&) {
-        abort();  // nothing but the hardware ends a resumed accepted record here
+    } catch (const ProgramExit& e) {
+        // Nothing but the hardware ends a resumed accepted record here, or the
+        // refusal of an 8086 at the trials.
+        if (m.processor == pmconf::ProcessorKind::cpu8086 && e.code == 1 && m.printed.size() >= refusal_8086.size() &&
+            m.printed.compare(m.printed.size() - refusal_8086.size(), refusal_8086.size(), refusal_8086) == 0)
+            return 0;
+        abort();
     }
     expect_producible(state, entry, result, checksum);
     return 0;

@@ -105,7 +105,7 @@ TEST(A20Search, RestartAfterAHangInMethod2ContinuesWithMethod1Silently)
 
     SimRun rerun(simpc::resolve_profile("a20-deadkbd"), "   ", 0, first.dir());
     rerun.prepare_analysis();
-    ASSERT_TRUE(pmconf::read_checkpoint(rerun.analysis()));
+    ASSERT_TRUE(pmconf::read_checkpoint(rerun.analysis(), pmconf::ProcessorKind::cpu80286));
     EXPECT_EQ(rerun.ends_with([&] { pmconf::find_enable_method(rerun.analysis()); }), -1);
     EXPECT_EQ(rerun.console(), "A20 enabled, please press the space bar..  proceeding...\r\n");
     const pmconf::AnalysisState& s = rerun.state();

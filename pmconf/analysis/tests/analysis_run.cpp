@@ -17,7 +17,10 @@ simpc::MachineProfile at286() { return simpc::MachineProfile{}; }
 SimRun::SimRun(const simpc::MachineProfile& profile, const std::string& keys, uint16_t hang_after_checkpoint,
                const std::string& directory)
     : SimFixture(profile, keys, hang_after_checkpoint, directory),
-      analysis_(std::make_unique<pmconf::AnalysisRun>(pc().services(), settings, checksum))
+      analysis_(std::make_unique<pmconf::AnalysisRun>(pc().services(), settings, checksum)),
+      processor_(profile.cpu == simpc::CpuType::i8086    ? pmconf::ProcessorKind::cpu8086
+                 : profile.cpu == simpc::CpuType::i80286 ? pmconf::ProcessorKind::cpu80286
+                                                         : pmconf::ProcessorKind::cpu80386)
 {}
 
 SimRun::~SimRun() = default;
@@ -36,7 +39,7 @@ std::string SimRun::on_file_call(const simpc::DosFileEvent& e)
         e.name == pmconf::checkpoint_new_file_name && e.count == sizeof(pmconf::AnalysisState)) {
         pmconf::AnalysisState written;
         std::memcpy(&written, e.data, sizeof written);
-        pmconf::RecordCheck check = pmconf::check_record(written);
+        pmconf::RecordCheck check = pmconf::check_record(written, processor_);
         if (check != pmconf::RecordCheck::readable && report_unreadable_record)
             report_unreadable_record("checkpoint " + std::to_string(written.checkpoint_count) + " breaks rule " +
                                      std::to_string(static_cast<int>(check)));

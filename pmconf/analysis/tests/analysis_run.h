@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "analysis/probes.h"
 #include "analysis/run_context.h"
 #include "simpc/tests/sim_fixture.h"
 
@@ -49,6 +50,7 @@ protected:
 
 private:
     std::unique_ptr<pmconf::AnalysisRun> analysis_;
+    pmconf::ProcessorKind processor_;  // the profile's, which the records are read on
 };
 
 }  // namespace pmconf_test

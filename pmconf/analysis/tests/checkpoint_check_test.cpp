@@ -16,6 +16,7 @@
 namespace {
 
 using pmconf::AnalysisState;
+using pmconf::ProcessorKind;
 using pmconf::RecordCheck;
 
 constexpr uint8_t FF = 0xFF;
@@ -115,17 +116,44 @@ AnalysisState td386_verdict()
     return s;
 }
 
+// The phase-3 checkpoint, before any trial.
+AnalysisState trials_begin()
+{
+    AnalysisState s = fresh(4, pmconf::phase_trials);
+    found_a20_methods(s);
+    return s;
+}
+
+// An 80286 AT at its third restart: codes 9, A and 9P each hung.
+AnalysisState cold_restart()
+{
+    AnalysisState s = fresh(9, pmconf::phase_trials);
+    found_a20_methods(s);
+    s.trial_code9 = s.trial_codeA = s.trial_code9P = pmconf::unconfirmed;
+    s.switch_method = pmconf::method_code9P;
+    s.switch_flags = 0x0006;
+    return s;
+}
+
+// The machine each record was written on.
+ProcessorKind written_on(AnalysisState (*base)())
+{
+    return base == td386_verdict ? ProcessorKind::cpu80386 : ProcessorKind::cpu80286;
+}
+
 const struct Base {
     const char* name;
     AnalysisState (*make)();
 } bases[] = {
     {"first write", first_write},   {"enable search", enable_search}, {"code 9 trial", code9_trial},
     {"safety check", safety_check}, {"286 verdict", at286_verdict},   {"386 verdict", td386_verdict},
+    {"cold restart", cold_restart},
 };
 
 TEST(RecordCheck, RecordsAsTheAnalysisLeavesThemAreReadable)
 {
-    for (const Base& b : bases) EXPECT_EQ(pmconf::check_record(b.make()), RecordCheck::readable) << b.name;
+    for (const Base& b : bases)
+        EXPECT_EQ(pmconf::check_record(b.make(), written_on(b.make)), RecordCheck::readable) << b.name;
 }
 
 // The fuzz target's seeds are records of real runs (and two files too short to
@@ -140,7 +168,9 @@ TEST(RecordCheck, TheFuzzSeedsAreReadableRecords)
         ++records;
         AnalysisState s;
         std::memcpy(&s, bytes.data(), sizeof s);
-        EXPECT_EQ(pmconf::check_record(s), RecordCheck::readable) << seed.path();
+        // The seeds were written on the 80286 AT and the Touchdown 80386.
+        const ProcessorKind cpu = s.trial_386 == pmconf::worked ? ProcessorKind::cpu80386 : ProcessorKind::cpu80286;
+        EXPECT_EQ(pmconf::check_record(s, cpu), RecordCheck::readable) << seed.path();
     }
     EXPECT_GT(records, 0);
 }
@@ -158,7 +188,7 @@ TEST_P(CorruptRecord, IsCaughtByItsRule)
 {
     AnalysisState s = GetParam().base();
     GetParam().change(s);
-    EXPECT_EQ(pmconf::check_record(s), GetParam().expected);
+    EXPECT_EQ(pmconf::check_record(s, written_on(GetParam().base)), GetParam().expected);
 }
 
 using R = RecordCheck;
@@ -270,5 +300,42 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fields, CorruptRecord, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The record against the processor it is read on: the 80286 trials and the 386
+// switch exclude each other, and an 8086 or 8088 is refused before any trial.
+TEST(RecordCheck, TheTrialsMustBeThoseOfTheProcessorTheRecordIsReadOn)
+{
+    const auto change = [](AnalysisState (*base)(), void (*edit)(AnalysisState&)) {
+        AnalysisState s = base();
+        if (edit) edit(s);
+        return s;
+    };
+    const auto switch_386_worked = [](AnalysisState& s) {
+        s.trial_386 = pmconf::worked;
+        s.switch_method = pmconf::method_386;
+    };
+    const auto switch_386_in_use = [](AnalysisState& s) { s.switch_method = pmconf::method_386; };
+    const auto first_trial_hung = [](AnalysisState& s) { s.trial_code9 = pmconf::unconfirmed; };
+    constexpr auto i8086 = ProcessorKind::cpu8086, i286 = ProcessorKind::cpu80286, i386 = ProcessorKind::cpu80386;
+    const struct {
+        const char* name;
+        AnalysisState record;
+        ProcessorKind cpu;
+        RecordCheck expected;
+    } cases[] = {
+        {"386 switch worked, on an 80286", change(cold_restart, switch_386_worked), i286, R::other_processor},
+        {"the same, on an 80386", change(cold_restart, switch_386_worked), i386, R::readable},
+        {"386 switch in use, on an 80286", change(code9_trial, switch_386_in_use), i286, R::other_processor},
+        {"386 verdict, on an 80286", td386_verdict(), i286, R::other_processor},
+        {"code 9 trial, on an 80386", code9_trial(), i386, R::other_processor},
+        {"code 9 hung before the 386 switch, on an 80386", change(trials_begin, first_trial_hung), i386,
+         R::other_processor},
+        {"the trials begin, on an 80386", trials_begin(), i386, R::readable},
+        {"code 9 trial, on an 8086", code9_trial(), i8086, R::other_processor},
+        {"the trials begin, on an 8086", trials_begin(), i8086, R::readable},
+        {"enable search, on an 8086", enable_search(), i8086, R::readable},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pmconf::check_record(c.record, c.cpu), c.expected) << c.name;
+}
 
 }  // namespace

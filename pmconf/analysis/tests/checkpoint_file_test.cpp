@@ -85,13 +85,13 @@ TEST(CheckpointFile, WhatTheReaderMakesOfTheFilesThere)
     } cases[] = {
         {"no file", {}, -1, "", false, "", {}},
         {"a record", {{dat, first_record(3)}}, -1, "", true, first_record(3), {{dat, first_record(3)}}},
-        {"a record and bytes behind it",
-         {{dat, first_record(3) + "xy"}},
-         -1,
+        {"a record and a byte behind it",
+         {{dat, first_record(3) + "x"}},
+         1,
+         unreadable_text.c_str(),
+         false,
          "",
-         true,
-         first_record(3),
-         {{dat, first_record(3) + "xy"}}},
+         {{dat, first_record(3) + "x"}}},
         {"200 bytes",
          {{dat, first_record(3).substr(0, 200)}},
          1,
@@ -128,6 +128,13 @@ TEST(CheckpointFile, WhatTheReaderMakesOfTheFilesThere)
          false,
          "",
          {{fresh_new, first_record(1).substr(0, 100)}}},
+        {"only the second file, longer than a record",
+         {{fresh_new, first_record(4) + "x"}},
+         1,
+         unreadable_text.c_str(),
+         false,
+         "",
+         {{fresh_new, first_record(4) + "x"}}},
         {"only the second file, corrupt",
          {{fresh_new, bad_reserved}},
          1,
@@ -149,7 +156,9 @@ TEST(CheckpointFile, WhatTheReaderMakesOfTheFilesThere)
         m.files = c.files;
         pmconf::fresh_state(m.state());
         bool loaded = false;
-        EXPECT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(m.analysis()); }), c.status);
+        EXPECT_EQ(
+            exit_code_of([&] { loaded = pmconf::read_checkpoint(m.analysis(), pmconf::ProcessorKind::cpu80286); }),
+            c.status);
         EXPECT_EQ(m.printed, c.printed);
         if (c.status == -1) {
             EXPECT_EQ(loaded, c.loaded);
@@ -222,7 +231,10 @@ TEST(CheckpointFile, ACrashAfterAnyFileCallOfAWriteLeavesThePreviousOrTheNewReco
                 m.crash_after_file_call = 0;
                 pmconf::fresh_state(m.state());
                 bool loaded = false;
-                ASSERT_EQ(exit_code_of([&] { loaded = pmconf::read_checkpoint(m.analysis()); }), -1) << m.printed;
+                ASSERT_EQ(exit_code_of(
+                              [&] { loaded = pmconf::read_checkpoint(m.analysis(), pmconf::ProcessorKind::cpu80286); }),
+                          -1)
+                    << m.printed;
                 uint16_t count = m.state().checkpoint_count;
                 if (completed) {
                     EXPECT_EQ(count, kept_before ? 6 : 1);
