@@ -1,15 +1,29 @@
 // Writing the call log.
 #include "graphics/graphlib/call_log.h"
 
-#include <cstdarg>
-#include <cstdlib>
+#include <errno.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
 
 namespace graphics {
 
 CallLog::CallLog()
 {
-    const char* path = std::getenv("GRAPHICS_CALL_LOG");
-    if (path && *path) file_ = std::fopen(path, "w");
+    const char* path = getenv("GRAPHICS_CALL_LOG");
+    if (!path || !*path) return;
+    path_ = path;
+    const char* reason = nullptr;
+    file_ = open_log_file(path, reason);
+    if (!file_) report(reason);
+}
+
+void CallLog::report(const char* reason)
+{
+    if (!lost_) fprintf(stderr, "graphics: cannot write the call log %s: %s\n", path_, reason);
+    lost_ = true;
+    if (file_) fclose(file_);
+    file_ = nullptr;
 }
 
 void CallLog::write(const char* format, ...)
@@ -17,14 +31,18 @@ void CallLog::write(const char* format, ...)
     if (!file_) return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(file_, format, args);
+    errno = 0;
+    const bool written = vfprintf(file_, format, args) >= 0 && fputs("\n", file_) >= 0;
     va_end(args);
-    std::fputs("\n", file_);
+    if (!written) report(errno != 0 ? strerror(errno) : "write error");
 }
 
-void CallLog::flush()
+bool CallLog::flush()
 {
-    if (file_) std::fflush(file_);
+    if (!file_) return !lost_;
+    errno = 0;
+    if (fflush(file_) != 0 || ferror(file_)) report(errno != 0 ? strerror(errno) : "write error");
+    return !lost_;
 }
 
 }  // namespace graphics

@@ -1,14 +1,15 @@
 // The record of graphics calls that GRAPHICS_CALL_LOG asks for.
 #pragma once
 
-#include <cstdio>
+#include <stdio.h>
 
 namespace graphics {
 
 // One line per call: its name and its arguments as given, separated by blanks.
-// Writes nothing when the setting is absent or the file cannot be created. The
-// file stays open until the process ends (no destructor: the DOS build runs none
-// at exit), which writes what is left of it.
+// A file that cannot be opened, or a write that fails, is reported once on
+// standard error as "graphics: cannot write the call log PATH: REASON", and the
+// log is lost from there on. The file stays open until the process ends (no
+// destructor: the DOS build runs none at exit), which writes what is left of it.
 class CallLog {
 public:
     CallLog();
@@ -16,10 +17,24 @@ public:
     CallLog& operator=(const CallLog&) = delete;
 
     void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void flush();
+
+    // Hands what is written over to the system; false (reported) once the log
+    // could not be written whole.
+    bool flush();
 
 private:
-    std::FILE* file_ = nullptr;
+    void report(const char* reason);
+
+    const char* path_ = nullptr;
+    FILE* file_ = nullptr;
+    bool lost_ = false;
 };
+
+// Opens the log file to write it from the start, by the platform's rules for a
+// file a user names; null, with the reason, when it cannot be. Linux:
+// call_log_file.cpp (platform/files: a regular file through its links, with a
+// write permission bit also for root, or a new file; nothing waits on a FIFO);
+// DOS: call_log_file_dos.cpp.
+FILE* open_log_file(const char* path, const char*& reason);
 
 }  // namespace graphics

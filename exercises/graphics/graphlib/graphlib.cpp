@@ -110,7 +110,12 @@ bool in_graphics_mode() { return state().screen != nullptr; }
 
 void flush_call_log() { state().log.flush(); }
 
-int exit_status() { return state().picture_lost ? 1 : 0; }
+int exit_status()
+{
+    State& s = state();
+    const bool log_whole = s.log.flush();
+    return s.picture_lost || !log_whole ? 1 : 0;
+}
 
 int truncate_to_int(double value)
 {

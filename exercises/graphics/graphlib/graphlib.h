@@ -58,7 +58,8 @@ void pieslice(int x, int y, int stangle, int endangle, int radius);
 void closegraph();
 
 // The status the program ends with: 1 once closegraph could not save the picture
-// that GRAPHICS_PNG asked for, 0 otherwise.
+// that GRAPHICS_PNG asked for or the log that GRAPHICS_CALL_LOG asked for could
+// not be written whole (the log is flushed first), 0 otherwise.
 int exit_status();
 
 // The program's key wait: a key pressed in the terminal, or in the window while

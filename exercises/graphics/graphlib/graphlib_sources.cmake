@@ -7,3 +7,6 @@ set(GRAPHLIB_SHARED_SOURCES
   ${GRAPHLIB_DIR}/sector.cpp)
 # The key wait, apart: a program without one links no console.
 set(GRAPHLIB_KEY_WAIT_SOURCES ${GRAPHLIB_DIR}/key_wait.cpp)
+# The call log's file by each platform's rules: Linux's is call_log_file.cpp in
+# the graphlib library, DOS's this one.
+set(GRAPHLIB_DOS_ONLY_SOURCES ${GRAPHLIB_DIR}/call_log_file_dos.cpp)

@@ -10,7 +10,7 @@
 #include <png.h>
 
 #include "graphics/graphlib/palette.h"
-#include "graphics/graphlib/replacement_file.h"
+#include "platform/files/replacement_file.h"
 
 namespace graphics {
 
@@ -48,8 +48,8 @@ bool write_picture(png_structp png, png_infop info, std::FILE* file, png_bytepp 
 
 bool save_png(const std::string& path, const FrameBuffer& screen, int background, std::string& error)
 {
-    ReplacementFile file;
-    if (!file.open(path, error)) return false;
+    platform::ReplacementFile file;
+    if (file.open(path, error) != platform::TargetStatus::usable) return false;
 
     std::vector<png_byte> rgb(static_cast<std::size_t>(screen_width) * screen_height * 3);
     std::vector<png_bytep> rows(screen_height);

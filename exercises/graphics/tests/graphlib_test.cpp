@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "graphics/graphlib/call_log.h"
 #include "graphics/graphlib/frame_buffer.h"
 #include "graphics/graphlib/graphlib.h"
 #include "graphics/graphlib/png_file.h"
@@ -355,6 +356,104 @@ TEST(PngFile, FailedWriteKeepsTheOldPicture)
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the save must fail";
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
     EXPECT_EQ(folder_contents(dir.path()), (std::map<std::string, std::string>{{"s.png", "1:old picture"}}));
+}
+
+
+// What a child process left: its exit status and what it wrote to standard error.
+struct ChildRun {
+    int status = -1;
+    std::string errors;
+};
+
+template <typename Body> ChildRun run_in_child(Body body)
+{
+    int errors[2];
+    if (pipe(errors) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        _exit(body());
+    }
+    close(errors[1]);
+    ChildRun run;
+    char buf[256];
+    for (ssize_t n; (n = read(errors[0], buf, sizeof buf)) > 0;) run.errors.append(buf, static_cast<std::size_t>(n));
+    close(errors[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A log that cannot be opened or written whole is reported once, and flush()
+// tells the program to end with status 1; what stood at the path is untouched.
+TEST(CallLogFile, ALogThatCannotBeWrittenWholeIsReported)
+{
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& folder);
+        const char* path;
+        const char* reason;
+        std::size_t size_limit;  // 0: none
+    };
+    const Case cases[] = {
+        {"a FIFO, which would block", [](const std::string& f) { return mkfifo((f + "/log").c_str(), 0644) == 0; },
+         "log", "not a regular file", 0},
+        {"a folder", [](const std::string& f) { return std::filesystem::create_directory(f + "/log"); }, "log",
+         "folder", 0},
+        {"a missing folder", [](const std::string&) { return true; }, "none/log", "No such file", 0},
+        {"a read-only file, also for root",
+         [](const std::string& f) {
+             write_file(f + "/log", "old log");
+             return chmod((f + "/log").c_str(), 0444) == 0;
+         },
+         "log", "read-only", 0},
+        {"a link to nothing", [](const std::string& f) { return symlink("none", (f + "/log").c_str()) == 0; }, "log",
+         "link to nothing", 0},
+        {"a full disk part-way", [](const std::string&) { return true; }, "log", "too large", 1000},
+    };
+    for (const Case& c : cases) {
+        graphics_test::ScratchDir dir;
+        ASSERT_TRUE(c.make(dir.path())) << c.name;
+        const auto before = folder_contents(dir.path());
+        const std::string path = dir.file(c.path);
+        const ChildRun run = run_in_child([&] {
+            if (c.size_limit != 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{c.size_limit, c.size_limit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            setenv("GRAPHICS_CALL_LOG", path.c_str(), 1);
+            CallLog log;
+            for (int i = 0; i < 500; ++i) log.write("putpixel %d %d %d", i, i, 4);
+            return log.flush() ? 0 : 1;
+        });
+        EXPECT_EQ(run.status, 1) << c.name << ": the log is not whole";
+        EXPECT_EQ(run.errors, "graphics: cannot write the call log " + path + ": " +
+                                  run.errors.substr(run.errors.rfind(": ") + 2))
+            << c.name;
+        EXPECT_NE(run.errors.find(c.reason), std::string::npos) << c.name << ": " << run.errors;
+        if (c.size_limit == 0) {
+            EXPECT_EQ(folder_contents(dir.path()), before) << c.name << ": the folder must be as it was";
+        }
+    }
+}
+
+TEST(CallLogFile, LogReplacesWhatTheFileItsLinkLeadsToHeld)
+{
+    graphics_test::ScratchDir dir;
+    write_file(dir.file("real.log"), "an old and longer log\n");
+    std::filesystem::create_symlink("real.log", dir.file("calls.log"));
+    const ChildRun run = run_in_child([&] {
+        setenv("GRAPHICS_CALL_LOG", dir.file("calls.log").c_str(), 1);
+        CallLog log;
+        log.write("closegraph");
+        return log.flush() ? 0 : 1;
+    });
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(folder_contents(dir.path()),
+              (std::map<std::string, std::string>{{"calls.log", "3->real.log"}, {"real.log", "1:closegraph\n"}}));
 }
 
 }  // namespace

@@ -164,6 +164,26 @@ TEST(PictureFile, UnsavedPictureEndsWithStatus1)
     }
 }
 
+// A call log that cannot be written ends the run with status 1 too, without
+// waiting on a FIFO; the picture is still saved.
+TEST(CallLogFile, UnwritableLogEndsWithStatus1)
+{
+    for (const char* program : {"piechart", "throwplot"}) {
+        ScratchDir dir;
+        ASSERT_EQ(mkfifo(dir.file("calls.log").c_str(), 0644), 0);
+        testsupport::SessionOptions options;
+        options.env = {{"GRAPHICS_HEADLESS", "1"},
+                       {"GRAPHICS_CALL_LOG", dir.file("calls.log")},
+                       {"GRAPHICS_PNG", dir.file("screen.png")}};
+        options.timeout = std::chrono::seconds(5);
+        const char* input = std::string(program) == "piechart" ? "1\n5\nx" : "10\n45\nx";
+        auto result = testsupport::run_with_pipes(testsupport::program_path(program), input, options);
+        EXPECT_EQ(result.exit_status, 1) << program << " (-1: it blocked on the FIFO)";
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("calls.log"))) << program;
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("screen.png"))) << program;
+    }
+}
+
 TEST(Piechart, UnreachableDisplayMeansHeadless)
 {
     ScratchDir dir;

@@ -1,0 +1,28 @@
+// The call log's file on Linux, taken by the rules of the files a user owns.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "graphics/graphlib/call_log.h"
+#include "platform/files/regular_file.h"
+
+namespace graphics {
+
+FILE* open_log_file(const char* path, const char*& reason)
+{
+    int fd = -1;
+    const platform::FileOpen opened = platform::open_regular(path, O_WRONLY | O_CREAT, true, fd);
+    if (opened != platform::FileOpen::opened) {
+        reason = opened == platform::FileOpen::access_denied && errno == EISDIR ? "it is a folder, not a regular file"
+                                                                                 : platform::file_open_reason(opened);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "w");
+    if (!file) {
+        reason = platform::file_open_reason(platform::FileOpen::other);
+        ::close(fd);
+    }
+    return file;
+}
+
+}  // namespace graphics
