@@ -49,18 +49,7 @@ FileOpen open_regular(const char* name, int flags, bool truncate, int& fd)
     }
     const bool to_write = (flags & O_ACCMODE) != O_RDONLY;
     fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        // Refused by its bits: read-only, as it is for root.
-        struct stat st;
-        if (to_write && error == EACCES && ::stat(name, &st) == 0 && S_ISREG(st.st_mode) &&
-            (st.st_mode & any_write_bit) == 0) {
-            errno = error;
-            return FileOpen::read_only;
-        }
-        errno = error;
-        return status_from_errno(error);
-    }
+    if (fd < 0) return status_from_errno(errno);
     struct stat st;
     FileOpen status = FileOpen::opened;
     int error = 0;

@@ -12,11 +12,20 @@ namespace {
 
 constexpr size_t name_size = 80;
 
-// The copy file's name, and the name of its replacement while it is written.
-void copy_file_names(const char* name, char file_name[name_size], char replacement[name_size])
+// The copy file's name.
+void copy_file_name(const char* name, char file_name[name_size]) { snprintf(file_name, name_size, "%s.DB", name); }
+
+// The message of a copy file that cannot be opened, then the line of every such case.
+bool refuse(OpenStatus status, const char* file_name)
 {
-    snprintf(file_name, name_size, "%s.DB", name);
-    snprintf(replacement, name_size, "%s.DB$", name);
+    switch (status) {
+    case OpenStatus::read_only: printf("PMCONF: %s is read-only\n", file_name); break;
+    case OpenStatus::not_regular: printf("PMCONF: %s is not a regular file\n", file_name); break;
+    case OpenStatus::dangling_link: printf("PMCONF: %s is a symbolic link to nothing\n", file_name); break;
+    default: break;
+    }
+    printf("can't open .db file\n");
+    return false;
 }
 
 // Copies the whole of from behind what to holds; false on a read or write error.
@@ -34,39 +43,30 @@ bool copy_contents(FILE* from, FILE* to)
 bool write_db_copy(const char* name, const char* comment, const MachineEntry& entry, bool with_header)
 {
     char file_name[name_size];
-    char replacement[name_size];
-    copy_file_names(name, file_name, replacement);
+    copy_file_name(name, file_name);
     recover_replaced(file_name);
 
+    // The old contents (through a symbolic link, of the file it names).
     FILE* old_file = nullptr;
-    switch (open_for_reading(file_name, true, old_file)) {
-    case OpenStatus::opened:
-    case OpenStatus::not_found:  // the first record creates the file
-        break;
-    case OpenStatus::read_only:
-        printf("PMCONF: %s is read-only\n", file_name);
-        printf("can't open .db file\n");
-        return false;
-    case OpenStatus::not_regular:
-        printf("PMCONF: %s is not a regular file\n", file_name);
-        printf("can't open .db file\n");
-        return false;
-    default: printf("can't open .db file\n"); return false;
-    }
+    const OpenStatus opened = open_for_reading(file_name, true, old_file);
+    if (opened != OpenStatus::opened && opened != OpenStatus::not_found)  // the first record creates the file
+        return refuse(opened, file_name);
 
-    FILE* new_file = nullptr;
-    if (create_replacement(replacement, new_file) != OpenStatus::opened) {
+    Replacement replacement;
+    const OpenStatus begun = begin_replacement(file_name, replacement);
+    if (begun != OpenStatus::opened) {
         if (old_file != nullptr) fclose(old_file);
-        printf("can't open .db file\n");
-        return false;
+        return refuse(begun, file_name);
     }
-    bool ok = old_file == nullptr || copy_contents(old_file, new_file);
+    bool ok = old_file == nullptr || copy_contents(old_file, replacement.file);
     if (old_file != nullptr) fclose(old_file);
-    write_db_record(new_file, comment, entry, with_header);
-    ok = !ferror(new_file) && ok;
-    ok = close_durably(new_file) && ok;
-    if (!ok || !replace_file(replacement, file_name)) {
-        remove(replacement);
+    write_db_record(replacement.file, comment, entry, with_header);
+    ok = !ferror(replacement.file) && ok;
+    if (ok)
+        ok = commit_replacement(replacement);
+    else
+        abandon_replacement(replacement);
+    if (!ok) {
         printf("PMCONF: cannot write %s; it is unchanged\n", file_name);
         return false;
     }
@@ -76,8 +76,7 @@ bool write_db_copy(const char* name, const char* comment, const MachineEntry& en
 bool db_copy_holds(const char* name, const MachineEntry& entry)
 {
     char file_name[name_size];
-    char replacement[name_size];
-    copy_file_names(name, file_name, replacement);
+    copy_file_name(name, file_name);
     recover_replaced(file_name);
     FILE* file = nullptr;
     if (open_for_reading(file_name, false, file) != OpenStatus::opened) return false;

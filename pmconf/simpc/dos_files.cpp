@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/replacement_file.h"
+
 namespace simpc {
 
 namespace {
@@ -162,7 +164,11 @@ int DosFiles::rename(const char* from, const char* to)
     }
     Entry existing = entry_at(target);
     if (existing == Entry::read_only_file || existing == Entry::other) return -DOS_ACCESS_DENIED;
-    return std::rename(source.c_str(), target.c_str()) == 0 ? 0 : -dos_error_from_errno(errno);
+    if (std::rename(source.c_str(), target.c_str()) != 0) return -dos_error_from_errno(errno);
+    // The new name lasts through a crash once the folder is on the disk too (a
+    // DOS rename is written to the disk's directory at once).
+    platform::sync_folder_of(target);
+    return 0;
 }
 
 DosFiles::Handle* DosFiles::find(int handle)

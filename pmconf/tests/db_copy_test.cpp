@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,24 +71,92 @@ TEST(DbCopy, UnopenableFileIsReported)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
 }
 
-TEST(DbCopy, ReplacedWholeWithItsPermissionsAndNoLeftover)
+// Each name in the folder with its kind and, for a regular file, its bytes.
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string what = "other";
+        if (status.type() == fs::file_type::regular) what = "file:" + pmconf_test::read_file(entry.path().string());
+        if (status.type() == fs::file_type::symlink) what = "link:" + fs::read_symlink(entry.path()).string();
+        contents[entry.path().filename().string()] = what;
+    }
+    return contents;
+}
+
+// The copy file is replaced whole, with its permissions, through its symbolic
+// link, and no file beside it is touched: not one with a name like the new
+// file's, which may be the kernel file itself.
+TEST(DbCopy, ReplacedWholeAndNothingBesideItTouched)
+{
+    using Contents = std::map<std::string, std::string>;
+    const std::string record = "; new\r\ndb_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n";
+    struct Case {
+        const char* name;
+        void (*make)(const pmconf_test::ScratchDir& dir);
+        bool written;
+        const char* output;
+        Contents after;
+    };
+    const Case cases[] = {
+        {"a user's files named like the old new file and backup",
+         [](const pmconf_test::ScratchDir& d) {
+             pmconf_test::write_file(d.file("NOTE.DB"), "; old\r\n");
+             pmconf_test::write_file(d.file("NOTE.DB$"), "MZ a kernel file");
+             pmconf_test::write_file(d.file("NOTE.DB~"), "mine");
+         },
+         true, "",
+         {{"NOTE.DB", "file:; old\r\n" + record}, {"NOTE.DB$", "file:MZ a kernel file"}, {"NOTE.DB~", "file:mine"}}},
+        {"the first record, the user's NOTE.DB$ beside it",
+         [](const pmconf_test::ScratchDir& d) { pmconf_test::write_file(d.file("NOTE.DB$"), "MZ a kernel file"); },
+         true, "", {{"NOTE.DB", "file:" + record}, {"NOTE.DB$", "file:MZ a kernel file"}}},
+        {"a symbolic link: the file it names takes the record",
+         [](const pmconf_test::ScratchDir& d) {
+             pmconf_test::write_file(d.file("real.db"), "; old\r\n");
+             std::filesystem::create_symlink("real.db", d.file("NOTE.DB"));
+         },
+         true, "", {{"NOTE.DB", "link:real.db"}, {"real.db", "file:; old\r\n" + record}}},
+        {"a symbolic link to nothing",
+         [](const pmconf_test::ScratchDir& d) { std::filesystem::create_symlink("gone.db", d.file("NOTE.DB")); },
+         false, "PMCONF: NOTE.DB is a symbolic link to nothing\ncan't open .db file\n",
+         {{"NOTE.DB", "link:gone.db"}}},
+        {"a hard link: the other name keeps the old file",
+         [](const pmconf_test::ScratchDir& d) {
+             pmconf_test::write_file(d.file("NOTE.DB"), "; old\r\n");
+             std::filesystem::create_hard_link(d.file("NOTE.DB"), d.file("other.db"));
+         },
+         true, "", {{"NOTE.DB", "file:; old\r\n" + record}, {"other.db", "file:; old\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pmconf_test::ScratchDir dir;
+        c.make(dir);
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(pmconf::write_db_copy("NOTE", "new", example_entry(), false), c.written);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        std::filesystem::current_path(here);
+        EXPECT_EQ(folder_contents(dir.path()), c.after);
+    }
+}
+
+TEST(DbCopy, ReplacedWithItsPermissions)
 {
     pmconf_test::ScratchDir dir;
     const std::string base = dir.file("NOTE");
     pmconf_test::write_file(base + ".DB", "; old\r\n");
     chmod((base + ".DB").c_str(), 0640);
-    pmconf_test::write_file(base + ".DB$", "half of a record an interrupted run left");
     struct stat st;
     ASSERT_EQ(stat((base + ".DB").c_str(), &st), 0);
     const ino_t old_inode = st.st_ino;
 
     ASSERT_TRUE(pmconf::write_db_copy(base.c_str(), "new", example_entry(), false));
-    EXPECT_EQ(pmconf_test::read_file(base + ".DB"),
-              "; old\r\n; new\r\ndb_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n");
     ASSERT_EQ(stat((base + ".DB").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_NE(st.st_ino, old_inode) << "a new file took the old one's place";
-    EXPECT_FALSE(std::filesystem::exists(base + ".DB$"));
 }
 
 TEST(DbCopy, FailedWriteLeavesTheFileAsItWas)
@@ -110,8 +179,7 @@ TEST(DbCopy, FailedWriteLeavesTheFileAsItWas)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the failure is reported";
-    EXPECT_EQ(pmconf_test::read_file(base + ".DB"), old);
-    EXPECT_FALSE(std::filesystem::exists(base + ".DB$"));
+    EXPECT_EQ(folder_contents(dir.path()), (std::map<std::string, std::string>{{"FULL.DB", "file:" + old}}));
 }
 
 TEST(DbCopy, HoldsTheRecordOfAnEntry)

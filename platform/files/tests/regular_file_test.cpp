@@ -39,7 +39,7 @@ TEST(RegularFile, OnlyWritableRegularFilesAreOpenedAndNothingWaits)
              platform_test::write_file(f.file("x"), "old");
              chmod(f.file("x").c_str(), 0444);
          },
-         O_WRONLY | O_CREAT, FileOpen::read_only, "old"},
+         O_WRONLY | O_CREAT, geteuid() == 0 ? FileOpen::read_only : FileOpen::access_denied, "old"},
         {"a read-only file to read",
          [](const ScratchFolder& f) {
              platform_test::write_file(f.file("x"), "old");

@@ -576,7 +576,12 @@ TEST_F(PmconfDos, CopyFileReplacedWholeAndOwnFilesRefused)
     const std::string kernel_bytes = kernel(2, {free_slot, free_slot});
     DosboxSession dos;
     with_pmconf(dos);
-    dos.write_file("LEFT.DB~", "; before\r\n");
+    // What a commit stopped between its two renames leaves: the old file as the
+    // backup, the new one beside it, no LEFT.DB.
+    dos.write_file("LEFT.~00", "; before\r\n");
+    dos.write_file("LEFT.$00", "; before\r\n; half\r\n");
+    // A user's files with names like the new file's and the backup's.
+    for (const char* name : {"TWICE.DB$", "TWICE.DB~", "TWICE.$00"}) dos.write_file(name, "mine");
     dos.write_file("__CFGCK.DAT", kernel_bytes);
     size_t own = dos.add_command("PMCONF.EXE -k__cfgck.dat -f1/1/1/0/0");
     dos.add_batch_line("copy __CFGCK.DAT OWN.EXE >NUL");
@@ -591,8 +596,9 @@ TEST_F(PmconfDos, CopyFileReplacedWholeAndOwnFilesRefused)
     EXPECT_EQ(dos.read_file("TWICE.DB"), "; one\r\r\n" + entry + "; two\r\r\n" + entry);
     EXPECT_EQ(dos.result(recovered).errorlevel, 0);
     EXPECT_EQ(dos.read_file("LEFT.DB"), "; before\r\n; three\r\r\n" + entry);
-    for (const char* helper : {"TWICE.DB~", "TWICE.DB$", "LEFT.DB~", "LEFT.DB$"})
+    for (const char* helper : {"TWICE.$01", "TWICE.~01", "TWICE.~00", "LEFT.~00", "LEFT.$00"})
         EXPECT_FALSE(dos.has_file(helper)) << helper;
+    for (const char* users : {"TWICE.DB$", "TWICE.DB~", "TWICE.$00"}) EXPECT_EQ(dos.read_file(users), "mine") << users;
 
     EXPECT_EQ(dos.result(own).output,
               banner + "PMCONF: __cfgck.dat is pmconf's checkpoint file, not a PMCORE file\r\n");

@@ -35,8 +35,33 @@ bool exists(const char* name)
     return true;
 }
 
-// The backup of target while it is being replaced: its name with a '~' behind.
-void backup_name(const char* target, char out[dos_path_max]) { snprintf(out, dos_path_max, "%s~", target); }
+// The new file and the backup of target while it is replaced: the target's
+// name with the extension $NN and ~NN (8.3 names), the same NN for both, chosen
+// so that neither name was there. A pair that a stopped commit left with the
+// target missing tells by itself that the backup is the target's old file.
+constexpr int pair_count = 100;
+
+void pair_name(const char* target, char mark, int number, char out[dos_path_max])
+{
+    // The name without its extension: up to the last dot after the last folder.
+    const char* dot = nullptr;
+    const char* p = target;
+    for (; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') dot = nullptr;
+        if (*p == '.') dot = p;
+    }
+    const int base = static_cast<int>((dot != nullptr ? dot : p) - target);
+    snprintf(out, dos_path_max, "%.*s.%c%02d", base, target, mark, number);
+}
+
+struct DosReplacement {
+    char temporary[dos_path_max];
+    char backup[dos_path_max];
+    char target[dos_path_max];
+};
+
+// One replacement at a time: pmconf writes one copy file.
+DosReplacement current;
 
 OpenStatus open_regular(const char* name, const char* mode, FILE*& file)
 {
@@ -69,37 +94,63 @@ OpenStatus open_for_reading(const char* name, bool writable, FILE*& file)
     return open_regular(name, writable ? "r+b" : "rb", file);
 }
 
-OpenStatus create_replacement(const char* name, FILE*& file)
-{
-    remove(name);
-    return open_regular(name, "wb", file);
-}
-
 // The runtime's streams hold nothing back: each write has reached DOS.
 bool flush_to_medium(FILE* file) { return fflush(file) == 0; }
 
-bool close_durably(FILE* file) { return fclose(file) == 0; }
-
-bool replace_file(const char* replacement, const char* target)
+OpenStatus begin_replacement(const char* target, Replacement& replacement)
 {
-    char backup[dos_path_max];
-    backup_name(target, backup);
-    remove(backup);
+    replacement = Replacement{};
+    if (strlen(target) + 5 > dos_path_max) return OpenStatus::other;
+    int number = 0;
+    for (; number < pair_count; ++number) {
+        pair_name(target, '$', number, current.temporary);
+        pair_name(target, '~', number, current.backup);
+        if (!exists(current.temporary) && !exists(current.backup)) break;
+    }
+    if (number == pair_count) return OpenStatus::other;
+    snprintf(current.target, dos_path_max, "%s", target);
+    OpenStatus status = open_regular(current.temporary, "wb", replacement.file);
+    if (status == OpenStatus::opened) replacement.state = &current;
+    return status;
+}
+
+bool commit_replacement(Replacement& replacement)
+{
+    DosReplacement& r = *static_cast<DosReplacement*>(replacement.state);
+    const bool written = fclose(replacement.file) == 0;
+    replacement = Replacement{};
     // A target that cannot be moved aside stays, and the rename below fails.
-    const bool had_target = rename_file(target, backup);
-    if (!rename_file(replacement, target)) {
-        if (had_target) rename_file(backup, target);
+    const bool had_target = written && rename_file(r.target, r.backup);
+    if (!written || !rename_file(r.temporary, r.target)) {
+        if (had_target) rename_file(r.backup, r.target);
+        remove(r.temporary);
         return false;
     }
-    remove(backup);
+    remove(r.backup);
     return true;
+}
+
+void abandon_replacement(Replacement& replacement)
+{
+    DosReplacement& r = *static_cast<DosReplacement*>(replacement.state);
+    fclose(replacement.file);
+    replacement = Replacement{};
+    remove(r.temporary);
 }
 
 void recover_replaced(const char* target)
 {
+    if (exists(target)) return;
+    char temporary[dos_path_max];
     char backup[dos_path_max];
-    backup_name(target, backup);
-    if (!exists(target) && exists(backup)) rename_file(backup, target);
+    for (int number = 0; number < pair_count; ++number) {
+        pair_name(target, '$', number, temporary);
+        pair_name(target, '~', number, backup);
+        if (exists(temporary) && exists(backup)) {
+            if (rename_file(backup, target)) remove(temporary);
+            return;
+        }
+    }
 }
 
 bool still_writable(FILE*) { return true; }

@@ -1,6 +1,8 @@
-// The driver's file-system services on Linux: opens that never wait on a FIFO
-// or a device, permission bits that make a file read-only for root too,
-// replacement by rename, and flock for the write-back, waited for a while.
+// The driver's file-system services on Linux: the opens and the replacement of
+// the files a user owns by the rules of platform/files (never waiting on a FIFO
+// or a device, read-only by the permission bits for root too, links followed,
+// new files that are never a name that was there), and flock for the
+// write-back, waited for a while.
 #include "driver/platform/user_files.h"
 
 #include <errno.h>
@@ -15,51 +17,42 @@
 #include <string>
 #include <thread>
 
+#include "platform/files/regular_file.h"
+#include "platform/files/replacement_file.h"
+
 namespace pmconf {
 
 namespace {
 
 constexpr mode_t any_write_bit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-OpenStatus status_from_errno(int e)
+OpenStatus from_platform(platform::FileOpen status)
 {
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR:  // a part of the path is no directory: the path does not exist
-        return OpenStatus::not_found;
-    case EACCES:
-    case EPERM:
-    case EROFS:    // read-only medium, as a file marked read-only
-    case ETXTBSY:  // a program being run cannot be written
-    case EISDIR:   // a directory cannot be opened as a file
-        return OpenStatus::access_denied;
-    case ENXIO:  // a FIFO without a reader, a device without its unit
-        return OpenStatus::not_regular;
-    default: return OpenStatus::other;
+    switch (status) {
+    case platform::FileOpen::opened: return OpenStatus::opened;
+    case platform::FileOpen::not_found:
+    case platform::FileOpen::dangling_link: return OpenStatus::not_found;
+    case platform::FileOpen::access_denied: return OpenStatus::access_denied;
+    case platform::FileOpen::read_only: return OpenStatus::read_only;
+    case platform::FileOpen::not_regular: return OpenStatus::not_regular;
+    case platform::FileOpen::other: break;
     }
+    return OpenStatus::other;
 }
 
-// Opens without waiting, then looks at what was opened: only a regular file is
-// taken, and the descriptor goes back to blocking reads and writes.
+// The shared rules of an open (platform/files), as a stream.
 OpenStatus open_regular(const char* name, int flags, bool writable, const char* mode, FILE*& file)
 {
     file = nullptr;
-    int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return status_from_errno(errno);
-    struct stat st;
-    OpenStatus status = OpenStatus::opened;
-    if (fstat(fd, &st) != 0)
-        status = OpenStatus::other;
-    else if (S_ISDIR(st.st_mode))
-        status = OpenStatus::access_denied;
-    else if (!S_ISREG(st.st_mode))
-        status = OpenStatus::not_regular;
-    else if (writable && (st.st_mode & any_write_bit) == 0)
-        status = OpenStatus::read_only;
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, mode)) == nullptr)
-        status = OpenStatus::other;
-    if (status != OpenStatus::opened) ::close(fd);
-    return status;
+    int fd = -1;
+    platform::FileOpen status = platform::open_regular(name, flags, false, fd);
+    if (status == platform::FileOpen::opened && writable && (flags & O_ACCMODE) == O_RDONLY) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || (st.st_mode & any_write_bit) == 0) status = platform::FileOpen::read_only;
+    }
+    if (status == platform::FileOpen::opened && (file = fdopen(fd, mode)) == nullptr) status = platform::FileOpen::other;
+    if (status != platform::FileOpen::opened && fd >= 0) ::close(fd);
+    return from_platform(status);
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -73,35 +66,47 @@ OpenStatus open_for_reading(const char* name, bool writable, FILE*& file)
     return open_regular(name, O_RDONLY, writable, "rb", file);
 }
 
-OpenStatus create_replacement(const char* name, FILE*& file)
-{
-    file = nullptr;
-    if (::unlink(name) != 0 && errno != ENOENT) return status_from_errno(errno);
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return status_from_errno(errno);
-    file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(name);
-        return OpenStatus::other;
-    }
-    return OpenStatus::opened;
-}
-
 bool flush_to_medium(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
-bool close_durably(FILE* file)
+OpenStatus begin_replacement(const char* target, Replacement& replacement)
 {
-    bool ok = flush_to_medium(file);
-    return fclose(file) == 0 && ok;
+    auto* file = new platform::ReplacementFile;
+    std::string error;
+    OpenStatus status = OpenStatus::other;
+    switch (file->open(target, error)) {
+    case platform::TargetStatus::usable: status = OpenStatus::opened; break;
+    case platform::TargetStatus::read_only: status = OpenStatus::read_only; break;
+    case platform::TargetStatus::not_regular: status = OpenStatus::not_regular; break;
+    case platform::TargetStatus::dangling_link: status = OpenStatus::dangling_link; break;
+    case platform::TargetStatus::failed: status = platform::status_from_errno(errno) == platform::FileOpen::not_found
+                                                      ? OpenStatus::not_found
+                                                      : OpenStatus::other;
+        break;
+    }
+    if (status != OpenStatus::opened) {
+        delete file;
+        replacement = Replacement{};
+        return status;
+    }
+    replacement.file = file->stream();
+    replacement.state = file;
+    return status;
 }
 
-bool replace_file(const char* replacement, const char* target)
+bool commit_replacement(Replacement& replacement)
 {
-    // The replacement keeps the permissions that the user gave the file.
-    struct stat st;
-    if (::stat(target, &st) == 0) ::chmod(replacement, st.st_mode & 07777);
-    return ::rename(replacement, target) == 0;
+    auto* file = static_cast<platform::ReplacementFile*>(replacement.state);
+    std::string error;
+    const bool ok = file != nullptr && file->commit(error);
+    delete file;
+    replacement = Replacement{};
+    return ok;
+}
+
+void abandon_replacement(Replacement& replacement)
+{
+    delete static_cast<platform::ReplacementFile*>(replacement.state);
+    replacement = Replacement{};
 }
 
 void recover_replaced(const char*) {}

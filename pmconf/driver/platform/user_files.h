@@ -15,6 +15,7 @@ enum class OpenStatus : uint8_t {
     access_denied,  // a directory, no right to it (on DOS also the read-only attribute)
     read_only,      // no write permission bit: read-only for every user
     not_regular,    // a FIFO, a socket or a device: not a file that can hold data
+    dangling_link,  // a replacement's target is a symbolic link to nothing (Linux)
     other,
 };
 
@@ -27,23 +28,36 @@ OpenStatus open_for_update(const char* name, FILE*& file);
 // With writable, a file that no one may write counts as access_denied.
 OpenStatus open_for_reading(const char* name, bool writable, FILE*& file);
 
-// Creates name empty for writing (binary); a leftover file of that name (a
-// replacement an interrupted run did not finish) is removed first.
-OpenStatus create_replacement(const char* name, FILE*& file);
-
 // Writes what the stream holds through to the medium; the file stays open.
 bool flush_to_medium(FILE* file);
 
-// flush_to_medium, then closes the file.
-bool close_durably(FILE* file);
+// A file being replaced whole: the new contents go to `file`, a new file beside
+// the target that is never a name that was there; only commit_replacement puts
+// it in place, so the target holds its old or its new contents at every moment
+// that a reader can see. `state` is the platform's.
+struct Replacement {
+    FILE* file = nullptr;
+    void* state = nullptr;
+};
 
-// Puts the complete file replacement in the place of target, so that target
-// holds either its old or its new contents at every moment that a reader can
-// see (on DOS, where a rename cannot overwrite, through a backup name that
-// recover_replaced restores).
-bool replace_file(const char* replacement, const char* target);
+// Starts replacing target (on Linux the file that a symbolic link leads to;
+// one to nothing is dangling_link). A target that exists must be a regular
+// file with a write bit (not_regular, read_only). New files that an earlier,
+// stopped replacement of target left are removed first where they can be told
+// from every other file (Linux).
+OpenStatus begin_replacement(const char* target, Replacement& replacement);
 
-// Finishes what an interrupted replace_file left: on DOS a target that is
+// Flushes the new file to the medium, closes it and puts it in the target's
+// place with the target's permissions, the folder synced (on DOS, where a
+// rename cannot overwrite, through a backup name that recover_replaced
+// restores). false when any step failed: the new file is then gone and the
+// target as it was.
+bool commit_replacement(Replacement& replacement);
+
+// Gives up a replacement: the new file is closed and removed.
+void abandon_replacement(Replacement& replacement);
+
+// Finishes what an interrupted commit_replacement left: on DOS a target that is
 // missing while its backup exists gets the backup back. Nothing on Linux.
 void recover_replaced(const char* target);
 
