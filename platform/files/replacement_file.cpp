@@ -172,7 +172,8 @@ TargetStatus ReplacementFile::open(const std::string& named, std::string& error)
     // Unnamed first; a file system without unnamed files gets a fresh name,
     // created exclusively (never a file that was there, never through a link).
     fd_ = ::open(folder_of(target_.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd_ = create_named(target_.path, temporary_);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        fd_ = create_named(target_.path, temporary_);
     if (fd_ < 0) {
         error = system_error();
         return TargetStatus::failed;
@@ -271,7 +272,8 @@ void remove_leftovers(const std::string& target)
         const std::string path = folder + "/" + entry->d_name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         // Its own inode in its name, in this folder's file system, this user's, and
         // no longer held by the replacement that made it.
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_ino == inode &&

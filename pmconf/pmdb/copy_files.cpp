@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,9 +21,65 @@ std::string CopySet::source(const SourcedRecord& record) const
 
 namespace {
 
-// The whole file into bytes (reused from file to file); false with errno set.
-bool read_whole(const std::string& name, std::string& bytes)
+// Why an input could not be taken whole.
+struct ReadFault {
+    long line = 0;     // of the line where a limit was passed
+    std::string what;  // empty: the system's error (errno)
+};
+
+// Follows the lines of what is read, block by block, against the limits.
+class LineWatch {
+public:
+    explicit LineWatch(const InputLimits& limits) : limits_(limits) {}
+
+    // Looks at bytes [from, to) of the input; false, with fault filled, once a
+    // limit is passed.
+    bool look(const std::string& bytes, size_t from, ReadFault& fault)
+    {
+        const char* data = bytes.data();
+        for (size_t at = from; at < bytes.size();) {
+            const void* found = std::memchr(data + at, '\n', bytes.size() - at);
+            const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - data) : bytes.size();
+            // The line without its line end (a CR before the LF belongs to it).
+            size_t length = end - line_start_;
+            if (found && length > 0 && data[end - 1] == '\r') --length;
+            if (length > limits_.line_bytes + (found ? 0 : 1)) {
+                fault = {line_, "a line longer than " + std::to_string(limits_.line_bytes) + " bytes"};
+                return false;
+            }
+            if (!found) break;
+            ++line_;
+            line_start_ = end + 1;
+            at = end + 1;
+        }
+        if (bytes.size() > limits_.input_bytes) {
+            // Never more than one byte over is read: the line of that last byte.
+            const long line = bytes.back() == '\n' ? line_ - 1 : line_;
+            fault = {line, "more than " + std::to_string(limits_.input_bytes) + " bytes in one input"};
+            return false;
+        }
+        return true;
+    }
+
+    // At the end of the input: a last line without a line end has no carriage
+    // return of a line end either.
+    bool finish(const std::string& bytes, ReadFault& fault)
+    {
+        if (bytes.size() - line_start_ <= limits_.line_bytes) return true;
+        fault = {line_, "a line longer than " + std::to_string(limits_.line_bytes) + " bytes"};
+        return false;
+    }
+
+private:
+    const InputLimits& limits_;
+    long line_ = 1;
+    size_t line_start_ = 0;
+};
+
+// The whole file into bytes (reused from file to file); false with the fault.
+bool read_whole(const std::string& name, std::string& bytes, const InputLimits& limits, ReadFault& fault)
 {
+    fault = {};
     int fd = name == "-" ? dup(STDIN_FILENO) : open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
@@ -33,29 +90,43 @@ bool read_whole(const std::string& name, std::string& bytes)
         return false;
     }
     bytes.clear();
+    LineWatch watch(limits);
     // One read for a plain file (and one more that finds its end); a pipe is
-    // read in blocks.
+    // read in blocks. Never more than one byte over the limit.
+    const size_t most = limits.input_bytes + 1;
     size_t want = measured && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 65536;
     for (;;) {
         size_t used = bytes.size();
+        want = std::min(want, most - used);
         bytes.resize(used + want);
         ssize_t got = read(fd, bytes.data() + used, want);
         if (got < 0) {
-            if (errno == EINTR) {
-                bytes.resize(used);
-                continue;
-            }
+            bytes.resize(used);
+            if (errno == EINTR) continue;
             int error = errno;
             close(fd);
             errno = error;
             return false;
         }
         bytes.resize(used + static_cast<size_t>(got));
-        if (got == 0) break;
+        if (!watch.look(bytes, used, fault)) {
+            close(fd);
+            return false;
+        }
+        if (got == 0) {
+            close(fd);
+            return watch.finish(bytes, fault);
+        }
         want = 65536;
     }
-    close(fd);
-    return true;
+}
+
+void report_read_fault(std::FILE* err, const std::string& name, const ReadFault& fault)
+{
+    if (!fault.what.empty())
+        std::fprintf(err, "pmdb: %s:%ld: %s\n", name.c_str(), fault.line, fault.what.c_str());
+    else
+        std::fprintf(err, "pmdb: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
 }
 
 class Collector final : public pmconf::DbCopyVisitor {
@@ -97,15 +168,16 @@ private:
 
 }  // namespace
 
-bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::FILE* err)
+bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::FILE* err, const InputLimits& limits)
 {
     bool clean = true;
     std::string bytes;
     for (const std::string& name : names) {
         auto index = static_cast<uint32_t>(set.files.size());
         set.files.push_back(name);
-        if (!read_whole(name, bytes)) {
-            std::fprintf(err, "pmdb: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+        ReadFault fault;
+        if (!read_whole(name, bytes, limits, fault)) {
+            report_read_fault(err, name, fault);
             clean = false;
             continue;
         }
@@ -116,11 +188,12 @@ bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::F
     return clean;
 }
 
-bool read_name_list(const std::string& list, std::vector<std::string>& names, std::FILE* err)
+bool read_name_list(const std::string& list, std::vector<std::string>& names, std::FILE* err, const InputLimits& limits)
 {
     std::string bytes;
-    if (!read_whole(list, bytes)) {
-        std::fprintf(err, "pmdb: cannot read %s: %s\n", list.c_str(), std::strerror(errno));
+    ReadFault fault;
+    if (!read_whole(list, bytes, limits, fault)) {
+        report_read_fault(err, list, fault);
         return false;
     }
     size_t at = 0;

@@ -26,13 +26,25 @@ struct CopySet {
     std::string source(const SourcedRecord& record) const;
 };
 
+// What one input may hold. pmconf's longest line is a comment of 80 characters
+// behind "; " and a carriage return; a file of a million records is about 100 MB.
+struct InputLimits {
+    size_t line_bytes = 1024;                         // one line, without its line end
+    size_t input_bytes = size_t{1024} * 1024 * 1024;  // one file or standard input
+};
+
 // Reads the named files in order into set. Every line that belongs to no record,
-// every entry that the analysis cannot have written and every file that cannot be
-// read is reported to err ("pmdb: NAME:LINE: what"); false when there was any.
-bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::FILE* err);
+// every entry that the analysis cannot have written, every file that cannot be
+// read and every input that holds more than the limits allow is reported to err
+// ("pmdb: NAME:LINE: what", the line where the limit was passed); false when
+// there was any. An input over a limit is read no further and gives no records.
+bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::FILE* err,
+                     const InputLimits& limits = {});
 
 // The names listed in a file, one a line (CR LF or LF; empty lines passed over);
-// "-" is standard input. false, reported to err, when it cannot be read.
-bool read_name_list(const std::string& list, std::vector<std::string>& names, std::FILE* err);
+// "-" is standard input. false, reported to err, when it cannot be read or holds
+// more than the limits allow.
+bool read_name_list(const std::string& list, std::vector<std::string>& names, std::FILE* err,
+                    const InputLimits& limits = {});
 
 }  // namespace pmdb

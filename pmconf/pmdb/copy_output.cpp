@@ -1,13 +1,11 @@
 // The merged copy file, written whole or not at all.
 #include "pmdb/copy_output.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "driver/db_copy_format.h"
+#include "platform/files/replacement_file.h"
 
 namespace pmdb {
 
@@ -22,50 +20,29 @@ void write_records(std::FILE* out, const Merge& merge)
     }
 }
 
-bool fail(std::FILE* err, const std::string& what, const std::string& path)
+bool fail(std::FILE* err, const std::string& path, const std::string& reason)
 {
-    std::fprintf(err, "pmdb: cannot %s %s: %s\n", what.c_str(), path.c_str(), std::strerror(errno));
+    std::fprintf(err, "pmdb: cannot write %s: %s\n", path.c_str(), reason.c_str());
     return false;
 }
 
 }  // namespace
 
+bool is_standard_output(const std::string& path) { return path.empty() || path == "-"; }
+
 bool write_merged_copy(const std::string& path, const Merge& merge, std::FILE* err)
 {
-    if (path.empty()) {
+    if (is_standard_output(path)) {
         write_records(stdout, merge);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail(err, "write", "standard output");
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail(err, "standard output", std::strerror(errno));
         return true;
     }
 
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return fail(err, "create a file beside", path);
-    // A new file gets the permissions any new file of the user gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* out = fdopen(fd, "wb");
-    if (out == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        return fail(err, "write", temporary);
-    }
-    write_records(out, merge);
-    bool ok = std::fflush(out) == 0 && !std::ferror(out) && fsync(fd) == 0;
-    int error = errno;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        unlink(temporary.c_str());
-        errno = error;
-        return fail(err, "write", temporary);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-        unlink(temporary.c_str());
-        errno = error;
-        return fail(err, "replace", path);
-    }
+    platform::ReplacementFile file;
+    std::string error;
+    if (file.open(path, error) != platform::TargetStatus::usable) return fail(err, path, error);
+    write_records(file.stream(), merge);
+    if (!file.commit(error)) return fail(err, path, error);
     return true;
 }
 

@@ -9,10 +9,17 @@
 
 namespace pmdb {
 
-// Each merged record as a copy file record without a header. path empty: standard
-// output. Otherwise a temporary file beside path is written, synced and renamed
-// over it, so a crash leaves either the old file or the whole new one. false,
-// reported to err, on failure.
+// Whether an output path means standard output: empty or "-" (a file named "-"
+// is "./-").
+bool is_standard_output(const std::string& path);
+
+// Each merged record as a copy file record without a header, to standard output
+// or to the file path names, by the rules of the files a user owns
+// (platform/files): a regular file with a write bit (root too), through its
+// links, or a new file; it is replaced whole by a new file beside it that keeps
+// its mode, so a crash leaves either the old file or the whole new one. false,
+// reported to err ("pmdb: cannot write PATH: REASON"), on failure; the path is
+// then as it was.
 bool write_merged_copy(const std::string& path, const Merge& merge, std::FILE* err);
 
 }  // namespace pmdb

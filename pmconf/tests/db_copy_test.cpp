@@ -107,27 +107,35 @@ TEST(DbCopy, ReplacedWholeAndNothingBesideItTouched)
              pmconf_test::write_file(d.file("NOTE.DB$"), "MZ a kernel file");
              pmconf_test::write_file(d.file("NOTE.DB~"), "mine");
          },
-         true, "",
+         true,
+         "",
          {{"NOTE.DB", "file:; old\r\n" + record}, {"NOTE.DB$", "file:MZ a kernel file"}, {"NOTE.DB~", "file:mine"}}},
         {"the first record, the user's NOTE.DB$ beside it",
          [](const pmconf_test::ScratchDir& d) { pmconf_test::write_file(d.file("NOTE.DB$"), "MZ a kernel file"); },
-         true, "", {{"NOTE.DB", "file:" + record}, {"NOTE.DB$", "file:MZ a kernel file"}}},
+         true,
+         "",
+         {{"NOTE.DB", "file:" + record}, {"NOTE.DB$", "file:MZ a kernel file"}}},
         {"a symbolic link: the file it names takes the record",
          [](const pmconf_test::ScratchDir& d) {
              pmconf_test::write_file(d.file("real.db"), "; old\r\n");
              std::filesystem::create_symlink("real.db", d.file("NOTE.DB"));
          },
-         true, "", {{"NOTE.DB", "link:real.db"}, {"real.db", "file:; old\r\n" + record}}},
+         true,
+         "",
+         {{"NOTE.DB", "link:real.db"}, {"real.db", "file:; old\r\n" + record}}},
         {"a symbolic link to nothing",
          [](const pmconf_test::ScratchDir& d) { std::filesystem::create_symlink("gone.db", d.file("NOTE.DB")); },
-         false, "PMCONF: NOTE.DB is a symbolic link to nothing\ncan't open .db file\n",
+         false,
+         "PMCONF: NOTE.DB is a symbolic link to nothing\ncan't open .db file\n",
          {{"NOTE.DB", "link:gone.db"}}},
         {"a hard link: the other name keeps the old file",
          [](const pmconf_test::ScratchDir& d) {
              pmconf_test::write_file(d.file("NOTE.DB"), "; old\r\n");
              std::filesystem::create_hard_link(d.file("NOTE.DB"), d.file("other.db"));
          },
-         true, "", {{"NOTE.DB", "file:; old\r\n" + record}, {"other.db", "file:; old\r\n"}}},
+         true,
+         "",
+         {{"NOTE.DB", "file:; old\r\n" + record}, {"other.db", "file:; old\r\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,8 +93,8 @@ TEST(ReplacementFile, ALaterRunRemovesWhatAStoppedOneLeftAndNothingElse)
 
     // Files of the user with names like the new files' (or the older fixed ones).
     const Contents users = {
-        {".t.1.part", "file:mine"}, {".t.zz.part", "file:mine"}, {"t.DB$", "file:mine"},
-        {".t.AbCdEf.new", "file:mine"}, {"t.XXXXXX", "file:mine"}, {".u.1.part", "file:mine"},
+        {".t.1.part", "file:mine"},     {".t.zz.part", "file:mine"}, {"t.DB$", "file:mine"},
+        {".t.AbCdEf.new", "file:mine"}, {"t.XXXXXX", "file:mine"},   {".u.1.part", "file:mine"},
     };
     for (const auto& [name, what] : users) platform_test::write_file(folder.file(name), "mine");
     // A link named like a leftover, to a file whose inode is the one its name gives.

@@ -50,7 +50,8 @@ OpenStatus open_regular(const char* name, int flags, bool writable, const char* 
         struct stat st;
         if (fstat(fd, &st) != 0 || (st.st_mode & any_write_bit) == 0) status = platform::FileOpen::read_only;
     }
-    if (status == platform::FileOpen::opened && (file = fdopen(fd, mode)) == nullptr) status = platform::FileOpen::other;
+    if (status == platform::FileOpen::opened && (file = fdopen(fd, mode)) == nullptr)
+        status = platform::FileOpen::other;
     if (status != platform::FileOpen::opened && fd >= 0) ::close(fd);
     return from_platform(status);
 }
@@ -78,9 +79,9 @@ OpenStatus begin_replacement(const char* target, Replacement& replacement)
     case platform::TargetStatus::read_only: status = OpenStatus::read_only; break;
     case platform::TargetStatus::not_regular: status = OpenStatus::not_regular; break;
     case platform::TargetStatus::dangling_link: status = OpenStatus::dangling_link; break;
-    case platform::TargetStatus::failed: status = platform::status_from_errno(errno) == platform::FileOpen::not_found
-                                                      ? OpenStatus::not_found
-                                                      : OpenStatus::other;
+    case platform::TargetStatus::failed:
+        status = platform::status_from_errno(errno) == platform::FileOpen::not_found ? OpenStatus::not_found
+                                                                                     : OpenStatus::other;
         break;
     }
     if (status != OpenStatus::opened) {

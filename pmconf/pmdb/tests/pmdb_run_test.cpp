@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "pmdb/tests/pmdb_run.h"
 #include "tests/pmconf_run.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 
@@ -108,6 +113,18 @@ TEST(PmdbMerge, TableOfCopyFiles)
          "pmdb: cannot read missing.DB: No such file or directory\n"
          "pmdb: nothing written\n",
          1},
+        {"an empty comment is dropped where the machine has another; one alone gives an empty comment line",
+         {{"a.DB", record("", at_line) + record("AT", at_line) + record("", vectra_line)}},
+         {"a.DB"},
+         record("", vectra_line) + record("AT", at_line),
+         "pmdb: 2 machines from 3 records\n",
+         0},
+        {"a line longer than a copy file line may hold",
+         {{"a.DB", record("AT", at_line) + "; " + std::string(1100, 'c') + "\r\n" + at_line + "\r\n"}},
+         {"a.DB"},
+         "",
+         "pmdb: a.DB:3: a line longer than 1024 bytes\npmdb: nothing written\n",
+         1},
         {"empty files and a header alone",
          {{"a.DB", ""}, {"b.DB", header}},
          {"a.DB", "b.DB"},
@@ -168,6 +185,165 @@ TEST(PmdbMerge, OutputFileIsReplacedWholeOrLeftAlone)
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 3u);
+}
+
+// Each name in the folder with its kind and, for a regular file, its bytes.
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string what = "other";
+        if (status.type() == fs::file_type::regular) what = "file:" + read_file(entry.path().string());
+        if (status.type() == fs::file_type::symlink) what = "link:" + fs::read_symlink(entry.path()).string();
+        if (status.type() == fs::file_type::fifo) what = "fifo";
+        if (status.type() == fs::file_type::character) what = "device";
+        contents[entry.path().filename().string()] = what;
+    }
+    return contents;
+}
+
+// -o takes what a user's file may be: a regular file with a write bit (also for
+// root), through its links, with its mode kept; "-" is standard output. Anything
+// else is refused before anything waits, and stays as it was.
+TEST(PmdbMerge, OutputPathsFollowTheRulesOfTheFilesAUserOwns)
+{
+    using Contents = std::map<std::string, std::string>;
+    const std::string input = record("AT", at_line);
+    const std::string merged = record("AT", at_line);
+    const std::string refused = "pmdb: nothing written\n";
+    struct Case {
+        const char* name;
+        bool (*make)(const ScratchDir& dir);  // false: cannot be made here (a device without the right)
+        const char* output;
+        std::string out, err;
+        int status;
+        Contents after;  // besides in.DB
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO, which would block",
+         [](const ScratchDir& d) { return mkfifo(d.file("o").c_str(), 0644) == 0; },
+         "o",
+         "",
+         "pmdb: cannot write o: it is a FIFO, not a regular file\n" + refused,
+         1,
+         {{"o", "fifo"}}},
+        {"a device node",
+         [](const ScratchDir& d) { return mknod(d.file("o").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "o",
+         "",
+         "pmdb: cannot write o: it is a character device, not a regular file\n" + refused,
+         1,
+         {{"o", "device"}}},
+        {"a read-only file, also for root",
+         [](const ScratchDir& d) {
+             write_file(d.file("o"), "old");
+             return chmod(d.file("o").c_str(), 0444) == 0;
+         },
+         "o",
+         "",
+         "pmdb: cannot write o: the file is read-only\n" + refused,
+         1,
+         {{"o", "file:old"}}},
+        {"a folder",
+         [](const ScratchDir& d) { return std::filesystem::create_directory(d.file("o")); },
+         "o",
+         "",
+         "pmdb: cannot write o: it is a folder, not a regular file\n" + refused,
+         1,
+         {{"o", "other"}}},
+        {"a link to nothing",
+         [](const ScratchDir& d) { return symlink("gone", d.file("o").c_str()) == 0; },
+         "o",
+         "",
+         "pmdb: cannot write o: it is a symbolic link to nothing\n" + refused,
+         1,
+         {{"o", "link:gone"}}},
+        {"a link: the file it names is replaced",
+         [](const ScratchDir& d) {
+             write_file(d.file("real"), "old");
+             return symlink("real", d.file("o").c_str()) == 0;
+         },
+         "o",
+         "",
+         "pmdb: 1 machine from 1 record\n",
+         0,
+         {{"o", "link:real"}, {"real", "file:" + merged}}},
+        {"- is standard output",
+         [](const ScratchDir&) { return true; },
+         "-",
+         merged,
+         "pmdb: 1 machine from 1 record\n",
+         0,
+         {}},
+        {"a user's files named like an old temporary file stay",
+         [](const ScratchDir& d) {
+             write_file(d.file("o.AbC123"), "mine");
+             write_file(d.file(".o.1.part"), "mine");
+             return true;
+         },
+         "o",
+         "",
+         "pmdb: 1 machine from 1 record\n",
+         0,
+         {{"o", "file:" + merged}, {"o.AbC123", "file:mine"}, {".o.1.part", "file:mine"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (!c.make(dir)) {
+            ASSERT_EQ(errno, EPERM) << "only a device may be refused to its maker";
+            continue;
+        }
+        write_file(dir.file("in.DB"), input);
+        pmdb_test::PmdbResult r = run_pmdb(dir, {"merge", "-o", c.output, "in.DB"});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        Contents after = c.after;
+        after["in.DB"] = "file:" + input;
+        EXPECT_EQ(folder_contents(dir.path()), after);
+    }
+
+    // The mode of the file replaced is kept.
+    ScratchDir dir;
+    write_file(dir.file("in.DB"), input);
+    write_file(dir.file("o"), "old");
+    ASSERT_EQ(chmod(dir.file("o").c_str(), 0600), 0);
+    ASSERT_EQ(run_pmdb(dir, {"merge", "-o", "o", "in.DB"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("o").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The merged file is on the disk before it takes the old one's name, and the
+// name is on the disk after: the system calls of a run, traced.
+TEST(PmdbMerge, OutputIsSyncedBeforeItsRenameAndTheFolderAfter)
+{
+    const char strace[] = "/usr/bin/strace";
+    if (access(strace, X_OK) != 0 || std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace processes here (not installed, or ptrace refused in this sandbox)";
+    ScratchDir dir;
+    write_file(dir.file("in.DB"), record("AT", at_line));
+    write_file(dir.file("out.DB"), "old");
+    const std::string command = "cd '" + dir.path().string() + "' && " + strace +
+                                " -f -qq -o trace -e trace=fsync,fdatasync,rename,renameat,renameat2 '" +
+                                testsupport::program_path("pmdb") + "' merge -o out.DB in.DB >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir.file("out.DB")), record("AT", at_line));
+    std::vector<std::string> calls;  // the call names in order
+    std::istringstream trace(read_file(dir.file("trace")));
+    for (std::string line; std::getline(trace, line);) {
+        const auto open = line.find('(');
+        if (open != std::string::npos) calls.push_back(line.substr(0, open));
+    }
+    const auto rename = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string& c) { return c.find("rename") != std::string::npos; });
+    ASSERT_NE(rename, calls.end()) << read_file(dir.file("trace"));
+    auto is_sync = [](const std::string& c) { return c.find("sync") != std::string::npos; };
+    EXPECT_TRUE(std::any_of(calls.begin(), rename, is_sync)) << "the file synced before the rename";
+    EXPECT_TRUE(std::any_of(rename, calls.end(), is_sync)) << "the folder synced after it";
 }
 
 // A kernel file with a table of the given slots, and its bytes before a run.
@@ -393,14 +569,22 @@ TEST_F(PmdbKernel, ApplyGivesUpOnALockHeldForLong)
     EXPECT_EQ(kernel(), before);
 }
 
+// A slot is free by its first byte (the A20 enable method) alone: one that
+// carries a checksum behind a zero first byte is free, one with a first byte and
+// no checksum is occupied.
 TEST_F(PmdbKernel, ListShowsOccupiedSlotsAndCountsFreeOnes)
 {
-    put_kernel(5, free_slot + at_slot + free_slot + ps2_slot + free_slot);
+    const std::string free_with_checksum = slot_bytes(0, 2, 2, 0x5536306D);
+    const std::string occupied_without_checksum = slot_bytes(2, 2, 2, 0);
+    put_kernel(6, free_slot + at_slot + free_with_checksum + ps2_slot + free_slot + occupied_without_checksum);
+    const std::string listed = "slot 1: " + at_line + "\nslot 3: " + ps2_line +
+                               "\nslot 5: db_entry 002h 002h 002h 00000h 00000h 000000000h 000h 00000h 00000h"
+                               "\n3 of 6 slots free\n";
     pmdb_test::PmdbResult r = run_pmdb(dir, {"list"});
-    EXPECT_EQ(r.out, "slot 1: " + at_line + "\nslot 3: " + ps2_line + "\n3 of 5 slots free\n");
+    EXPECT_EQ(r.out, listed);
     EXPECT_EQ(r.status, 0);
     r = run_pmdb(dir, {"list", "-k", "PMCORE.EXE"});
-    EXPECT_EQ(r.out, "slot 1: " + at_line + "\nslot 3: " + ps2_line + "\n3 of 5 slots free\n");
+    EXPECT_EQ(r.out, listed);
     EXPECT_EQ(kernel(), before);
 }
 
@@ -450,6 +634,10 @@ TEST(PmdbCommandLine, HelpAndRefusals)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: pmdb list [-k KERNEL]\n", 0), 0u);
     EXPECT_EQ(run_pmdb(dir, {"merge", "a.DB", "--help"}).out, help.out);
+    // What merge writes: the line forms, and several comment lines for one machine.
+    for (const char* says : {"; COMMENT\n", "db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh 0XXXXh 0XXXXh\n",
+                             "several where the inputs had several", "default and - : standard output"})
+        EXPECT_NE(help.out.find(says), std::string::npos) << says;
     pmdb_test::PmdbResult bad = run_pmdb(dir, {"merge"});
     EXPECT_EQ(bad.err, "pmdb: merge needs at least one copy file\nTry 'pmdb --help'.\n");
     EXPECT_EQ(bad.status, 1);
