@@ -327,7 +327,8 @@ TEST(PmdbMerge, OutputIsSyncedBeforeItsRenameAndTheFolderAfter)
     ScratchDir dir;
     write_file(dir.file("in.DB"), record("AT", at_line));
     write_file(dir.file("out.DB"), "old");
-    const std::string command = "cd '" + dir.path().string() + "' && " + strace +
+    // The leak check of a sanitized build cannot run under a tracer.
+    const std::string command = "cd '" + dir.path().string() + "' && ASAN_OPTIONS=detect_leaks=0 " + strace +
                                 " -f -qq -o trace -e trace=fsync,fdatasync,rename,renameat,renameat2 '" +
                                 testsupport::program_path("pmdb") + "' merge -o out.DB in.DB >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
