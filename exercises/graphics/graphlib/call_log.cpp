@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
-#include <string.h>
 
 namespace graphics {
 
@@ -34,14 +33,14 @@ void CallLog::write(const char* format, ...)
     errno = 0;
     const bool written = vfprintf(file_, format, args) >= 0 && fputs("\n", file_) >= 0;
     va_end(args);
-    if (!written) report(errno != 0 ? strerror(errno) : "write error");
+    if (!written) report(write_failure_reason());
 }
 
 bool CallLog::flush()
 {
     if (!file_) return !lost_;
     errno = 0;
-    if (fflush(file_) != 0 || ferror(file_)) report(errno != 0 ? strerror(errno) : "write error");
+    if (fflush(file_) != 0 || ferror(file_)) report(write_failure_reason());
     return !lost_;
 }
 

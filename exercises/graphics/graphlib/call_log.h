@@ -37,4 +37,7 @@ private:
 // DOS: call_log_file_dos.cpp.
 FILE* open_log_file(const char* path, const char*& reason);
 
+// Why the last write failed, by errno where the platform names it.
+const char* write_failure_reason();
+
 }  // namespace graphics

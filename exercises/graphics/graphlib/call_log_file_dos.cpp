@@ -13,4 +13,6 @@ FILE* open_log_file(const char* path, const char*& reason)
     return file;
 }
 
+const char* write_failure_reason() { return "the disk is full or the file cannot be written"; }
+
 }  // namespace graphics

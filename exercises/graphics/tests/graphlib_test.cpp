@@ -358,7 +358,6 @@ TEST(PngFile, FailedWriteKeepsTheOldPicture)
     EXPECT_EQ(folder_contents(dir.path()), (std::map<std::string, std::string>{{"s.png", "1:old picture"}}));
 }
 
-
 // What a child process left: its exit status and what it wrote to standard error.
 struct ChildRun {
     int status = -1;
@@ -430,8 +429,8 @@ TEST(CallLogFile, ALogThatCannotBeWrittenWholeIsReported)
             return log.flush() ? 0 : 1;
         });
         EXPECT_EQ(run.status, 1) << c.name << ": the log is not whole";
-        EXPECT_EQ(run.errors, "graphics: cannot write the call log " + path + ": " +
-                                  run.errors.substr(run.errors.rfind(": ") + 2))
+        EXPECT_EQ(run.errors,
+                  "graphics: cannot write the call log " + path + ": " + run.errors.substr(run.errors.rfind(": ") + 2))
             << c.name;
         EXPECT_NE(run.errors.find(c.reason), std::string::npos) << c.name << ": " << run.errors;
         if (c.size_limit == 0) {
