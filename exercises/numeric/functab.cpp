@@ -77,4 +77,5 @@ int main()
     clear_screen();
     if (ask_interval()) print_table();
     wait_key();
+    return 0;
 }

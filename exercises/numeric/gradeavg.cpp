@@ -32,4 +32,5 @@ int main()
     else
         print("\nA jegyek átlaga: %f", static_cast<double>(szum) / n);
     wait_key();
+    return 0;
 }

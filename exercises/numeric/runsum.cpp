@@ -28,4 +28,5 @@ int main()
     }
     print("\nA számok összege: %d", szum);
     wait_key();
+    return 0;
 }

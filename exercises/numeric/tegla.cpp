@@ -47,4 +47,5 @@ int main()
     print("\n%d db kockát találtunk", db);
     print("\nA legnagyobb felszínű téglatest térfogata:%f", double{a[k]} * b[k] * c[k]);
     wait_key();
+    return 0;
 }

@@ -18,3 +18,4 @@ extern int errno;
 #define EACCES 13  // access denied (DOS error 5), also a read-only file
 #define EINVAL 22
 #define EMFILE 24  // no handle left
+#define ERANGE 34  // a number beyond the range of its type

@@ -1,4 +1,5 @@
-// Memory allocation and process end of the DOS runtime.
+// Memory allocation, process end, number reads and the environment of the DOS
+// runtime.
 #pragma once
 
 #include <stddef.h>
@@ -13,6 +14,12 @@ void free(void* block);
 // The value of a name in the program's DOS environment, null when it is not
 // there (or longer than 255 bytes); a later call overwrites the text.
 char* getenv(const char* name);
+
+// Decimal numbers only (no inf, nan or hexadecimal); correctly rounded.
+float strtof(const char* text, char** end);
+// Base 10 or, with base 0, the C prefixes (0x, 0); ERANGE and the limit beyond it.
+long long strtoll(const char* text, char** end, int base);
+int atoi(const char* text);
 
 #ifdef __cplusplus
 }

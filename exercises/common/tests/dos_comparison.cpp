@@ -1,0 +1,95 @@
+// The DOS-against-Linux comparison of the exercises (see dos_comparison.h).
+#include "common/tests/dos_comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/dosbox_session.h"
+#include "tests/support/pty_session.h"
+
+namespace exercisetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string without_carriage_returns_before_line_feeds(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// The bytes of a file; false when it does not exist.
+bool read_if_present(const fs::path& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+// A scratch folder of its own for one Linux run, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        char pattern[] = "/tmp/exercise-linux-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+void expect_dos_equals_linux(const std::string& linux_name, const std::string& dos_name,
+                             const std::vector<DosCase>& cases)
+{
+    dostest::DosboxSession dos;
+    dos.copy_in(dostest::dos_program(dos_name), dos_name);
+    std::vector<size_t> runs;
+    for (const DosCase& c : cases) {
+        dos.add_batch_line("set EXERCISES_SEED=" + c.seed);
+        runs.push_back(dos.add_command(dos_name, c.input));
+    }
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const DosCase& c = cases[i];
+        SCOPED_TRACE(dos_name + ", case " + c.name);
+        ScratchFolder folder;
+        ASSERT_FALSE(folder.path().empty());
+        testsupport::SessionOptions options;
+        options.working_directory = folder.path();
+        if (!c.seed.empty()) options.env.emplace_back("EXERCISES_SEED", c.seed);
+        testsupport::PipeRun linux_run = testsupport::run_with_pipes(testsupport::program_path(linux_name), c.input,
+                                                                     options);
+
+        const dostest::CommandResult& dos_run = dos.result(runs[i]);
+        EXPECT_EQ(without_carriage_returns_before_line_feeds(dos_run.output), linux_run.output);
+        EXPECT_EQ(dos_run.errorlevel, linux_run.exit_status);
+        for (const std::string& name : c.written_files) {
+            std::string on_linux;
+            bool linux_has = read_if_present(fs::path(folder.path()) / name, on_linux);
+            EXPECT_EQ(dos.has_file(name), linux_has) << name;
+            if (linux_has && dos.has_file(name)) {
+                EXPECT_EQ(dos.read_file(name), on_linux) << name;
+            }
+        }
+    }
+}
+
+}  // namespace exercisetest

@@ -1,0 +1,31 @@
+// The exercises' DOS builds against their Linux builds: each case runs in DOSBox
+// (standard input redirected from a file) and on Linux (on a pipe, with
+// EXERCISES_RAW_CP852=1), with the same EXERCISES_SEED, and the output bytes (DOS's
+// CR LF read as LF), the exit status and the files named by the case must be equal.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace exercisetest {
+
+struct DosCase {
+    DosCase(std::string case_name, std::string keys, std::string seed_value = "", std::vector<std::string> files = {})
+        : name(std::move(case_name)), input(std::move(keys)), seed(std::move(seed_value)),
+          written_files(std::move(files))
+    {}
+    std::string name;   // for the failure messages
+    std::string input;  // standard input, byte for byte
+    std::string seed;   // EXERCISES_SEED; empty: not set
+    // Files the program writes (names as both systems spell them: upper case
+    // 8.3); each is compared byte for byte, and must exist on both or neither.
+    std::vector<std::string> written_files;
+};
+
+// Runs every case of one program in one DOSBox start and on Linux, and expects
+// them equal. linux_name is the program in bin/, dos_name the one in bin/dos/.
+void expect_dos_equals_linux(const std::string& linux_name, const std::string& dos_name,
+                             const std::vector<DosCase>& cases);
+
+}  // namespace exercisetest

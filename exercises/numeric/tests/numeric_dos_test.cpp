@@ -1,0 +1,83 @@
+// The numeric exercises built for DOS, run in DOSBox against their Linux builds
+// on the same input: the main road, edge cases, answers that are no number, and
+// input that runs out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/tests/dos_comparison.h"
+#include "tests/support/dosbox_session.h"
+
+namespace {
+
+using exercisetest::DosCase;
+using exercisetest::expect_dos_equals_linux;
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+TEST(NumericDos, FunctabPrintsTheSameTable)
+{
+    REQUIRE_DOSBOX();
+    expect_dos_equals_linux("functab", "FUNCTAB.EXE",
+                            {
+                                {"interval in ten steps", "-1\n1\n10\nk", ""},
+                                {"fractional step count", "0.1\n2.5\n3.7\nk", ""},
+                                {"points without a value", "-0.5\n0.5\n7\nk", ""},
+                                {"upper bound asked again", "3\n1\n2\n4\n2\nk", ""},
+                                {"step count asked again", "0\n1\n0\n-2\nx\n4\nk", ""},
+                                {"no number, then numbers", "abc\n-2\n2\n5\nk", ""},
+                                {"huge and tiny values", "1e30\n1e31\n3\nk", ""},
+                                {"steps too small to move", "1\n1.0000001\n1e9\nk", ""},
+                                {"input ends at the bound", "1\n", ""},
+                                {"empty input", "", ""},
+                            });
+}
+
+TEST(NumericDos, TeglaCountsAndMeasuresTheSame)
+{
+    REQUIRE_DOSBOX();
+    expect_dos_equals_linux("tégla", "TEGLA.EXE",
+                            {
+                                {"three cuboids, one cube", "3\n1 2 3\n2 2 2\n1.5 0.25 7\nk", ""},
+                                {"no cuboid", "0\nk", ""},
+                                {"negative count", "-4\nk", ""},
+                                {"sides that are no number", "2\n1 x 3\n4 5 6\nk", ""},
+                                {"large sides", "1\n1e20 3e19 7.7e18\nk", ""},
+                                {"input ends inside a cuboid", "2\n1 2 3\n4", ""},
+                                {"count beyond the arrays", "101\n" + repeated("1 2 1\n", 101) + "k", ""},
+                            });
+}
+
+TEST(NumericDos, GradeavgAveragesTheSame)
+{
+    REQUIRE_DOSBOX();
+    expect_dos_equals_linux("gradeavg", "GRADEAVG.EXE",
+                            {
+                                {"five grades", "5\n5\n4\n3\n2\n4\nk", ""},
+                                {"headcount 0", "0\nk", ""},
+                                {"thirds", "3\n1\n1\n2\nk", ""},
+                                {"sum wraps at 16 bits", "2\n32767\n1\nk", ""},
+                                {"grade that is no number", "2\nx\n3\nk", ""},
+                                {"input runs out", "4\n5\n", ""},
+                            });
+}
+
+TEST(NumericDos, RunsumAddsTheSame)
+{
+    REQUIRE_DOSBOX();
+    expect_dos_equals_linux("runsum", "RUNSUM.EXE",
+                            {
+                                {"three numbers", "5\ni12\ni-3\nnk", ""},
+                                {"wraps at 16 bits", "32767\ni1\nnk", ""},
+                                {"no number adds the last one again", "4\nix\nnk", ""},
+                                {"input ends at a number", "7\ni", ""},
+                                {"empty input", "", ""},
+                            });
+}
+
+}  // namespace
