@@ -1,6 +1,6 @@
 // <math.h> on the x87 coprocessor. The start-up sets the coprocessor to round
 // every result to double (as a Linux program's SSE arithmetic does); sin, cos,
-// tan and pow switch to its 64-bit precision for their own steps and round once
+// tan, atan2 and pow switch to its 64-bit precision for their own steps and round once
 // to double at the end.
 #include <math.h>
 #include <stdint.h>
@@ -112,6 +112,15 @@ double tan(double x)
     ExtendedPrecision extended;
     long double r;
     asm("fptan\n\tfstp %%st(0)" : "=t"(r) : "0"(reduced(x)));
+    return to_double(r);
+}
+
+double atan2(double y, double x)
+{
+    if (__builtin_isnan(x) || __builtin_isnan(y)) return x + y;
+    ExtendedPrecision extended;
+    long double r;
+    asm("fpatan" : "=t"(r) : "0"(static_cast<long double>(x)), "u"(static_cast<long double>(y)) : "st(1)");
     return to_double(r);
 }
 

@@ -1,5 +1,5 @@
 // Floating-point functions of the DOS runtime, on the x87 coprocessor (which the
-// programs that use them need). sqrt is correctly rounded; sin, cos, tan and pow
+// programs that use them need). sqrt is correctly rounded; sin, cos, tan, atan2 and pow
 // are computed in the coprocessor's 64-bit precision and rounded once to double.
 #pragma once
 
@@ -11,6 +11,7 @@ double sqrt(double x);
 double sin(double x);
 double cos(double x);
 double tan(double x);
+double atan2(double y, double x);
 double pow(double x, double y);
 double fabs(double x);
 
