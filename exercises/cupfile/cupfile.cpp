@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "cupfile/record_file.h"
 
 using exercises::print;
 
@@ -77,7 +78,7 @@ int main()
     print("Focivilágbajnokságok adattára\n");
     print("Mi lesz a nyilvántartó file vene?");
     exercises::read_line(typed, sizeof typed);
-    if (file_name(typed, fiznev, path)) f = std::fopen(path.c_str(), "wb");
+    if (file_name(typed, fiznev, path)) f = open_record_file(path.c_str());
     if (f == nullptr) {
         print(" Hibás fáljmegadás");
         exercises::wait_key();

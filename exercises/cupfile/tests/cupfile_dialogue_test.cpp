@@ -2,10 +2,17 @@
 // and the file it leaves, byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,26 +165,60 @@ TEST(CupfileDialogue, CountsOnlyTheExactClubName)
     }
 }
 
+// What the folder holds: each name with its kind, and a regular file's bytes.
+std::map<std::string, std::string> contents(const Scratch& scratch)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        const std::string name = entry.path().filename().string();
+        const fs::file_type type = entry.symlink_status().type();
+        all[name] = type == fs::file_type::regular ? "file:" + scratch.read(name)
+                                                   : "kind " + std::to_string(static_cast<int>(type));
+    }
+    return all;
+}
+
+// A file that cannot be opened is refused before any question, and whatever
+// stood at its name is left as it was: nothing waits on a FIFO, and a file
+// without a write permission bit is kept, also from root.
 TEST(CupfileDialogue, RefusesAFileItCannotOpenAndAsksNothingElse)
 {
     struct Case {
         const char* name;
         std::string file_name;
+        bool (*make)(const Scratch& scratch);  // false: cannot be made here (a device without the right)
     };
+    const auto nothing = [](const Scratch&) { return true; };
     const Case cases[] = {
-        {"empty name", ""},
-        {"missing folder", "nincs/bajnok.dat"},
-        {"a folder", "."},
-        {"longer than the 79 characters of the name", std::string(80, 'n')},
-        {"a wildcard", "bajnok?.dat"},
+        {"empty name", "", nothing},
+        {"missing folder", "nincs/bajnok.dat", nothing},
+        {"a folder", ".", nothing},
+        {"longer than the 79 characters of the name", std::string(80, 'n'), nothing},
+        {"a wildcard", "bajnok?.dat", nothing},
+        {"a FIFO, which would block", "fifo",
+         [](const Scratch& s) { return mkfifo((s.path() / "fifo").c_str(), 0644) == 0; }},
+        {"a device", "null",
+         [](const Scratch& s) { return mknod((s.path() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+        {"a read-only file, also for root", "regi.dat",
+         [](const Scratch& s) {
+             std::ofstream(s.path() / "regi.dat") << "old records";
+             return chmod((s.path() / "regi.dat").c_str(), 0444) == 0;
+         }},
+        {"a link to nothing", "link.dat",
+         [](const Scratch& s) { return symlink("none", (s.path() / "link.dat").c_str()) == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch scratch;
+        if (!c.make(scratch)) {
+            ASSERT_EQ(errno, EPERM) << "only a device may be refused to its maker";
+            continue;
+        }
+        const auto before = contents(scratch);
         PtySession session = start(scratch);
         std::string screen = exercisetests::play(session, {{opening, c.file_name + "\r"}, {file_error, ""}});
         EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 6);
-        EXPECT_TRUE(scratch.names().empty()) << "a file was made: " << scratch.names().front();
+        EXPECT_EQ(contents(scratch), before);
     }
 }
 
@@ -198,14 +239,24 @@ TEST(CupfileDialogue, EndOfInputKeepsTheYearsAnsweredInFull)
     EXPECT_EQ(file.substr(record_size), record("Ajax\0rcelona"s, "Amsterdam", "Van Gaal", "\xCB\x07"));
 }
 
+// A full disk, as a file size limit that the program inherits (with the signal
+// of a file grown too large ignored, as it is then).
 TEST(CupfileDialogue, AFullDiskKeepsTheCountButFailsTheRun)
 {
     Scratch scratch;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit small{10 * record_size, saved.rlim_max};
+    auto* const signal_before = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     PtySession session = start(scratch);
-    std::vector<Step> steps = run_steps("/dev/full", std::vector<Year>(18, {"FC Barcelona", "1992", "B", "C"}));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, signal_before);
+    std::vector<Step> steps = run_steps("tele.dat", std::vector<Year>(18, {"FC Barcelona", "1992", "B", "C"}));
     steps.push_back({closing(18), ""});
     std::string screen = exercisetests::play(session, steps);
     EXPECT_EQ(exercisetests::press_keys(session, screen, "k"), 1);
+    EXPECT_LE(scratch.read("tele.dat").size(), 10 * record_size);
 }
 
 TEST(CupfileDialogue, NamesTheFileInTheTerminalsSetAndStoresCodePage852)
