@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   libsdl2-dev libpng-dev libtomlplusplus-dev
-  xvfb xauth libxtst-dev
+  xvfb xauth libxtst-dev xdotool
   nasm dosbox seabios
   bochs bochs-term bochsbios vgabios
   linux-perf valgrind time

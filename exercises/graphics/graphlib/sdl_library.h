@@ -11,7 +11,7 @@ namespace graphics {
 #define GRAPHICS_SDL_FUNCTIONS(F)                                                                              \
     F(SDL_SetHint) F(SDL_Init) F(SDL_Quit) F(SDL_GetDesktopDisplayMode) F(SDL_CreateWindow) F(SDL_DestroyWindow) \
     F(SDL_GetWindowSurface) F(SDL_MapRGB) F(SDL_LockSurface) F(SDL_UnlockSurface) F(SDL_UpdateWindowSurface)      \
-    F(SDL_WaitEventTimeout) F(SDL_PollEvent) F(SDL_EventState)
+    F(SDL_PollEvent) F(SDL_EventState)
 // clang-format on
 
 // Each member is the SDL function of the same name.

@@ -2,8 +2,10 @@
 #include "graphics/graphlib/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "graphics/graphlib/palette.h"
 #include "graphics/graphlib/sdl_library.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr int max_scale = 3;
 // Room left on the desktop for its panels and the window's title bar.
 constexpr int desktop_margin = 64;
+// How often a key wait looks at the window's events.
+constexpr auto event_poll_step = std::chrono::milliseconds(5);
 
 bool setting_on(const char* name)
 {
@@ -121,10 +125,26 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
 {
     // A window destroyed from outside is closed as far as the user can tell.
     if (sdl_->gone()) return 0;
+    // The wait polls instead of using SDL's timed wait: that one wakes itself by
+    // sending a message to the window over a second connection to the X server.
+    // Once the window is destroyed from outside, that message fails, and the X
+    // error arrives only when SDL_Quit closes that connection, after SDL has put
+    // back Xlib's default handler, which prints it and ends the program with status 1.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (true) {
+        if (auto key = take_events(screen, background)) return key;
+        if (sdl_->gone()) return 0;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, event_poll_step));
+    }
+}
+
+std::optional<int> Window::take_events(const FrameBuffer& screen, int background)
+{
     const SdlLibrary& s = sdl_->sdl;
     SDL_Event event;
-    if (!s.SDL_WaitEventTimeout(&event, timeout_ms)) return sdl_->gone() ? std::optional<int>(0) : std::nullopt;
-    do {
+    while (s.SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYDOWN:
             if (!is_modifier(event.key.keysym.scancode)) {
@@ -143,8 +163,8 @@ std::optional<int> Window::wait_for_key(int timeout_ms, const FrameBuffer& scree
             break;
         default: break;
         }
-    } while (s.SDL_PollEvent(&event));
-    return sdl_->gone() ? std::optional<int>(0) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace graphics

@@ -30,6 +30,8 @@ public:
 private:
     struct Sdl;
     explicit Window(std::unique_ptr<Sdl> sdl);
+    // Handles the events waiting now; the key they hold, as wait_for_key returns it.
+    std::optional<int> take_events(const FrameBuffer& screen, int background);
     std::unique_ptr<Sdl> sdl_;
 };
 

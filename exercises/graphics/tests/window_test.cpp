@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -168,7 +169,7 @@ public:
         XSync(display_, False);
     }
 
-    // What `xdotool windowclose` does: the window is destroyed, not asked to close.
+    // The window is destroyed, not asked to close, as `xdotool windowclose` does.
     void destroy(Window w)
     {
         XDestroyWindow(display_, w);
@@ -272,23 +273,69 @@ TEST_F(GraphicsWindow, ClosingTheWindowCountsAsAKey)
     EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
 }
 
+// How a window is destroyed from outside.
+enum class Destroyer {
+    // A client that stays connected destroys it the moment its picture is
+    // complete: the program may still be drawing, so its own requests on the
+    // window meet the error.
+    while_drawing,
+    // `xdotool windowclose`, as a user runs it, once the program has settled into
+    // its key wait: the wait's own requests meet it.
+    xdotool_in_key_wait,
+};
+
+// Destroys the window `w` on `display` with `xdotool windowclose`; its status.
+int xdotool_windowclose(const std::string& display, Window w)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        std::string id = std::to_string(w);
+        execlp("xdotool", "xdotool", "windowclose", id.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A window destroyed from outside ends the key wait as closing it does: status 0,
-// no X error printed, and closegraph still saves the picture.
+// no X error printed, and closegraph still saves the picture. The key wait takes
+// turns between the window and the terminal, so the xdotool road is taken at
+// several moments of the wait, each in a run of its own.
 TEST_F(GraphicsWindow, DestroyingTheWindowCountsAsAKey)
 {
-    for (const char* program : {"piechart", "throwplot"}) {
-        std::filesystem::remove(dir_.file("screen.png"));
-        auto window = start(program, std::string(program) == "piechart" ? "2\n1\n1\n" : "10\n45\n");
-        ASSERT_TRUE(window) << program << ": no window appeared; program output: " << session_->output();
-        EXPECT_TRUE(desktop_->wait_for_picture(
-            *window, {{5, 5, std::string(program) == "piechart" ? graphics_test::rgb_black : graphics_test::kRgbYellow,
-                       "the background"}}))
-            << program;
-        desktop_->destroy(*window);
-        EXPECT_EQ(session_->wait_exit(), 0) << program << ": " << session_->output();
-        EXPECT_EQ(session_->output().find("X Error"), std::string::npos) << program << ": " << session_->output();
-        graphics_test::Picture picture;
-        EXPECT_TRUE(graphics_test::read_png(dir_.file("screen.png"), picture)) << program;
+    struct Case {
+        const char* program;
+        const char* answers;
+        std::uint32_t background;
+        Destroyer destroyer;
+    };
+    const Case cases[] = {
+        {"piechart", "2\n1\n1\n", graphics_test::rgb_black, Destroyer::while_drawing},
+        {"throwplot", "10\n45\n", graphics_test::kRgbYellow, Destroyer::while_drawing},
+        {"piechart", "2\n1\n1\n", graphics_test::rgb_black, Destroyer::xdotool_in_key_wait},
+        {"throwplot", "10\n45\n", graphics_test::kRgbYellow, Destroyer::xdotool_in_key_wait},
+    };
+    for (const Case& c : cases) {
+        const bool by_xdotool = c.destroyer == Destroyer::xdotool_in_key_wait;
+        for (int round = 0; round < (by_xdotool ? 6 : 1); ++round) {
+            SCOPED_TRACE(std::string(c.program) + (by_xdotool ? ", xdotool, round " + std::to_string(round) : ""));
+            std::filesystem::remove(dir_.file("screen.png"));
+            auto window = start(c.program, c.answers);
+            ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
+            EXPECT_TRUE(desktop_->wait_for_picture(*window, {{5, 5, c.background, "the background"}}));
+            if (by_xdotool) {
+                std::this_thread::sleep_for(250ms + round * 7ms);  // well inside the key wait by then
+                ASSERT_EQ(xdotool_windowclose(server_.name(), *window), 0) << "xdotool did not run";
+            } else {
+                desktop_->destroy(*window);
+            }
+            EXPECT_EQ(session_->wait_exit(), 0) << session_->output();
+            EXPECT_EQ(session_->output().find("X Error"), std::string::npos) << session_->output();
+            graphics_test::Picture picture;
+            EXPECT_TRUE(graphics_test::read_png(dir_.file("screen.png"), picture));
+        }
     }
 }
 
