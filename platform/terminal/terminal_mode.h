@@ -1,5 +1,6 @@
 // A terminal mode for key reads, with the terminal's settings put back on every
-// way out: when the mode ends, and when a signal ends the program first.
+// way out: when the mode ends, when a signal ends the program first, and while
+// the program is stopped.
 #pragma once
 
 #include <termios.h>
@@ -16,7 +17,8 @@ void key_by_key(termios& settings);
 // While it lives, the terminal on `fd` has the settings that `change` makes of
 // the ones found. They come back when it ends, and also when SIGINT, SIGQUIT,
 // SIGTERM or SIGHUP ends the program first (the signal then still ends it, as it
-// would have). One may live inside another on the same terminal (a key wait
+// would have), and while SIGTSTP keeps the program stopped (entered again when
+// it continues). One may live inside another on the same terminal (a key wait
 // during a watch for keys): each puts back the settings it found, and a signal
 // the ones found by the outermost.
 class TerminalMode {

@@ -43,10 +43,15 @@ int decode_status(int status)
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
 
     std::vector<char*> argv;
+    static const char shell[] = "/bin/bash";
+    static const char job_script[] = "set -m; \"$@\"; echo '[stopped]'; read -r _; fg; echo \"[ended $?]\"";
+    if (options.as_shell_job) {
+        for (const char* word : {shell, "-c", job_script, "job"}) argv.push_back(const_cast<char*>(word));
+    }
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
 }
 
@@ -133,12 +138,29 @@ void PtySession::send_signal(int signal_number)
     if (!exited_ && pid_ > 0) kill(pid_, signal_number);
 }
 
+void PtySession::signal_front_group(int signal_number)
+{
+    const pid_t group = tcgetpgrp(master_fd_);  // the controller side reports its terminal's
+    if (!exited_ && group > 0) kill(-group, signal_number);
+}
+
 // The controller side of a pseudo-terminal reports the settings of its terminal side.
 unsigned long PtySession::local_modes() const
 {
     termios t{};
     if (tcgetattr(master_fd_, &t) != 0) return 0;
     return t.c_lflag;
+}
+
+bool PtySession::modes_become(unsigned long modes, unsigned long mask)
+{
+    const auto deadline = Clock::now() + timeout_;
+    while ((local_modes() & mask) != modes) {
+        take_pending_output();
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // Moves what the program wrote into output_; false once the terminal is closed

@@ -19,6 +19,12 @@ struct SessionOptions {
     std::string working_directory;                         // empty: the test's own
     bool raw_cp852 = true;                                 // sets EXERCISES_RAW_CP852=1
     std::chrono::milliseconds timeout{10000};              // for every wait below
+    // Starts the program as a job of a shell with job control (bash, `set -m`), as
+    // a user at a shell does: the job has the terminal in front and can be
+    // stopped. When it stops the shell prints "[stopped]" and reads a line; that
+    // line brings it to the front again (`fg`), and at its end the shell prints
+    // "[ended <status>]".
+    bool as_shell_job = false;
 };
 
 class PtySession {
@@ -42,9 +48,16 @@ public:
 
     // Sends a signal to the program (nothing once it has been reaped).
     void send_signal(int signal_number);
+    // Sends a signal to the process group in front on the terminal, as the
+    // terminal does for the interrupt and stop keys.
+    void signal_front_group(int signal_number);
     // The local modes (termios c_lflag: ICANON, ECHO, ISIG, ...) of the program's
     // terminal as they stand, also after the program ended.
     unsigned long local_modes() const;
+
+    // Waits until the terminal's local modes, masked by `mask`, are `modes` (a
+    // program changes them when it continues, say); false on timeout.
+    bool modes_become(unsigned long modes, unsigned long mask);
 
     // Reads the screen output until it contains text (counted from the start of
     // the session); false on timeout or when the program ended first.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <termios.h>
 
 #include "common/tests/screen_text.h"
 #include "common/tests/typed_dialogue.h"
@@ -144,6 +145,30 @@ TEST(WordDialogue, WorksOnPipes)
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.output, cp852(std::string(c.program.prompt) + c.program.label + c.shown));
     }
+}
+
+// The stop key (Ctrl-Z) at the key wait, as a user at a shell presses it: while
+// the program is stopped the shell has its terminal as it was (line editing and
+// echo on), and brought back with fg the program takes its key without echo again.
+TEST(WordDialogue, StoppedAtTheKeyWaitItLeavesTheShellItsTerminal)
+{
+    constexpr unsigned long line_modes = ICANON | ECHO | ISIG;
+    testsupport::SessionOptions options;
+    options.as_shell_job = true;
+    testsupport::PtySession session(revword.name, options);
+    ASSERT_TRUE(session.answer(cp852(revword.prompt), "alma\r"));
+    ASSERT_TRUE(session.wait_for("amla")) << session.output();
+    ASSERT_TRUE(session.wait_until_reading());
+    ASSERT_EQ(session.local_modes() & line_modes, ISIG) << "the key wait's mode";
+
+    session.type("\x1A");  // Ctrl-Z
+    ASSERT_TRUE(session.wait_for("[stopped]")) << session.output();
+    EXPECT_EQ(session.local_modes() & line_modes, line_modes) << "the shell's modes while the program is stopped";
+
+    session.type("\n");  // fg
+    EXPECT_TRUE(session.modes_become(ISIG, line_modes)) << "the key wait's mode again once continued";
+    session.type("k");
+    EXPECT_TRUE(session.wait_for("[ended 0]")) << session.output();
 }
 
 }  // namespace
