@@ -53,6 +53,7 @@ TEST(Options, TableOfCommandLines)
         {"-d quote never closed", {"-d\"unterminated"}, ParseOutcome::run, {.db = "UNTERMIN"}},
         {"-d directory part cut", {"-dc:\\dir\\name"}, ParseOutcome::run, {.db = "C:\\DIR\\N"}},
         {"-d with digits and signs kept", {"-da1-b_2"}, ParseOutcome::run, {.db = "A1-B_2"}},
+        {"-d both ends of a-z upper-cased, their neighbours kept", {"-d`azAZ{"}, ParseOutcome::run, {.db = "`AZAZ{"}},
         {"-h", {"-h"}, ParseOutcome::show_help, {}},
         {"-?", {"-?"}, ParseOutcome::show_help, {}},
         {"capital -K", {"-K"}, ParseOutcome::show_help, {}},

@@ -15,7 +15,8 @@ using pmconf_test::SimRun;
 
 TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
 {
-    // Which enable and disable methods (1 to 4) switch A20 on each machine.
+    // Which enable and disable methods (1 to 4) switch A20 on each machine; each
+    // switch leaves the interrupt flag as it found it.
     const struct {
         const char* machine;
         const char* enables;
@@ -35,11 +36,13 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 SimRun run(simpc::resolve_profile(c.machine));
                 run.prepare_analysis();
                 run.state().enable_method = m;
+                run.pc().processor().enable_interrupts();
                 bool on = false;
                 ASSERT_EQ(run.ends_with([&] { on = pmconf::a20_enable(run.analysis()); }), -1);
                 EXPECT_EQ(on, c.enables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), on);
                 EXPECT_EQ(pmconf::a20_is_on(run.pc().processor()), on);
+                EXPECT_TRUE(run.pc().processor().interrupts_enabled()) << "interrupts on again after the switch";
             }
             {
                 SimRun run(simpc::resolve_profile(c.machine));
@@ -50,6 +53,7 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                 if (enable == std::string::npos) continue;
                 run.state().enable_method = static_cast<uint8_t>(enable + 1);
                 run.state().disable_method = m;
+                run.pc().processor().disable_interrupts();
                 bool off = false;
                 ASSERT_EQ(run.ends_with([&] {
                     ASSERT_TRUE(pmconf::a20_enable(run.analysis()));
@@ -58,6 +62,7 @@ TEST(A20Methods, EachMethodWorksExactlyWhereTheHardwareAllowsIt)
                           -1);
                 EXPECT_EQ(off, c.disables[m - 1] == 'Y');
                 EXPECT_EQ(run.pc().a20_enabled(), !off);
+                EXPECT_FALSE(run.pc().processor().interrupts_enabled()) << "interrupts that were off stay off";
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "analysis/safety.h"
 #include "analysis/state.h"
 #include "analysis/tests/analysis_run.h"
+#include "analysis/trials.h"
 #include "simpc/catalogue.h"
 
 namespace {
@@ -474,6 +475,32 @@ TEST(EndOfInput, AtAKeyWaitOrTheCommentEndsLikeCtrlCAndKeepsTheCheckpoint)
     }
 }
 
+// The code A trial: one switch confirmed by a key, then a series of 16,384
+// switches while the user holds the space bar down, so that the keyboard's
+// repeat runs across the switches; interrupts as they were before.
+TEST(ReturnMethodTrials, CodeATrialSwitchesOnceThen16384TimesWithTheKeyHeld)
+{
+    SimRun run(pmconf_test::at286(), std::string(8, ' '));
+    run.prepare_analysis();
+    pmconf::AnalysisState& s = run.state();
+    s.entry.a20_enable_method = s.enable_method = 2;
+    s.entry.a20_disable_method = s.disable_method = 2;
+    s.enable_trials[1] = s.disable_trials[1] = pmconf::worked;  // method 2 is searched first
+    s.resume_point = pmconf::phase_trials;
+    s.touchdown_possible = 0;
+    s.trial_code9 = pmconf::worked;  // as code 9's trial leaves them: code A is next
+    s.trial_code9P = pmconf::unconfirmed;
+    bool tried = false;
+    ASSERT_EQ(run.ends_with([&] { tried = pmconf::try_return_methods(run.analysis()); }), -1) << run.pc().hang_reason();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(run.pc().counters().resets, 1u + 16384u);
+    EXPECT_EQ(s.trial_codeA, pmconf::worked);
+    EXPECT_TRUE(contains(run.console(),
+                         "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
+                         "You may release space bar\r\n"))
+        << run.console();
+}
+
 TEST(SafetyChecks, DisableCheckWaits2048MoreSwitchesBeforeAnsweringNo)
 {
     const struct {
@@ -518,10 +545,14 @@ TEST(SafetyChecks, SaveCheckFindsAnyMaskTheRestartChanges)
         const char* name;
         std::optional<uint8_t> master, slave;
         uint8_t answer;
+        std::optional<uint16_t> found;  // the masks at the start (master, slave), if set
     } cases[] = {
-        {"masks kept", {}, {}, 0},
-        {"slave changed, master kept", {}, 0x12, 1},
-        {"master changed", 0x00, {}, 1},
+        {"masks kept", {}, {}, 0, {}},
+        {"slave changed, master kept", {}, 0x12, 1, {}},
+        {"master changed", 0x00, {}, 1, {}},
+        // Found all unmasked, and the restart unmasks the master: only the
+        // pattern with every line masked shows the change.
+        {"all unmasked found, master unmasked by the restart", 0x00, {}, 1, 0x0000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,6 +565,10 @@ TEST(SafetyChecks, SaveCheckFindsAnyMaskTheRestartChanges)
         s.entry.a20_enable_method = s.enable_method = 2;
         s.entry.a20_disable_method = s.disable_method = 2;
         s.switch_method = 1;
+        if (c.found) {
+            run.pc().port_out(0x21, static_cast<uint8_t>(*c.found >> 8));
+            run.pc().port_out(0xA1, static_cast<uint8_t>(*c.found & 0xFF));
+        }
         uint8_t master = run.pc().port_in(0x21), slave = run.pc().port_in(0xA1);
         uint8_t answer = 0xEE;
         ASSERT_EQ(run.ends_with([&] { answer = pmconf::check_save_8259(run.analysis()); }), -1);
