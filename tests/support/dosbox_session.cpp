@@ -72,6 +72,9 @@ constexpr long wall_clock_factor = 4;
 
 // The batch file's last line under DOSBox-X, which ends the runner.
 constexpr char dosbox_x_end_line[] = "RUN.BAT has ended";
+// How often a session starts DOSBox-X again after it failed inside itself
+// (tests/dosbox_x/run.mjs).
+constexpr int dosbox_x_restarts = 2;
 // Fast enough for the tests, and the same pace on any host.
 constexpr char dosbox_x_cycles[] = "fixed 30000";
 
@@ -202,6 +205,10 @@ bool DosboxSession::run(std::chrono::seconds limit)
                           std::to_string(wall_seconds) + " " + emulator + " >>dosbox.log 2>&1";
     spill(fs::path(folder_) / "dosbox.log", "");
     int status = std::system(command.c_str());
+    // DOSBox-X that failed inside itself left the drive as it was: it starts
+    // again, with the log of the failed start kept in front.
+    for (int again = 0; x && again < dosbox_x_restarts && WIFEXITED(status) && WEXITSTATUS(status) == 3; ++again)
+        status = std::system(command.c_str());
     log_ = slurp(fs::path(folder_) / "dosbox.log");
 
     for (size_t i = 0; i < results_.size(); ++i) {

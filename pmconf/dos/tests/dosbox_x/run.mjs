@@ -9,7 +9,10 @@
 // file): the drive's files then replace those of <folder>/c, so that what the
 // DOS programs wrote, renamed or deleted is seen on the host. The console goes
 // to <folder>/dosbox.log. The exit status is 0 when the end line came, 2 when
-// the emulator could not start; a hung guest is ended from outside.
+// the emulator could not start, 3 when it failed inside (its WebAssembly stopped
+// with an error of its own, about one start in fifteen of a session of many
+// short programs on the 80286: the drive is left as it was, and the caller may
+// start it again); a hung guest is ended from outside.
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
@@ -57,6 +60,13 @@ async function copyBack(ci, node, prefix) {
             await copyBack(ci, child, name + "/");
         }
     }
+}
+
+for (const event of ["uncaughtException", "unhandledRejection"]) {
+    process.on(event, (error) => {
+        log(`\nDOSBox-X failed: ${error?.stack ?? error}\n`);
+        process.exit(3);
+    });
 }
 
 const conf = fs.readFileSync(path.join(folder, "dosbox.conf"));
