@@ -4,6 +4,7 @@
 
 #include "analysis/checkpoint_file.h"
 #include "analysis/hw_8042.h"
+#include "analysis/hw_port92.h"
 #include "analysis/prompts.h"
 #include "analysis/run_context.h"
 
@@ -11,12 +12,8 @@ namespace pmconf {
 
 namespace {
 
-// The A20 gates besides the 8042.
-enum : uint16_t {
-    system_control_a = 0x92,
-    port_f2 = 0xF2,
-};
-constexpr uint8_t system_control_a20 = 0x02;  // port 92h bit 1
+// The A20 gate besides the 8042 and port 92h.
+enum : uint16_t { port_f2 = 0xF2 };
 
 void set_port92(PortServices& ports, bool on)
 {

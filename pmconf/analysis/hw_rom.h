@@ -10,6 +10,7 @@ namespace pmconf {
 
 constexpr uint16_t bios_rom_segment = 0xF000;
 constexpr uint16_t reset_jump_offset = 0xFFF1;  // F000:FFF0h holds the far jump of the reset
+constexpr uint16_t bios_date_offset = 0xFFF5;   // the BIOS date, "MM/DD/YY"
 
 // The Touchdown ROM: reading these words in this order switches it, so that a
 // word near the reset (touchdown_probe_offset) changes and the reset lands in

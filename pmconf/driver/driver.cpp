@@ -17,6 +17,7 @@
 #include "driver/kernel_db.h"
 #include "driver/kernel_db_report.h"
 #include "driver/kernel_write_back.h"
+#include "driver/machine_rom.h"
 #include "driver/options.h"
 #include "driver/platform/user_files.h"
 
@@ -32,15 +33,6 @@ const char default_kernel[] = "PMCORE.EXE";
 // pmconf's own checkpoint files: the record and the second file a write fills.
 constexpr const char* checkpoint_names[] = {checkpoint_file_name, checkpoint_new_file_name};
 const char default_db_name[] = "PMCONF";
-
-// The BIOS ROM as the machine shows it at segment F000h.
-class MachineRom final : public RomBytes {
-public:
-    void read(uint16_t offset, uint8_t* out, uint16_t count) override
-    {
-        machine().memory->read_bytes(FarPointer{offset, bios_rom_segment}, out, count);
-    }
-};
 
 void print_banner()
 {
@@ -171,7 +163,7 @@ void print_copy_file_note(const char* name)
 bool write_configured_copy(const char* name, const MachineEntry& entry)
 {
     char bios_id[bios_id_max + 1];
-    MachineRom rom;
+    MachineRom rom(*machine().memory);
     find_bios_id(rom, bios_id);
     return write_db_copy(name, bios_id, entry, true);
 }

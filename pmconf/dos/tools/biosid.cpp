@@ -5,24 +5,13 @@
 
 #include "analysis/machine_services.h"
 #include "driver/bios_id.h"
-
-namespace {
-
-class MachineRom final : public pmconf::RomBytes {
-public:
-    void read(uint16_t offset, uint8_t* out, uint16_t count) override
-    {
-        pmconf::machine().memory->read_bytes(pmconf::FarPointer{offset, 0xF000}, out, count);
-    }
-};
-
-}  // namespace
+#include "driver/machine_rom.h"
 
 int main(int argc, char** argv)
 {
     int repeat = 0;
     for (const char* d = argc > 1 ? argv[1] : "1"; *d >= '0' && *d <= '9'; ++d) repeat = repeat * 10 + (*d - '0');
-    MachineRom rom;
+    pmconf::MachineRom rom(*pmconf::machine().memory);
     char text[pmconf::bios_id_max + 1] = "";
     for (int i = 0; i < repeat; ++i) pmconf::find_bios_id(rom, text);
     printf("%d searches: [%s]\n", repeat, text);

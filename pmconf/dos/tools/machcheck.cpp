@@ -9,6 +9,8 @@
 
 #include "analysis/a20.h"
 #include "analysis/hw_8259.h"
+#include "analysis/hw_port92.h"
+#include "analysis/hw_rom.h"
 #include "analysis/machine_services.h"
 #include "analysis/run_context.h"
 #include "analysis/state.h"
@@ -76,15 +78,16 @@ int main()
     report("data area holds the analysis data", m.memory->data_area_size() >= analysis_data_size);
     char date[9] = {};
     for (uint16_t i = 0; i < 8; ++i)
-        date[i] = static_cast<char>(m.memory->read_byte(FarPointer{static_cast<uint16_t>(0xFFF5 + i), 0xF000}));
+        date[i] = static_cast<char>(
+            m.memory->read_byte(FarPointer{static_cast<uint16_t>(bios_date_offset + i), bios_rom_segment}));
     report("BIOS date at F000:FFF5", date[2] == '/' && date[5] == '/');
 
-    uint8_t port_a = m.ports->port_in(0x92);
-    m.ports->port_out(0x92, port_a | 0x02);
+    uint8_t port_a = m.ports->port_in(system_control_a);
+    m.ports->port_out(system_control_a, port_a | system_control_a20);
     bool on = a20_is_on(*m.memory);
-    m.ports->port_out(0x92, port_a & ~0x02);
+    m.ports->port_out(system_control_a, port_a & ~system_control_a20);
     bool off = !a20_is_on(*m.memory);
-    m.ports->port_out(0x92, port_a);
+    m.ports->port_out(system_control_a, port_a);
     report("A20 through port 92h", on && off);
 
     // One series of the analysis's own switches, with the 386 return.

@@ -3,6 +3,7 @@
 // same bytes what pmconf computes on the machine.
 #include <stdio.h>
 
+#include "analysis/hw_rom.h"
 #include "analysis/machine_services.h"
 
 int main()
@@ -16,7 +17,8 @@ int main()
     unsigned char block[1024];
     for (uint32_t base = 0; base < 0x10000; base += sizeof block) {
         for (uint32_t i = 0; i < sizeof block; ++i)
-            block[i] = m.memory->read_byte(pmconf::FarPointer{static_cast<uint16_t>(base + i), 0xF000});
+            block[i] = m.memory->read_byte(
+                pmconf::FarPointer{static_cast<uint16_t>(base + i), pmconf::bios_rom_segment});
         if (fwrite(block, 1, sizeof block, out) != sizeof block) {
             printf("cannot write ROM.BIN\n");
             return 1;

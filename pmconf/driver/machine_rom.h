@@ -1,0 +1,25 @@
+// The BIOS ROM as the machine shows it at segment F000h, for the reads of the
+// identification search (the driver, and BIOSID.EXE that times it).
+#pragma once
+
+#include <stdint.h>
+
+#include "analysis/hw_rom.h"
+#include "analysis/machine_services.h"
+#include "driver/bios_id.h"
+
+namespace pmconf {
+
+class MachineRom final : public RomBytes {
+public:
+    explicit MachineRom(MemoryServices& memory) : memory_(memory) {}
+    void read(uint16_t offset, uint8_t* out, uint16_t count) override
+    {
+        memory_.read_bytes(FarPointer{offset, bios_rom_segment}, out, count);
+    }
+
+private:
+    MemoryServices& memory_;
+};
+
+}  // namespace pmconf
