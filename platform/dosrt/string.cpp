@@ -79,6 +79,13 @@ size_t strlen(const char* s)
     return n;
 }
 
+size_t strnlen(const char* s, size_t limit)
+{
+    size_t n = 0;
+    while (n < limit && s[n] != '\0') ++n;
+    return n;
+}
+
 char* strcpy(char* dest, const char* src)
 {
     char* d = dest;

@@ -13,6 +13,7 @@ void* memset(void* dest, int c, size_t n);
 void* memchr(const void* s, int c, size_t n);
 int memcmp(const void* a, const void* b, size_t n);
 size_t strlen(const char* s);
+size_t strnlen(const char* s, size_t limit);
 char* strcpy(char* dest, const char* src);
 int strcmp(const char* a, const char* b);
 char* strchr(const char* s, int c);
