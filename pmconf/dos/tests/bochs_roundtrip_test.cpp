@@ -35,7 +35,7 @@ constexpr int trips_386 = 6;
 // guest in a loop fills the log at some GB a minute): the lines that hold one of
 // the given parts, counted, and the last lines, for the failure message.
 struct Digest {
-    std::vector<std::string> matching;  // lines that passed `keep`
+    std::vector<std::string> matching;  // the first lines that passed `keep`
     std::map<std::string, size_t> counts;
     std::deque<std::string> tail;
     std::string last_lines() const
@@ -47,6 +47,8 @@ struct Digest {
 };
 
 constexpr size_t tail_lines = 40;
+// Far more report lines than the image writes; a guest in a loop writes more.
+constexpr size_t max_matching = 200;
 
 template <typename Keep> Digest digest(const fs::path& p, const std::vector<std::string>& counted, Keep keep)
 {
@@ -56,7 +58,7 @@ template <typename Keep> Digest digest(const fs::path& p, const std::vector<std:
         for (const std::string& part : counted) {
             if (line.find(part) != std::string::npos) ++d.counts[part];
         }
-        if (keep(line)) d.matching.push_back(line);
+        if (keep(line) && d.matching.size() < max_matching) d.matching.push_back(line);
         d.tail.push_back(line);
         if (d.tail.size() > tail_lines) d.tail.pop_front();
     }
