@@ -1,5 +1,6 @@
-// The processor's instructions, its stack, interrupts and exceptions, and the
-// descriptor checks and address translation of protected mode.
+// The processor's state, its instructions, segmentation (the descriptor checks
+// and address translation of protected mode), its stack, interrupts and
+// exceptions.
 #include "simpc/processor.h"
 
 #include <algorithm>
@@ -36,23 +37,22 @@ void load_words(const uint8_t* p, uint16_t (&words)[8])
     }
 }
 
+// A table register image with a 16-bit operand size: the limit and 24 bits of base.
+TableRegister table_register(const uint8_t image[6])
+{
+    return TableRegister{image[2] | image[3] << 8 | uint32_t{image[4]} << 16,
+                         static_cast<uint16_t>(image[0] | image[1] << 8)};
+}
+
 enum : uint8_t {
     vector_breakpoint = 0x03,
     vector_double_fault = 0x08,
     vector_general_protection = 0x0D,
 };
 
-const char* segment_name(pmconf::SegmentRegister r)
-{
-    switch (r) {
-    case pmconf::SegmentRegister::ds: return "DS";
-    case pmconf::SegmentRegister::es: return "ES";
-    case pmconf::SegmentRegister::ss: return "SS";
-    }
-    return "?";
-}
-
 }  // namespace
+
+// ---- the processor's state --------------------------------------------------
 
 Processor::Processor(CpuType type, bool virtual_8086, PhysicalMemory& memory, Clock& clock, Board& board,
                      const OperationCosts& cost)
@@ -79,6 +79,12 @@ void Processor::reset()
     update_refusals();
 }
 
+void Processor::update_refusals()
+{
+    refused_ = static_cast<uint8_t>((type_ == CpuType::i8086 ? needs_286 : 0) |
+                                    (type_ != CpuType::i80386 ? needs_386 : 0) | (v86_ ? privileged : 0));
+}
+
 void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint16_t sp)
 {
     cs_ = real_segment(code);
@@ -89,7 +95,19 @@ void Processor::start_program(uint16_t code, uint16_t data, uint16_t stack, uint
     clock_.look_now();
 }
 
-// ---- instructions ------------------------------------------------------------------
+void Processor::set_real_stack(uint16_t ss, uint16_t sp)
+{
+    ss_ = real_segment(ss);
+    sp_ = sp;
+}
+
+void Processor::fetch_reset_instruction(uint8_t code[5]) const
+{
+    const BiosRom& rom = memory_.rom();  // FFFF0h is the ROM whatever A20 does
+    for (uint16_t i = 0; i < 5; ++i) code[i] = rom.peek(static_cast<uint16_t>(BiosRom::reset_vector + i));
+}
+
+// ---- instructions -----------------------------------------------------------
 
 // The 8086 has no protected-mode instructions, the 80286 no control registers,
 // and a memory manager in virtual-8086 mode stops a program that uses
@@ -103,6 +121,46 @@ void Processor::refuse_instruction(const char* instruction, uint8_t needs)
         board_.hang(std::string(instruction) +
                     " is privileged in virtual-8086 mode: the memory manager stopped the program");
     board_.hang(std::string("the processor refused ") + instruction);  // not reached: require_instruction asks first
+}
+
+void Processor::disable_interrupts()
+{
+    clock_.advance(cost_.flag);
+    interrupt_flag_ = false;
+}
+
+void Processor::enable_interrupts()
+{
+    set_interrupt_flag(true);
+    clock_.advance(cost_.flag);
+}
+
+void Processor::set_interrupt_flag(bool on)
+{
+    interrupt_flag_ = on;
+    if (on) board_.interrupts_changed();
+}
+
+void Processor::clear_direction_flag()
+{
+    clock_.advance(cost_.flag);
+    direction_flag_ = false;
+}
+
+uint16_t Processor::flags_word()
+{
+    uint16_t f = FLAGS_RESERVED;
+    if (interrupt_flag_) f |= FLAGS_IF;
+    if (direction_flag_) f |= FLAGS_DF;
+    if (type_ == CpuType::i8086) f |= FLAGS_8086_HIGH;
+    return f;
+}
+
+void Processor::restore_flags(uint16_t flags)
+{
+    interrupt_flag_ = (flags & FLAGS_IF) != 0;
+    direction_flag_ = (flags & FLAGS_DF) != 0;
+    if (interrupt_flag_) clock_.look_now();  // an interrupt waiting for IF may be due
 }
 
 uint16_t Processor::store_msw()
@@ -145,14 +203,11 @@ void Processor::store_idtr(uint8_t image[6])
     image[5] = type_ == CpuType::i80386 ? static_cast<uint8_t>(idtr_.base >> 24) : 0xFF;
 }
 
-namespace {
-// A table register image with a 16-bit operand size: the limit and 24 bits of base.
-TableRegister table_register(const uint8_t image[6])
+void Processor::set_gdtr(TableRegister t)
 {
-    return TableRegister{image[2] | image[3] << 8 | uint32_t{image[4]} << 16,
-                         static_cast<uint16_t>(image[0] | image[1] << 8)};
+    gdtr_ = t;
+    descriptors_.table_register_loaded();
 }
-}  // namespace
 
 void Processor::load_gdtr(const uint8_t image[6])
 {
@@ -182,39 +237,153 @@ void Processor::write_cr0(uint32_t value)
     set_cr0(value & ~uint32_t{0x10});
 }
 
-void Processor::protected_far_jump(uint16_t segment)
-{
-    SegmentCache c;
-    SegmentFault f = descriptors_.look_up(segment, Use::code, c);
-    if (f != SegmentFault::none) fault("a far jump to " + descriptors_.fault_text(f, segment, c, 0));
-    cs_ = c;
-}
+// ---- segments and memory ----------------------------------------------------
 
-void Processor::protected_load_segment(pmconf::SegmentRegister reg, uint16_t value)
+void Processor::look_up_segment(SegmentCache& target, uint16_t selector, Use use)
 {
-    SegmentCache& target = segment_register(reg);
-    bool stack = reg == pmconf::SegmentRegister::ss;
-    if (!stack && (value & 0xFFFC) == 0) {  // a null selector may stand in DS and ES
-        target = SegmentCache{value, 0, 0, 0};
+    if (use == Use::data_read && (selector & 0xFFFC) == 0) {  // a null selector may stand in DS and ES
+        target = SegmentCache{selector, 0, 0, 0};
         return;
     }
     SegmentCache c;
-    SegmentFault f = descriptors_.look_up(value, stack ? Use::stack : Use::data_read, c);
-    if (f != SegmentFault::none)
-        fault(std::string("loading ") + segment_name(reg) + " with " + descriptors_.fault_text(f, value, c, 0));
+    SegmentFault f = descriptors_.look_up(selector, use, c);
+    if (f != SegmentFault::none) {
+        const char* what = &target == &cs_   ? "a far jump to "
+                           : &target == &ds_ ? "loading DS with "
+                           : &target == &es_ ? "loading ES with "
+                                             : "loading SS with ";
+        fault(what + descriptors_.fault_text(f, selector, c, 0));
+    }
     target = c;
 }
 
-uint16_t Processor::flags_word()
+uint32_t Processor::look_up_linear(FarPointer at, Access use, const char* what)
 {
-    uint16_t f = FLAGS_RESERVED;
-    if (interrupt_flag_) f |= FLAGS_IF;
-    if (direction_flag_) f |= FLAGS_DF;
-    if (type_ == CpuType::i8086) f |= FLAGS_8086_HIGH;
-    return f;
+    SegmentCache c;
+    SegmentFault f = descriptors_.look_up(at.segment, use == Access::write ? Use::data_write : Use::data_read, c);
+    if (f == SegmentFault::none) {
+        bool expand_down = !(c.access & DESC_CODE) && (c.access & DESC_EXPAND_DOWN);
+        if (expand_down ? at.offset > c.limit : at.offset <= c.limit) return c.base + at.offset;
+        f = SegmentFault::beyond_limit;
+    }
+    fault(what + descriptors_.fault_text(f, at.segment, c, at.offset));
 }
 
-// ---- the stack -------------------------------------------------------------------
+void Processor::far_jump_watched(uint16_t selector)
+{
+    clock_.advance(cost_.far_jump);
+    load(cs_, selector, Use::code);
+}
+
+void Processor::load_segment_watched(pmconf::SegmentRegister reg, uint16_t value)
+{
+    clock_.advance(protected_ ? cost_.segment_load : cost_.real_segment_load);
+    load(segment_register(reg), value, use_of(reg));
+}
+
+uint8_t Processor::read_byte_watched(FarPointer at)
+{
+    clock_.advance(cost_.memory);
+    return memory_.read(linear(at, Access::read, "a read through "));
+}
+
+void Processor::write_byte_watched(FarPointer at, uint8_t value)
+{
+    clock_.advance(cost_.memory);
+    memory_.write(linear(at, Access::write, "a write through "), value);
+}
+
+uint16_t Processor::read_word(FarPointer at)
+{
+    const DecodedDescriptor* d;
+    const uint8_t* p = word_in_ram(at, Access::read, d);
+    if (!p) [[unlikely]]
+        return read_word_alone(at);
+    clock_.elapse(2 * cost_.memory);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// The usual answer at once: a first pair in plain RAM that differs.
+uint16_t Processor::first_difference(FarPointer a, FarPointer b, uint16_t count)
+{
+    if (count && !protected_ && clock_.fits_unwatched(2 * cost_.memory)) {
+        const uint8_t* x = memory_.plain_ram(real_address(a), 1);
+        const uint8_t* y = memory_.plain_ram(real_address(b), 1);
+        if (x && y && *x != *y) {
+            clock_.elapse(2 * cost_.memory);
+            return 0;
+        }
+    }
+    return first_difference_alone(a, b, count);
+}
+
+uint16_t Processor::read_word_alone(FarPointer at)
+{
+    uint8_t low = read_byte(at);
+    return static_cast<uint16_t>(low | read_byte({static_cast<uint16_t>(at.offset + 1), at.segment}) << 8);
+}
+
+void Processor::write_word_alone(FarPointer at, uint16_t value)
+{
+    write_byte(at, static_cast<uint8_t>(value));
+    write_byte({static_cast<uint16_t>(at.offset + 1), at.segment}, static_cast<uint8_t>(value >> 8));
+}
+
+void Processor::write_high_byte_alone(FarPointer at, uint16_t value)
+{
+    FarPointer high{static_cast<uint16_t>(at.offset + 1), at.segment};
+    memory_.write(linear(high, Access::write, "a write through "), static_cast<uint8_t>(value >> 8));
+}
+
+// A comparison whose first pair did not decide: in plain RAM at once, else
+// byte by byte.
+uint16_t Processor::first_difference_alone(FarPointer a, FarPointer b, uint16_t count)
+{
+    const Nanoseconds pair = 2 * cost_.memory;
+    const uint8_t* x = nullptr;
+    const uint8_t* y = nullptr;
+    if (!protected_ && clock_.fits_unwatched(count * pair) && a.offset + count <= 0x10000u &&
+        b.offset + count <= 0x10000u && (x = memory_.plain_ram(real_address(a), count)) &&
+        (y = memory_.plain_ram(real_address(b), count))) {
+        uint16_t i = 0;
+        while (i < count && x[i] == y[i]) ++i;
+        clock_.elapse((i < count ? i + 1u : count) * pair);
+        return i;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t x = read_byte(FarPointer{static_cast<uint16_t>(a.offset + i), a.segment});
+        if (x != read_byte(FarPointer{static_cast<uint16_t>(b.offset + i), b.segment})) return i;
+    }
+    return count;
+}
+
+void Processor::read_bytes(FarPointer at, uint8_t* out, uint16_t count)
+{
+    if (!protected_ && at.offset + count <= 0x10000u && clock_.fits_unwatched(count * cost_.memory)) {
+        memory_.read_block(real_address(at), out, count);
+        clock_.elapse(count * cost_.memory);
+        return;
+    }
+    for (uint16_t i = 0; i < count; ++i) out[i] = read_byte({static_cast<uint16_t>(at.offset + i), at.segment});
+}
+
+pmconf::ProgramSegments Processor::program_segments()
+{
+    return {ProgramLayout::code_segment, ProgramLayout::data_segment, ProgramLayout::stack_segment};
+}
+
+uint8_t* Processor::data_area()
+{
+    return memory_.host(uint32_t{ProgramLayout::data_segment} << 4, ProgramLayout::data_size);
+}
+
+// ---- the stack --------------------------------------------------------------
+
+void Processor::set_stack_pointer(uint16_t sp)
+{
+    clock_.advance(cost_.flag);
+    sp_ = sp;
+}
 
 void Processor::push_all()
 {
@@ -247,98 +416,27 @@ void Processor::pop_all()
         if (i != 4) regs_[i] = regs[i];
 }
 
-void Processor::restore_flags(uint16_t flags)
+uint16_t Processor::pop_word()
 {
-    interrupt_flag_ = (flags & FLAGS_IF) != 0;
-    direction_flag_ = (flags & FLAGS_DF) != 0;
-    if (interrupt_flag_) clock_.look_now();  // an interrupt waiting for IF may be due
+    const uint8_t* p = stack_word(sp_);
+    uint16_t v = p ? static_cast<uint16_t>(p[0] | p[1] << 8) : read_stack_bytes();
+    sp_ = static_cast<uint16_t>(sp_ + 2);
+    return v;
 }
 
-// ---- memory through the segments ----------------------------------------------------
-
-void Processor::far_jump_watched(uint16_t segment)
+uint16_t Processor::read_stack_bytes()
 {
-    clock_.advance(cost_.far_jump);
-    far_jump_after_advance(segment);
+    return static_cast<uint16_t>(memory_.read(stack_address(sp_)) |
+                                 memory_.read(stack_address(static_cast<uint16_t>(sp_ + 1))) << 8);
 }
 
-void Processor::load_segment_watched(pmconf::SegmentRegister reg, uint16_t value)
+void Processor::write_stack_bytes(uint16_t value)
 {
-    clock_.advance(protected_ ? cost_.segment_load : cost_.real_segment_load);
-    load_segment_after_advance(reg, value);
+    memory_.write(stack_address(sp_), static_cast<uint8_t>(value));
+    memory_.write(stack_address(static_cast<uint16_t>(sp_ + 1)), static_cast<uint8_t>(value >> 8));
 }
 
-uint8_t Processor::read_byte_watched(FarPointer at)
-{
-    clock_.advance(cost_.memory);
-    return read_after_advance(at);
-}
-
-void Processor::write_byte_watched(FarPointer at, uint8_t value)
-{
-    clock_.advance(cost_.memory);
-    write_after_advance(at, value);
-}
-
-uint16_t Processor::read_word_alone(FarPointer at)
-{
-    uint8_t low = read_byte(at);
-    return static_cast<uint16_t>(low | read_byte({static_cast<uint16_t>(at.offset + 1), at.segment}) << 8);
-}
-
-void Processor::write_word_alone(FarPointer at, uint16_t value)
-{
-    write_byte(at, static_cast<uint8_t>(value));
-    write_byte({static_cast<uint16_t>(at.offset + 1), at.segment}, static_cast<uint8_t>(value >> 8));
-}
-
-void Processor::write_high_byte_alone(FarPointer at, uint16_t value)
-{
-    write_after_advance({static_cast<uint16_t>(at.offset + 1), at.segment}, static_cast<uint8_t>(value >> 8));
-}
-
-uint16_t Processor::first_difference_alone(FarPointer a, FarPointer b, uint16_t count)
-{
-    const Nanoseconds pair = 2 * cost_.memory;
-    const uint8_t* x = nullptr;
-    const uint8_t* y = nullptr;
-    if (!protected_ && clock_.fits_unwatched(count * pair) && a.offset + count <= 0x10000u &&
-        b.offset + count <= 0x10000u && (x = memory_.plain_ram(real_address(a), count)) &&
-        (y = memory_.plain_ram(real_address(b), count))) {
-        uint16_t i = 0;
-        while (i < count && x[i] == y[i]) ++i;
-        clock_.elapse((i < count ? i + 1u : count) * pair);
-        return i;
-    }
-    for (uint16_t i = 0; i < count; ++i) {
-        uint8_t x = read_byte(FarPointer{static_cast<uint16_t>(a.offset + i), a.segment});
-        if (x != read_byte(FarPointer{static_cast<uint16_t>(b.offset + i), b.segment})) return i;
-    }
-    return count;
-}
-
-uint8_t Processor::read_protected(FarPointer at) { return memory_.read(linear(at, Access::read, "a read through ")); }
-
-void Processor::write_protected(FarPointer at, uint8_t value)
-{
-    memory_.write(linear(at, Access::write, "a write through "), value);
-}
-
-uint32_t Processor::protected_linear(FarPointer at, Access use, const char* what)
-{
-    uint32_t address;
-    SegmentCache c;
-    SegmentFault f = protected_address(at.segment, at.offset, use, address, c);
-    if (f != SegmentFault::none) access_fault(what, f, at, c);
-    return address;
-}
-
-void Processor::access_fault(const char* what, SegmentFault f, FarPointer at, const SegmentCache& c)
-{
-    fault(what + descriptors_.fault_text(f, at.segment, c, at.offset));
-}
-
-// ---- interrupts and exceptions --------------------------------------------------------
+// ---- interrupts and exceptions ----------------------------------------------
 
 FarPointer Processor::real_mode_vector(uint8_t vector) const
 {
@@ -458,12 +556,6 @@ void Processor::return_from_interrupt()
     sp_ = interrupted_sp_;
     interrupt_flag_ = (interrupted_flags_ & FLAGS_IF) != 0;
     if (interrupt_flag_) clock_.look_now();
-}
-
-void Processor::fetch_reset_instruction(uint8_t code[5]) const
-{
-    const BiosRom& rom = memory_.rom();  // FFFF0h is the ROM whatever A20 does
-    for (uint16_t i = 0; i < 5; ++i) code[i] = rom.peek(static_cast<uint16_t>(BiosRom::reset_vector + i));
 }
 
 }  // namespace simpc
