@@ -15,6 +15,7 @@ fuzzers=(
   "pmconf_fuzz_db_copy pmconf/fuzz/corpus/db_copy"
   "fuzz_checkpoint_reader pmconf/analysis/fuzz/corpus/checkpoint_reader"
   "fuzz_machine_profile pmconf/simpc/fuzz/corpus/machine_profile"
+  "dos_fuzz_number_text platform/dosrt/fuzz/corpus/number_text"
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
