@@ -1,12 +1,13 @@
-// The graphics layer of the exercises: one 640 x 480 screen of 16 colours, drawn
-// in memory, shown in a window when there is a display, saved as a PNG picture
-// on request.
+// The graphics layer of the exercises: one 640 x 480 screen of 16 colours. On
+// Linux it is drawn in memory, shown in a window when there is a display, saved
+// as a PNG picture on request; on DOS it is the VGA in mode 12h.
 //
 // Settings (environment):
-//   GRAPHICS_PNG=path       closegraph saves the final screen there as a PNG picture
+//   GRAPHICS_PNG=path       Linux: closegraph saves the final screen there as a PNG picture
+//   GRAPHICS_PPM=path       DOS: closegraph saves the screen there as a PPM screen file
 //   GRAPHICS_CALL_LOG=path  every call that draws or changes the screen's state is
 //                           written there, one line per call
-//   GRAPHICS_HEADLESS=1     no window even when a display is available
+//   GRAPHICS_HEADLESS=1     Linux: no window even when a display is available
 #pragma once
 
 #include <stdint.h>
