@@ -17,6 +17,8 @@ public:
     CallLog& operator=(const CallLog&) = delete;
 
     void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Whether write writes anything: a caller in a hot loop skips the call.
+    bool active() const { return file_ != nullptr; }
 
     // Hands what is written over to the system; false (reported) once the log
     // could not be written whole.

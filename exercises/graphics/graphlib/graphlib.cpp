@@ -62,13 +62,10 @@ void setbkcolor(int colour)
     display::drawn();
 }
 
-int getmaxx() { return screen_width - 1; }
-int getmaxy() { return screen_height - 1; }
-
 void putpixel(int x, int y, int colour)
 {
     State& s = state();
-    s.log.write("putpixel %d %d %d", x, y, colour);
+    if (s.log.active()) s.log.write("putpixel %d %d %d", x, y, colour);
     if (!s.screen) return;
     s.screen->put(x, y, colour);
     display::drawn();
@@ -115,15 +112,6 @@ int exit_status()
     State& s = state();
     const bool log_whole = s.log.flush();
     return s.picture_lost || !log_whole ? 1 : 0;
-}
-
-int truncate_to_int(double value)
-{
-    if (value != value) return 0;  // not a number
-    constexpr double lowest = -2147483648.0, highest = 2147483647.0;
-    if (value <= lowest) return static_cast<int>(lowest);
-    if (value >= highest) return static_cast<int>(highest);
-    return static_cast<int>(value);  // toward zero
 }
 
 }  // namespace graphics

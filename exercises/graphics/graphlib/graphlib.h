@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "graphics/graphlib/pixel_sink.h"  // the screen's size
+
 namespace graphics {
 
 // Driver number that asks initgraph to detect the hardware itself.
@@ -40,8 +42,8 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* pathtodrive
 void setbkcolor(int colour);
 
 // Largest column and row: 639 and 479.
-int getmaxx();
-int getmaxy();
+inline int getmaxx() { return screen_width - 1; }
+inline int getmaxy() { return screen_height - 1; }
 
 // Sets one pixel; points off the screen are left out.
 void putpixel(int x, int y, int colour);
@@ -71,6 +73,13 @@ int wait_key();
 // A real number as a whole screen coordinate or angle for the calls above:
 // truncated toward zero, held at the ends of int's range, 0 for a value that is
 // not a number.
-int truncate_to_int(double value);
+inline int truncate_to_int(double value)
+{
+    if (value != value) return 0;  // not a number
+    constexpr double lowest = -2147483648.0, highest = 2147483647.0;
+    if (value <= lowest) return static_cast<int>(lowest);
+    if (value >= highest) return static_cast<int>(highest);
+    return static_cast<int>(value);  // toward zero
+}
 
 }  // namespace graphics

@@ -37,9 +37,12 @@ struct PixelAddress {
     uint8_t mask;     // the pixel's bit
 };
 
+// A point on the screen (x and y not negative).
 constexpr PixelAddress pixel_address(int x, int y)
 {
-    return {static_cast<uint16_t>(y * bytes_per_row + x / 8), static_cast<uint8_t>(0x80 >> (x & 7))};
+    const unsigned column = static_cast<unsigned>(x);
+    return {static_cast<uint16_t>(static_cast<unsigned>(y) * bytes_per_row + (column >> 3)),
+            static_cast<uint8_t>(0x80u >> (column & 7))};
 }
 
 constexpr uint16_t register_word(Gc index, uint8_t value)

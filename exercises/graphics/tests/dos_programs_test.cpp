@@ -1,7 +1,7 @@
 // THROWPLO.EXE and PIECHART.EXE in DOSBox against throwplot and piechart on
 // Linux, on the same input: the same console output (DOS's CR LF read as LF),
 // the same status, and the DOS screen file showing the Linux picture pixel for
-// pixel.
+// pixel, and its call log (the driver directory among it) equal to the Linux one.
 #include <string>
 #include <vector>
 
@@ -53,6 +53,7 @@ void compare_with_linux(const std::vector<Case>& cases)
     REQUIRE_DOSBOX();
     struct LinuxRun {
         testsupport::PipeRun result;
+        std::string calls;
         Picture picture;
         bool has_picture = false;
     };
@@ -63,14 +64,20 @@ void compare_with_linux(const std::vector<Case>& cases)
         const Case& c = cases[i];
         ScratchDir dir;
         testsupport::SessionOptions options;
-        options.env = {{"GRAPHICS_HEADLESS", "1"}, {"EXERCISES_RAW_CP852", "1"}, {"GRAPHICS_PNG", dir.file("s.png")}};
+        options.env = {{"GRAPHICS_HEADLESS", "1"},
+                       {"EXERCISES_RAW_CP852", "1"},
+                       {"GRAPHICS_PNG", dir.file("s.png")},
+                       {"GRAPHICS_CALL_LOG", dir.file("calls.log")}};
         options.working_directory = dir.path();
         linux[i].result = testsupport::run_with_pipes(testsupport::program_path(c.program), c.input, options);
         linux[i].has_picture = graphics_test::read_png(dir.file("s.png"), linux[i].picture);
+        std::ifstream log(dir.file("calls.log"), std::ios::binary);
+        linux[i].calls.assign(std::istreambuf_iterator<char>(log), {});
 
         const std::string exe = dos_name(c.program) + ".EXE";
         if (!dos.has_file(exe)) dos.copy_in(dostest::dos_program(exe), exe);
         dos.add_batch_line("SET GRAPHICS_PPM=SCREEN" + std::to_string(i) + ".PPM");
+        dos.add_batch_line("SET GRAPHICS_CALL_LOG=CALLS" + std::to_string(i) + ".LOG");
         runs.push_back(dos.add_command(dos_name(c.program), c.input));
     }
     ASSERT_TRUE(dos.run()) << dos.log();
@@ -79,6 +86,8 @@ void compare_with_linux(const std::vector<Case>& cases)
         const dostest::CommandResult& shown = dos.result(runs[i]);
         EXPECT_EQ(lf_lines(shown.output), linux[i].result.output) << c.name;
         EXPECT_EQ(shown.errorlevel, linux[i].result.exit_status) << c.name;
+        const std::string calls = lf_lines(dos.read_file("CALLS" + std::to_string(i) + ".LOG"));
+        EXPECT_TRUE(calls == linux[i].calls) << c.name << ": the call logs differ";
         const std::string screen = "SCREEN" + std::to_string(i) + ".PPM";
         EXPECT_EQ(dos.has_file(screen), linux[i].has_picture) << c.name;
         if (linux[i].has_picture && dos.has_file(screen)) {

@@ -12,7 +12,7 @@ void* malloc(size_t size);
 void free(void* block);
 [[noreturn]] void exit(int status);
 // The value of a name in the program's DOS environment, null when it is not
-// there (or longer than 255 bytes); a later call overwrites the text.
+// there (or longer than 255 bytes); each text stays as given for the whole run.
 char* getenv(const char* name);
 
 // Decimal numbers only (no inf, nan or hexadecimal); correctly rounded.
