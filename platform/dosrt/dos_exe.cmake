@@ -13,10 +13,11 @@ set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bin/dos)
 find_program(DOS_GXX NAMES g++ x86_64-linux-gnu-g++)
 find_program(DOS_NASM nasm)
 find_program(DOS_LD NAMES ld.bfd ld)
+find_program(DOS_OBJCOPY NAMES objcopy x86_64-linux-gnu-objcopy)
 set(DOS_TOOLCHAIN_FOUND TRUE)
-if(NOT DOS_GXX OR NOT DOS_NASM OR NOT DOS_LD)
+if(NOT DOS_GXX OR NOT DOS_NASM OR NOT DOS_LD OR NOT DOS_OBJCOPY)
   set(DOS_TOOLCHAIN_FOUND FALSE)
-  message(STATUS "DOS: g++, nasm or ld not found; the DOS programs are not built")
+  message(STATUS "DOS: g++, nasm, ld or objcopy not found; the DOS programs are not built")
   return()
 endif()
 
@@ -92,11 +93,16 @@ function(add_dos_exe target exe_name)
       VERBATIM)
     list(APPEND objects ${object})
   endforeach()
+  # Linked as ELF, where --gc-sections drops every function and datum that
+  # nothing reaches (a binary output keeps them all), then copied out as the
+  # linker script lays the file.
   set(exe ${DOS_OUTPUT_DIR}/${exe_name})
+  set(elf ${object_dir}/${exe_name}.elf)
   add_custom_command(OUTPUT ${exe}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
-    COMMAND ${DOS_LD} -m elf_i386 --gc-sections --no-check-sections -T ${ARG_LINKER_SCRIPT}
-            -Map ${object_dir}/${exe_name}.map -o ${exe} ${objects}
+    COMMAND ${DOS_LD} -m elf_i386 --oformat elf32-i386 --gc-sections --no-check-sections -z noexecstack
+            -T ${ARG_LINKER_SCRIPT} -Map ${object_dir}/${exe_name}.map -o ${elf} ${objects}
+    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${exe}
     DEPENDS ${objects} ${ARG_LINKER_SCRIPT}
     COMMENT "DOS link ${exe_name}"
     VERBATIM)
