@@ -16,6 +16,7 @@ enum : uint8_t {
     kbc_input_full = 0x02,    // status bit: the controller takes no byte
     kbc_write_output = 0xD1,  // command: next data byte is the output port
     kbc_pulse_none = 0xFF,    // command: pulse no output line
+    kbc_pulse_reset = 0xFE,   // command: pulse the processor's reset line
     kbc_output_a20_on = 0xDF,
     kbc_output_a20_off = 0xDD,
 };

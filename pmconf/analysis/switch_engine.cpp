@@ -20,9 +20,7 @@ enum : uint8_t {
     far_jump_opcode = 0xEA,
 };
 enum : uint16_t {
-    msw_protected = 0x0003,        // protection enable, monitor coprocessor
-    bios_restart_offset = 0x0467,  // 40:67h, restart far pointer
-    bios_restart_segment = 0x0469,
+    msw_protected = 0x0003,  // protection enable, monitor coprocessor
     code9P_method_word = 0x0003,
 };
 constexpr uint32_t cr0_real_mode_mask = 0xFFFFFFF4u;  // clears PE, MP and TS

@@ -131,12 +131,13 @@ cpu_breakpoint_and_resume:
     jmp .never
 
 ; Code 9 arrives on the analysis stack, which the BIOS restart unwound: the
-; binding takes its stack pointer from here.
+; binding takes its stack register pair from here.
 global cpu_continuation_code9
 cpu_continuation_code9:
     cli
     mov ds, [cs:program_data_segment]
-    mov [cpu_code9_stack_pointer], sp
+    mov [cpu_code9_stack], sp
+    mov [cpu_code9_stack + 2], ss
     mov word [arrived_continuation], CONTINUATION_CODE9
     jmp resume_after_reset
 
@@ -176,8 +177,8 @@ section .bss
 saved_esp:             resd 1
 expected_continuation: resw 1
 arrived_continuation:  resw 1
-global cpu_code9_stack_pointer
-cpu_code9_stack_pointer: resw 1
+global cpu_code9_stack
+cpu_code9_stack:       resw 2      ; SP, SS
 section .text
 
 ; ---- the timer-tick counter ------------------------------------------------------

@@ -33,7 +33,7 @@ int cpu_push_sp_stores_decremented();
 void cpu_capture_registers(uint16_t out[8]);
 void cpu_breakpoint_and_resume(uint16_t expected);
 void cpu_set_tick_targets(uint16_t* counter, pmconf::FarPointer* chain);
-extern uint16_t cpu_code9_stack_pointer;
+extern uint16_t cpu_code9_stack[2];  // SP, SS
 extern char cpu_continuation_code9[];
 extern char cpu_continuation_codeA[];
 extern char cpu_continuation_touchdown[];
@@ -223,9 +223,13 @@ public:
     void breakpoint_and_resume(Continuation expected) override
     {
         cpu_breakpoint_and_resume(static_cast<uint16_t>(expected));
-        // The BIOS restart of code 9 popped its frame off the analysis stack:
-        // the stack pointer is where it stopped, as the processor's would be.
-        if (expected == Continuation::code9) stack_pointer_ = cpu_code9_stack_pointer;
+        // The BIOS restart of code 9 loaded SS:SP from 40:67h and popped its
+        // frame off the analysis stack: the stack register pair is where it
+        // stopped, in real mode, as the processor's would be.
+        if (expected == Continuation::code9) {
+            stack_pointer_ = cpu_code9_stack[0];
+            stack_segment_ = cpu_code9_stack[1];
+        }
     }
 
     // ---- BIOS ----------------------------------------------------------------

@@ -16,18 +16,27 @@
 
 #include "analysis/a20.h"
 #include "analysis/analysis.h"
+#include "analysis/hw_8042.h"
 #include "analysis/hw_8259.h"
 #include "analysis/hw_cmos.h"
 #include "analysis/hw_cpu.h"
+#include "analysis/hw_port92.h"
 #include "analysis/run_context.h"
 #include "analysis/state.h"
 #include "analysis/switch_engine.h"
 
+// trips.asm
 extern "C" {
 uint32_t boot_checked_trip(void (*trip)());
 void boot_resume_directly();
-void boot_reset_and_resume(uint8_t shutdown_code, uint8_t how);
+void boot_reset_and_resume();
+extern char boot_reset_back[];
+extern char boot_reset_back_through_frame[];
 extern uint16_t boot_reset_frame;
+extern uint16_t boot_reset_port;
+extern uint8_t boot_reset_value;
+// AX, CX and DX in the frame of code 09h, checked where it comes back.
+constinit uint16_t boot_frame_marks[3] = {0xA1A2, 0xC1C2, 0xD5D6};
 }
 
 namespace pmconf {
@@ -35,13 +44,12 @@ namespace pmconf {
 namespace {
 
 constexpr uint8_t cmos_shutdown_register = 0x0F;
-constexpr uint8_t shutdown_code5 = 0x05;  // BIOS restart: 8259s set up again, then through 40:67h
 constexpr uint8_t a20_port92_method = 2;
 constexpr unsigned engine_trips = 6;
 constexpr unsigned code9_trips = 3;
 
-// How boot_reset_and_resume resets the processor (trips.asm).
-enum Reset : uint8_t { by_shutdown = 0, by_kbc = 1, by_port92 = 2 };
+// How a reset of our own resets the processor.
+enum class Reset : uint8_t { by_shutdown, by_kbc, by_port92 };
 
 void put_hex(uint32_t value, int digits)
 {
@@ -94,12 +102,59 @@ Segments segments_now()
 // What boot_checked_trip calls without arguments.
 const MachineServices* the_machine = nullptr;
 AnalysisRun* the_run = nullptr;
-uint8_t reset_code = 0;
-uint8_t reset_how = 0;
 
 extern "C" void one_switch() { switch_series(*the_run, 1); }
 
-extern "C" void own_reset() { boot_reset_and_resume(reset_code, reset_how); }
+uint16_t offset_of(const char* label) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(label)); }
+
+// The far pointer at 40:67h, written in real mode.
+void set_restart_pointer(MemoryServices& memory, FarPointer to)
+{
+    memory.write_word(FarPointer{bios_restart_offset, 0}, to.offset);
+    memory.write_word(FarPointer{bios_restart_segment, 0}, to.segment);
+}
+
+// The way back of the binding's code-A return, for boot_resume_directly.
+void prepare_code_a_return(const MachineServices& m)
+{
+    write_cmos_shutdown(*m.ports, shutdown_codeA);
+    set_restart_pointer(*m.memory, m.restart->continuation_address(Continuation::codeA));
+}
+
+// A reset of our own for boot_reset_and_resume, with interrupts off: the
+// shutdown code, the way back (for code 09h a frame on the analysis stack, as
+// the BIOS restart pops it: ES, DS, the eight general registers, an interrupt
+// frame), and the port write that resets.
+void prepare_own_reset(const MachineServices& m, uint8_t code, Reset how)
+{
+    write_cmos_shutdown(*m.ports, code);
+    ProgramSegments segs = m.memory->program_segments();
+    if (code == shutdown_code9) {
+        StackServices& stack = *m.stack;
+        stack.set_stack_pointer(analysis_stack_top);
+        stack.push_word(static_cast<uint16_t>(stack.flags_word() & ~flags_interrupt));
+        stack.push_word(segs.code);
+        stack.push_word(offset_of(boot_reset_back_through_frame));
+        // In the order of the push-all instruction: AX, CX, DX, BX, SP, BP, SI, DI.
+        for (uint16_t value : boot_frame_marks) stack.push_word(value);
+        for (int i = 0; i < 5; ++i) stack.push_word(0);
+        stack.push_word(segs.data);  // DS
+        stack.push_word(segs.data);  // ES
+        set_restart_pointer(*m.memory, FarPointer{stack.stack_pointer(), segs.stack});
+    } else {
+        set_restart_pointer(*m.memory, FarPointer{offset_of(boot_reset_back), segs.code});
+    }
+    boot_reset_port = 0;
+    if (how == Reset::by_kbc) {
+        for (uint32_t i = 0; i < kbc_wait_limit && (m.ports->port_in(kbc_status) & kbc_input_full) != 0; ++i) {
+        }
+        boot_reset_port = kbc_status;
+        boot_reset_value = kbc_pulse_reset;
+    } else if (how == Reset::by_port92) {
+        boot_reset_port = system_control_a;
+        boot_reset_value = static_cast<uint8_t>(m.ports->port_in(system_control_a) | system_control_reset);
+    }
+}
 
 void fail(bool& ok, const char* what)
 {
@@ -117,12 +172,14 @@ enum class Trip : uint8_t {
 // the registers, stack, segments and flags checked after it, and for a switch
 // of the engine also the masks, A20 and the analysis stack. The line says "ok"
 // or what was wrong, then what the BIOS left.
-void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), uint16_t masks)
+void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), uint16_t masks,
+                  void (*prepare)(const MachineServices&) = nullptr)
 {
     const MachineServices& m = *the_machine;
     m.processor->disable_interrupts();
     write_pic_masks(*m.ports, masks);
     cmos_write(*m.ports, cmos_shutdown_register, 0x00);
+    if (prepare != nullptr) prepare(m);
     boot_reset_frame = 0;
     const Segments before = segments_now();
     volatile uint32_t canary[4] = {0x11223344u, 0x55667788u, 0x99AABBCCu, 0xDDEEFF00u};
@@ -174,7 +231,7 @@ void checked_trip(const char* name, unsigned number, Trip kind, void (*trip)(), 
 // Masks that differ from trip to trip, none of them all set or all clear.
 uint16_t trip_masks(unsigned i)
 {
-    return static_cast<uint16_t>((0xB8 ^ (i * 0x13)) << 8 | ((0x9D ^ (i * 0x25)) & 0xFF));
+    return static_cast<uint16_t>(((0xB8 ^ (i * 0x13)) & 0xFF) << 8 | ((0x9D ^ (i * 0x25)) & 0xFF));
 }
 
 void engine_series(const char* name, uint8_t method, unsigned trips)
@@ -183,17 +240,18 @@ void engine_series(const char* name, uint8_t method, unsigned trips)
     for (unsigned i = 1; i <= trips; ++i) {
         s.switch_method = method;
         s.switch_flags = keep_8259_masks | mask_all_lines;
-        checked_trip(name, i, Trip::engine, one_switch, trip_masks(i & 0xFF));
+        checked_trip(name, i, Trip::engine, one_switch, trip_masks(i));
     }
 }
 
-// A reset of our own from A20 off; A20 is switched off again after it.
-void own_reset_trip(const char* name, uint8_t code, Reset how)
+// A reset of our own from A20 off; A20 is switched off again after it, and the
+// analysis stack, which held the frame of code 09h, is empty again.
+template <uint8_t code, Reset how> void own_reset_trip(const char* name)
 {
-    reset_code = code;
-    reset_how = how;
-    checked_trip(name, 1, Trip::bios, own_reset, 0xABB8);
+    checked_trip(name, 1, Trip::bios, boot_reset_and_resume, 0xABB8,
+                 [](const MachineServices& m) { prepare_own_reset(m, code, how); });
     a20_disable(*the_run);
+    the_machine->stack->set_stack_pointer(analysis_stack_top);
 }
 
 }  // namespace
@@ -226,21 +284,21 @@ void own_reset_trip(const char* name, uint8_t code, Reset how)
     engine_series("386", method_386, engine_trips);
     // The binding's return routine with nothing of the compiler's code between
     // it and the check, whose own saves would hide a register it loses.
-    checked_trip("direct code A", 1, Trip::bios, boot_resume_directly, 0xABB8);
+    checked_trip("direct code A", 1, Trip::bios, boot_resume_directly, 0xABB8, prepare_code_a_return);
     a20_disable(run);
 
-    own_reset_trip("shutdown code 0A", shutdown_codeA, by_shutdown);
-    own_reset_trip("shutdown code 05", shutdown_code5, by_shutdown);
-    own_reset_trip("8042 reset code 0A", shutdown_codeA, by_kbc);
-    own_reset_trip("8042 reset code 05", shutdown_code5, by_kbc);
-    own_reset_trip("port 92h reset code 0A", shutdown_codeA, by_port92);
-    own_reset_trip("port 92h reset code 05", shutdown_code5, by_port92);
+    own_reset_trip<shutdown_codeA, Reset::by_shutdown>("shutdown code 0A");
+    own_reset_trip<shutdown_code5, Reset::by_shutdown>("shutdown code 05");
+    own_reset_trip<shutdown_codeA, Reset::by_kbc>("8042 reset code 0A");
+    own_reset_trip<shutdown_code5, Reset::by_kbc>("8042 reset code 05");
+    own_reset_trip<shutdown_codeA, Reset::by_port92>("port 92h reset code 0A");
+    own_reset_trip<shutdown_code5, Reset::by_port92>("port 92h reset code 05");
 
     report("code 9: switching\n");
     engine_series("code 9", method_code9, code9_trips);
-    own_reset_trip("shutdown code 09", shutdown_code9, by_shutdown);
-    own_reset_trip("8042 reset code 09", shutdown_code9, by_kbc);
-    own_reset_trip("port 92h reset code 09", shutdown_code9, by_port92);
+    own_reset_trip<shutdown_code9, Reset::by_shutdown>("shutdown code 09");
+    own_reset_trip<shutdown_code9, Reset::by_kbc>("8042 reset code 09");
+    own_reset_trip<shutdown_code9, Reset::by_port92>("port 92h reset code 09");
 
     m.processor->disable_interrupts();
     write_pic_masks(*m.ports, masks_found);
