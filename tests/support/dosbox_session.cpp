@@ -74,7 +74,7 @@ constexpr long wall_clock_factor = 4;
 constexpr char dosbox_x_end_line[] = "RUN.BAT has ended";
 // How often a session starts DOSBox-X again after it failed inside itself
 // (tests/dosbox_x/run.mjs).
-constexpr int dosbox_x_restarts = 2;
+constexpr int dosbox_x_restarts = 3;
 // Fast enough for the tests, and the same pace on any host.
 constexpr char dosbox_x_cycles[] = "fixed 30000";
 
