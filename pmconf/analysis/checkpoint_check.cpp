@@ -67,18 +67,6 @@ bool return_methods_known(const AnalysisState& r)
            (r.switch_flags & ~kept_flags) == 0 && (r.entry.shutdown_flags & ~kept_flags) == 0;
 }
 
-// DOS line input stores the characters typed and a carriage return; the buffer
-// was all zero before, and stays so without a comment prompt.
-bool comment_shape(const CommentLine& c)
-{
-    const size_t size = sizeof c.db_comment;
-    if (c.length >= size) return false;
-    bool typed = c.db_comment[c.length] == '\r';
-    if (!typed && !(c.length == 0 && c.db_comment[0] == '\0')) return false;
-    const uint8_t* behind = reinterpret_cast<const uint8_t*>(c.db_comment) + c.length + 1;
-    return all_are(behind, size - c.length - 1, 0);
-}
-
 uint16_t time_of(const AnalysisState& r, uint8_t method)
 {
     switch (method) {
@@ -278,6 +266,18 @@ bool choice_agrees(const AnalysisState& r)
 
 }  // namespace
 
+// DOS line input stores the characters typed and a carriage return; the buffer
+// was all zero before, and stays so without a comment prompt.
+bool comment_as_typed(const CommentLine& c)
+{
+    const size_t size = sizeof c.db_comment;
+    if (c.length >= size) return false;
+    bool typed = c.db_comment[c.length] == '\r';
+    if (!typed && !(c.length == 0 && c.db_comment[0] == '\0')) return false;
+    const uint8_t* behind = reinterpret_cast<const uint8_t*>(c.db_comment) + c.length + 1;
+    return all_are(behind, size - c.length - 1, 0);
+}
+
 RecordCheck check_record(const AnalysisState& r, ProcessorKind processor)
 {
     if (!is_enable_method(r.entry.a20_enable_method) || !is_enable_method(r.enable_method))
@@ -288,7 +288,7 @@ RecordCheck check_record(const AnalysisState& r, ProcessorKind processor)
     if (!fixed_fields_fresh(r)) return RecordCheck::fixed_field_changed;
     if (!all_tri_state(r)) return RecordCheck::not_tri_state;
     if (!return_methods_known(r)) return RecordCheck::unknown_return_method;
-    if (!comment_shape(r.comment)) return RecordCheck::bad_comment;
+    if (!comment_as_typed(r.comment)) return RecordCheck::bad_comment;
     if (!times_possible(r)) return RecordCheck::bad_time;
     if (!search_shape(r.enable_trials, r.entry.a20_enable_method, r.enable_method) ||
         !search_shape(r.disable_trials, r.entry.a20_disable_method, r.disable_method))

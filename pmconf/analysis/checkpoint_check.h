@@ -33,4 +33,8 @@ enum class RecordCheck : uint8_t {
 // the machine that wrote it.
 RecordCheck check_record(const AnalysisState& record, ProcessorKind processor);
 
+// Whether the comment buffer holds what the comment prompt leaves there (or
+// nothing, without a prompt); only the buffer's own bytes are read.
+bool comment_as_typed(const CommentLine& comment);
+
 }  // namespace pmconf

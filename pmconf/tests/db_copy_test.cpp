@@ -195,6 +195,7 @@ TEST(DbCopy, HoldsTheRecordOfAnEntry)
     char line[96];
     pmconf::format_db_entry(example_entry(), line, sizeof line);
     const std::string record = std::string(line) + "\r\n";
+    const std::string other_records = "; x\r\ndb_entry 003h 003h 004h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -204,7 +205,10 @@ TEST(DbCopy, HoldsTheRecordOfAnEntry)
         {"the record", "; x\r\n" + record, true},
         {"across a 512-byte block", std::string(500, 'a') + record, true},
         {"after a broken start", "db_entry 003h 00" + record, true},
-        {"another entry only", "; x\r\ndb_entry 003h 003h 004h 00000h 00000h 012AB34CDh 000h 00000h 00000h\r\n", false},
+        {"another entry only", other_records, false},
+        // Another entry's two records hold this line's characters in order,
+        // scattered: only a match that restarts at each difference tells them apart.
+        {"another entry's records, twice", other_records + other_records, false},
         {"without its line end", "; x\r\n" + std::string(line), false},
         {"empty", "", false},
     };

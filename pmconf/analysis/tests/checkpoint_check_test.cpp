@@ -2,7 +2,10 @@
 // several phases are readable, and each corruption of a field class or
 // contradiction between fields is caught by the rule meant for it.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +303,39 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fields, CorruptRecord, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The comment buffer read where nothing follows it: a page that may not be read
+// lies right behind its last byte, so a look one byte too far ends the test.
+TEST(RecordCheck, TheCommentIsJudgedByItsOwnBytesAlone)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(area) + page, page, PROT_NONE), 0);
+    auto* line = reinterpret_cast<pmconf::CommentLine*>(static_cast<char*>(area) + page - sizeof(pmconf::CommentLine));
+    const struct {
+        const char* name;
+        uint8_t length;
+        int carriage_return_at;  // -1: none
+        bool as_typed;
+    } cases[] = {
+        {"no prompt", 0, -1, true},
+        {"an empty line", 0, 0, true},
+        {"80 characters, the longest", 80, 80, true},
+        {"length 81, one past the buffer", 81, -1, false},
+        {"length 255", 255, -1, false},
+        {"80 characters without the carriage return", 80, -1, false},
+    };
+    for (const auto& c : cases) {
+        std::memset(line, 0, sizeof *line);
+        line->capacity = 81;
+        line->length = c.length;
+        std::memset(line->db_comment, 'x', std::min<size_t>(c.length, sizeof line->db_comment));
+        if (c.carriage_return_at >= 0) line->db_comment[c.carriage_return_at] = '\r';
+        EXPECT_EQ(pmconf::comment_as_typed(*line), c.as_typed) << c.name;
+    }
+    munmap(area, 2 * page);
+}
 
 // The record against the processor it is read on: the 80286 trials and the 386
 // switch exclude each other, and an 8086 or 8088 is refused before any trial.
