@@ -52,6 +52,7 @@ struct AnalysisResult {
     MachineEntry entry;               // all 16 bytes, whatever the code
     char comment[comment_text_size];  // typed at the comment prompt, or the VCPI note
     int16_t switch_time;              // whole seconds that 32,000 switches took
+    bool resumed_at_verdict;          // a kept record's verdict, after a run that stopped behind it
     bool already_in_table() const { return code == analysis_in_table; }
 };
 

@@ -278,8 +278,23 @@ bool comment_as_typed(const CommentLine& c)
     return all_are(behind, size - c.length - 1, 0);
 }
 
+// The known-machine shortcut takes the verdict's checkpoint right after the
+// first write: its record is that one, the resume point at the verdict and the
+// entry the known machine's.
+bool known_machine_verdict(const AnalysisState& r, ProcessorKind processor)
+{
+    if (r.resume_point != phase_verdict || !is_known_machine_entry(r.entry, processor)) return false;
+    AnalysisState first = r;
+    first.resume_point = 0;
+    MachineEntry& e = first.entry;
+    e.a20_enable_method = e.a20_disable_method = e.shutdown_method = method_none;
+    e.other_flags = 0;
+    return check_record(first, processor) == RecordCheck::readable;
+}
+
 RecordCheck check_record(const AnalysisState& r, ProcessorKind processor)
 {
+    if (known_machine_verdict(r, processor)) return RecordCheck::readable;
     if (!is_enable_method(r.entry.a20_enable_method) || !is_enable_method(r.enable_method))
         return RecordCheck::unknown_enable_method;
     if (!is_disable_method(r.entry.a20_disable_method) || !is_disable_method(r.disable_method))

@@ -16,6 +16,16 @@ enum : uint16_t {
 constexpr uint16_t hp_signature = 0x5048;  // "H", "P"
 constexpr uint8_t vectra_first_kind = 0x41;
 
+// The settings of a known machine: both A20 methods, the return method on an
+// 80286 (an 80386 or later takes the 386 switch), and the other flags it adds.
+struct KnownSettings {
+    uint8_t a20_method;
+    uint8_t shutdown_80286;
+    uint16_t other_flags;
+};
+constexpr KnownSettings ps2{3, 2, 0}, vectra_first{2, 3, 0x0008}, vectra_later{1, 3, 0};
+constexpr const KnownSettings* known_machines[] = {&ps2, &vectra_first, &vectra_later};
+
 }  // namespace
 
 uint32_t compute_bios_checksum(MemoryServices& memory)
@@ -66,30 +76,34 @@ ProcessorKind probe_processor(ProcessorServices& processor)
 bool identify_known_machine(AnalysisRun& run, MachineEntry* entry)
 {
     MemoryServices& memory = run.memory();
-    uint8_t shutdown;
+    const KnownSettings* known = nullptr;
     if (run.bios().bios_watchdog_disable()) {
-        // PS/2
-        entry->a20_enable_method = 3;
-        entry->a20_disable_method = 3;
-        shutdown = 2;
+        known = &ps2;
     } else {
         uint16_t id = memory.read_word(FarPointer{id_word_offset, bios_rom_segment});
         uint8_t kind = memory.read_byte(FarPointer{vectra_kind_offset, bios_rom_segment});
         if (id != hp_signature || kind < vectra_first_kind) return false;
-        if (kind == vectra_first_kind) {
-            entry->a20_enable_method = 2;
-            entry->a20_disable_method = 2;
-            entry->other_flags = static_cast<uint16_t>(entry->other_flags | 0x0008);
-        } else {
-            entry->a20_enable_method = 1;
-            entry->a20_disable_method = 1;
-        }
-        shutdown = 3;
+        known = kind == vectra_first_kind ? &vectra_first : &vectra_later;
     }
+    entry->a20_enable_method = known->a20_method;
+    entry->a20_disable_method = known->a20_method;
+    entry->other_flags = static_cast<uint16_t>(entry->other_flags | known->other_flags);
     // Called by the analysis only, so the processor test uses the record's scratch.
-    entry->shutdown_method = cpu_is_386_into(run.processor(), run.state().idtr_scratch) ? 4 : shutdown;
+    const bool on_386 = cpu_is_386_into(run.processor(), run.state().idtr_scratch) != 0;
+    entry->shutdown_method = on_386 ? uint8_t{method_386} : known->shutdown_80286;
     entry->rom_checksum = run.bios_checksum();
     return true;
+}
+
+bool is_known_machine_entry(const MachineEntry& e, ProcessorKind processor)
+{
+    for (const KnownSettings* known : known_machines) {
+        uint8_t shutdown = processor == ProcessorKind::cpu80386 ? uint8_t{method_386} : known->shutdown_80286;
+        if (e.a20_enable_method == known->a20_method && e.a20_disable_method == known->a20_method &&
+            e.shutdown_method == shutdown && e.shutdown_flags == 0 && e.other_flags == known->other_flags)
+            return true;
+    }
+    return false;
 }
 
 bool vcpi_present(AnalysisRun& run)

@@ -26,6 +26,10 @@ enum class ProcessorKind : uint8_t { cpu8086, cpu80286, cpu80386 };
 ProcessorKind probe_processor(ProcessorServices& processor);
 
 bool identify_known_machine(AnalysisRun& run, MachineEntry* entry);
+
+// Whether entry holds the methods and flags that identify_known_machine gives
+// one of the known machines on this processor.
+bool is_known_machine_entry(const MachineEntry& entry, ProcessorKind processor);
 bool vcpi_present(AnalysisRun& run);
 
 }  // namespace pmconf

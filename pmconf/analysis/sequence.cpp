@@ -82,6 +82,7 @@ AnalysisResult finish(AnalysisRun& run, int16_t code, const CallerState& caller)
     const AnalysisState& s = run.state();
     AnalysisResult result;
     result.code = code;
+    result.resumed_at_verdict = false;
     memcpy(&result.entry, &s.entry, sizeof result.entry);
     comment_text(s.comment, result.comment);
     result.switch_time = static_cast<int16_t>(s.chosen_time);
@@ -119,6 +120,9 @@ bool early_result(AnalysisRun& run, const AnalysisRequest& request, int16_t* cod
     }
     if (identify_known_machine(run, &s.entry)) {
         console.dos_print("  Known machine (VECTRA, PS/2)\r\n");
+        // The verdict's checkpoint, as after a whole analysis: a run that stops
+        // before the entry is everywhere it goes resumes at the verdict.
+        take_phase_checkpoint(run, phase_verdict);
         *code = analysis_complete;
         return true;
     }
@@ -231,7 +235,9 @@ AnalysisResult analyze_machine(const AnalysisRequest& request)
     if (resume < phase_verdict) find_return_method(run, resume);
 
     take_phase_checkpoint(run, phase_verdict);
-    return finish(run, verdict(s), caller);
+    AnalysisResult result = finish(run, verdict(s), caller);
+    result.resumed_at_verdict = resume == phase_verdict;
+    return result;
 }
 
 }  // namespace pmconf

@@ -42,20 +42,6 @@ void print_banner()
 
 void print_inconclusive() { printf("\nPMCONF is unable to make a conclusive analysis of this machine\n"); }
 
-// Whether a checkpoint file is there: an earlier run did not finish (or kept it
-// with -c).
-bool checkpoint_present()
-{
-    for (const char* name : checkpoint_names) {
-        FILE* file = nullptr;
-        if (open_for_reading(name, false, file) == OpenStatus::opened) {
-            fclose(file);
-            return true;
-        }
-    }
-    return false;
-}
-
 void remove_checkpoint(const RunSettings& settings)
 {
     if (settings.delete_checkpoint) delete_checkpoint_files(*machine().files);
@@ -160,8 +146,12 @@ void print_copy_file_note(const char* name)
     printf("        this machine's information in later versions of PMCORE.\n");
 }
 
-bool write_configured_copy(const char* name, const MachineEntry& entry)
+// A run resumed at the verdict follows one that stopped after it (or kept its
+// record with -c), which may have written the copy record already: it is added
+// only when the file does not hold it.
+bool write_configured_copy(const char* name, const MachineEntry& entry, bool resumed_at_verdict)
 {
+    if (resumed_at_verdict && db_copy_holds(name, entry)) return true;
     char bios_id[bios_id_max + 1];
     MachineRom rom(*machine().memory);
     find_bios_id(rom, bios_id);
@@ -171,11 +161,12 @@ bool write_configured_copy(const char* name, const MachineEntry& entry)
 // The steps after a configuring analysis are ordered so that a run that ends at
 // any point leaves what a rerun completes: the table first (a rerun with the
 // checkpoint left resumes at the verdict and writes the same slot again), then
-// the copy file (replaced whole), the checkpoint last.
+// the copy file (replaced whole, the record added unless a resumed run finds it
+// there), the checkpoint last. A machine already in the table gets no copy
+// record: the run that put it there wrote it, or left its verdict's record.
 int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
               const char* kernel_name)
 {
-    const bool unfinished = checkpoint_present();
     // Of the table the analysis takes only the first slot with this machine's
     // checksum (its answer "already in the database"): it is handed that slot
     // alone, a copy in the data segment, wherever the table itself is held.
@@ -191,13 +182,7 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     switch (result.code) {
     case analysis_complete: break;
     case analysis_in_table:
-        // An earlier run that stopped after its table write left its checkpoint:
-        // the copy record it did not write is written now.
         printf("PMCONF: machine already in PMCORE's database\n");
-        if (unfinished && !db_copy_holds(copy_name, slot)) {
-            if (!write_configured_copy(copy_name, slot)) return 1;
-            print_copy_file_note(copy_name);
-        }
         remove_checkpoint(settings);
         return 0;
     case analysis_not_needed: remove_checkpoint(settings); return 0;
@@ -210,7 +195,7 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     // A failure keeps the checkpoint, so that a rerun ends at the verdict.
     const MachineEntry analysed = slot;
     if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name)) return 1;
-    bool copied = write_configured_copy(copy_name, analysed);
+    bool copied = write_configured_copy(copy_name, analysed, result.resumed_at_verdict);
     if (close_kernel(stdout, db) != WriteStatus::written || !copied) return 1;
     remove_checkpoint(settings);
 

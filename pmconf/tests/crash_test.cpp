@@ -2,10 +2,10 @@
 // injection) right before its k-th file-system call, for every k, and the
 // program is then run again to its end. Each kill point must end as the
 // undisturbed run ends, with no file left behind: for a configure run, the same
-// kernel file, the copy file with the machine's record (once more after a
-// resume from the checkpoint) and the verdict; for the pmdb runs that write a
-// file, the file they change holds its old or its new bytes at the kill, and the
-// new ones after the rerun. A trace of each writing run shows that the kernel
+// kernel file, the copy file with the machine's record once (a rerun that
+// resumes at the verdict finds it there) and the verdict; for the pmdb runs
+// that write a file, the file they change holds its old or its new bytes at the
+// kill, and the new ones after the rerun. A trace of each writing run shows that the kernel
 // file's table reaches the medium before the run goes on.
 #include <gtest/gtest.h>
 
@@ -283,8 +283,9 @@ TEST_P(KillAtEveryFileCall, ConvergesToTheUndisturbedRun)
             failure = "the kernel file differs from the undisturbed run's outside the slot";
         else if (slot != clean_slot && (p.after_analysis || slot[0] == 0 || slot[0] == '\xff' || slot[2] == '\xff'))
             failure = "the slot differs from the undisturbed run's: " + db_entry_line(slot);
-        else if (o.copy != record && o.copy != record + record)
-            failure = "the copy file holds " + std::to_string(o.copy.size()) + " bytes, not the record of the slot";
+        else if (o.copy != record)
+            failure = "the copy file holds " + std::to_string(o.copy.size()) +
+                      " bytes, not the record of the slot once";
         else if (o.files != clean.files)
             failure = "other files are left: " + std::to_string(o.files.size()) + " in the folder";
         if (failure.empty() && slot != clean_slot) ++other_entries;

@@ -1,6 +1,9 @@
 // Hangs at every checkpoint: for each catalogue machine and each checkpoint write k
 // of its analysis, the simulated machine hangs right after write k, and pmconf is
-// run again, as a user would after a reboot, until it reaches its verdict.
+// run again, as a user would after a reboot, until it ends. The test that the
+// hang stopped counts as failed, so each hang point ends as the rules give for
+// that: as the undisturbed run ends, or, where the stopped test was the only one
+// of its kind that works, with the inconclusive result for that kind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -95,6 +98,82 @@ void expect_chosen_methods_worked(const std::string& record)
     }
 }
 
+// How a sequence ended, from its last run's output.
+enum class Ending { updated, inconclusive, nothing_to_configure, refused };
+
+struct Outcome {
+    Ending ending;
+    // For an inconclusive analysis, the kind of method not found: "enable A20",
+    // "disable A20", or "return" (which has no line of its own).
+    std::string missing;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string describe(const Outcome& o)
+{
+    switch (o.ending) {
+    case Ending::updated: return "the kernel file updated";
+    case Ending::inconclusive: return "inconclusive, no " + o.missing + " method";
+    case Ending::nothing_to_configure: return "nothing to configure";
+    case Ending::refused: return "the analysis ends the program";
+    }
+    return "";
+}
+
+Outcome outcome_of(const Result& last)
+{
+    if (last.status != 0) return {Ending::refused, ""};
+    if (last.output.find("PMCONF: PMCORE file PMCORE.EXE updated\n") != std::string::npos) return {Ending::updated, ""};
+    if (last.output.find("unable to make a conclusive analysis") == std::string::npos)
+        return {Ending::nothing_to_configure, ""};
+    for (const char* kind : {"enable A20", "disable A20"})
+        if (last.output.find(std::string("Cannot find method to ") + kind + "\r\n") != std::string::npos)
+            return {Ending::inconclusive, kind};
+    return {Ending::inconclusive, "return"};
+}
+
+// The trial bytes of each kind of method, as offsets in the record: the A20
+// enable and disable methods 1 to 4, and the return methods that can be chosen
+// (Touchdown is tried but never chosen); and those that must all have been
+// tried before the analysis gives up on the kind (an 80286's three reset
+// methods: the 386 switch is never stopped by a hang, having no checkpoint).
+struct MethodKind {
+    const char* name;
+    std::vector<size_t> trials;
+    std::vector<size_t> tried_before_giving_up;
+};
+const MethodKind method_kinds[] = {
+    {"enable A20", {41, 42, 43, 44}, {41, 42, 43, 44}},
+    {"disable A20", {45, 46, 47, 48}, {45, 46, 47, 48}},
+    {"return", {36, 37, 38, 40}, {36, 37, 38}},
+};
+
+// The outcome the rules give after a hang that left the record at_hang, for a
+// machine whose undisturbed sequence ended with `clean` and whose trials ended
+// as in `last` after the hang. A trial byte that the hang left at 00h where the
+// undisturbed run has 01h is a working method counted as failed; the analysis
+// is then inconclusive exactly when no other method of that kind works, which
+// the trials after the hang tell (a method that the undisturbed run never
+// reached is tried only now), and only once every method of the kind was tried.
+Outcome expected_outcome(const Outcome& clean, const std::string& clean_record, const std::string& at_hang,
+                         const std::string& last)
+{
+    if (clean.ending != Ending::updated && clean.ending != Ending::inconclusive) return clean;
+    // The kinds are searched in this order; the first without a method ends the analysis.
+    for (const MethodKind& kind : method_kinds) {
+        if (clean.ending == Ending::inconclusive && clean.missing == kind.name) return clean;
+        for (size_t stopped : kind.trials) {
+            if (!(at_hang[stopped] == 0 && clean_record[stopped] == 1)) continue;
+            bool another_works = false;
+            for (size_t other : kind.trials) another_works |= other != stopped && last[other] == 1;
+            bool all_tried = true;
+            for (size_t t : kind.tried_before_giving_up) all_tried &= last[t] != '\xff';
+            if (!another_works && all_tried) return {Ending::inconclusive, kind.name};
+        }
+    }
+    return clean;
+}
+
 // Failed assertions of the running test so far.
 int failures_so_far()
 {
@@ -106,7 +185,7 @@ int failures_so_far()
 
 class HangAtEveryCheckpoint : public testing::TestWithParam<std::string> {};
 
-TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
+TEST_P(HangAtEveryCheckpoint, EndsAsTheRulesGiveWithTheStoppedTestFailed)
 {
     const std::string machine = GetParam();
     const std::string kernel_before = kernel_image(3000, 8, std::string(8 * 16, '\0'), 1000);
@@ -122,6 +201,9 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
     ASSERT_TRUE(final_status == 0 || final_status == 1) << machine << " ends with status " << final_status;
     ASSERT_EQ(clean.record.size(), 201u);
     const unsigned writes = word_at(clean.record, count_at);
+    const Outcome clean_outcome = outcome_of(clean.runs.back());
+    const bool known_machine = clean.runs.back().output.find("Known machine") != std::string::npos;
+    std::string stopped_only_method;  // the kind missing at each hang point that ends other than undisturbed
 
     // One hang point; a failed assertion ends only this point, not the sweep.
     const auto check_hang_point = [&](unsigned k) {
@@ -132,7 +214,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
 
         // Runs before the injected hang may hang by themselves; the run after it
         // announces the restart with count k.
-        ASSERT_EQ(s.runs.back().status, final_status) << "no verdict after " << s.runs.size() << " runs";
+        ASSERT_NE(s.runs.back().status, exit_status_hang) << "no end after " << s.runs.size() << " runs";
         ASSERT_GE(s.runs.size(), 2u) << "the injected hang did not happen";
         bool announced = false;
         for (size_t i = 1; i < s.runs.size(); ++i)
@@ -145,6 +227,14 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         // hang left at 00h (started, not confirmed) and every safety byte left at
         // 01h (a hang counts as yes) keeps that value to the verdict.
         ASSERT_EQ(s.at_hang.size(), 201u) << "no checkpoint with count " << k << " was left by a hang";
+        ASSERT_EQ(s.record.size(), 201u);
+
+        // The ending: the undisturbed one, or the inconclusive result for the
+        // kind of method whose only working one the hang stopped.
+        const Outcome expected = expected_outcome(clean_outcome, clean.record, s.at_hang, s.record);
+        const Outcome got = outcome_of(s.runs.back());
+        EXPECT_EQ(describe(got), describe(expected)) << s.runs.back().output;
+        if (got == expected && expected != clean_outcome) stopped_only_method += " " + got.missing + ";";
         for (size_t at = trials_at; at < safety_at; ++at) {
             if (s.at_hang[at] == 0) {
                 EXPECT_EQ(s.record[at], 0) << "trial byte at offset " << at;
@@ -176,7 +266,6 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
 
         // The comment typed before the hang is kept; a run that starts over asks
         // again, and a known machine is never asked.
-        const Result& last = s.runs.back();
         size_t asked_in = s.runs.size();
         for (size_t i = 0; i < s.runs.size() && asked_in == s.runs.size(); ++i)
             if (s.runs[i].output.find("Please enter comment") != std::string::npos) asked_in = i;
@@ -197,10 +286,7 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         for (const auto& f : std::filesystem::directory_iterator(dir.path()))
             if (f.path().extension() == ".DB") copies.push_back(read_file(f.path().string()));
 
-        const bool nothing_to_write = final_status != 0 ||
-                                      last.output.find("unable to make a conclusive analysis") != std::string::npos ||
-                                      last.output.find("expanded memory manager") != std::string::npos;
-        if (nothing_to_write) {
+        if (got.ending != Ending::updated) {
             EXPECT_EQ(kernel_after, kernel_before);
             EXPECT_TRUE(copies.empty());
         } else {
@@ -208,10 +294,8 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
             EXPECT_NE(entry[0], '\xff');
             EXPECT_NE(entry[1], '\xff');
             EXPECT_NE(entry[2], '\xff');
-            if (last.output.find("Known machine") == std::string::npos) {
-                EXPECT_EQ(entry, s.record.substr(0, 16)) << "the slot is the analysed entry";
-                expect_chosen_methods_worked(s.record);
-            }
+            EXPECT_EQ(entry, s.record.substr(0, 16)) << "the slot is the entry of the verdict's record";
+            if (!known_machine) expect_chosen_methods_worked(s.record);
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_EQ(count_of(copies[0], "Please send this file"), 1u);
             char line[96];
@@ -228,7 +312,11 @@ TEST_P(HangAtEveryCheckpoint, ConvergesToTheVerdict)
         check_hang_point(k);
         if (failures_so_far() == failures_before) ++converged;
     }
-    std::printf("%s: %u hang points tried, %u converged\n", machine.c_str(), writes, converged);
+    std::printf(
+        "%s (undisturbed: %s): %u hang points tried, %u ended as the rules give; where the hang stopped "
+        "the only working method of a kind, inconclusive for lack of:%s\n",
+        machine.c_str(), describe(clean_outcome).c_str(), writes, converged,
+        stopped_only_method.empty() ? " none" : stopped_only_method.c_str());
     EXPECT_EQ(converged, writes);
 }
 

@@ -254,8 +254,8 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
         std::string during;  // the file's bytes from the first prompt on
         std::string output_tail;
         int status;
-        size_t slot_at;          // where the entry lands; 0: the file stays as put
-        bool read_only = false;  // its permission bits cleared then too
+        size_t slot_at;                                         // where the entry lands; 0: the file stays as put
+        bool read_only = false;                                 // its permission bits cleared then too
         enum { rewritten, replaced, removed } how = rewritten;  // in place, by a rename over it, or gone
     };
     const std::vector<Case> cases = {
@@ -323,42 +323,79 @@ TEST(UserFiles, WriteBackGoesByTheFileAsItIsThen)
 // A known machine's run leaves no verdict checkpoint: a rerun after a stop
 // between the table write and the copy file finds the machine in the table and
 // completes the copy record, once.
-TEST(UserFiles, RerunCompletesAMissingCopyRecord)
+// A copy record is completed only by a run that resumes at its own verdict's
+// record (left by a run that stopped before its last steps, or kept with -c),
+// and only when the copy file does not hold it yet. A machine found in the table
+// gets no copy file, whatever checkpoint is there.
+TEST(UserFiles, OnlyAResumedVerdictCompletesTheCopyRecordAndOnlyOnce)
 {
-    ScratchDir dir;
-    write_file(dir.file("PMCORE.EXE"), kernel_image(200, 3, std::string(3 * 16, '\0'), 100));
-    Result first = run_pmconf(dir, "ps2-386", {"-c"}, keys);
-    ASSERT_EQ(first.status, 0) << first.output;
-    std::string copy;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().extension() == ".DB") copy = e.path().filename().string();
-    ASSERT_FALSE(copy.empty());
-    const std::string record = read_file(dir.file(copy));
-    const std::string kernel = read_file(dir.file("PMCORE.EXE"));
+    const std::string fresh_kernel = kernel_image(200, 3, std::string(3 * 16, '\0'), 100);
     const std::string already = "PMCONF: machine already in PMCORE's database\n";
-    const std::string note = "        The file " + copy.substr(0, copy.size() - 3) +
-                             ".db contains a copy of this machine's\n";
+    const std::string updated = "PMCONF: PMCORE file PMCORE.EXE updated\n";
+    const auto copy_files = [](const ScratchDir& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".DB") names.push_back(e.path().filename().string());
+        return names;
+    };
+    const struct {
+        const char* name;
+        const char* machine;
+        // After the configuring run (with -c when keep is set): remove the copy
+        // file, then leave another machine's checkpoint or run once more with -c.
+        bool keep, remove_copy;
+        const char* then;  // "", "another machine", "again with -c"
+        const std::string* ends_with;
+        int records;  // in the copy file at the end
+    } cases[] = {
+        {"another machine's checkpoint, the copy removed", "ps2-386", false, true, "another machine", &already, 0},
+        {"the record of a run that found the machine, the copy removed", "ps2-386", false, true, "again with -c",
+         &already, 0},
+        {"a known machine's verdict kept, the copy removed", "ps2-386", true, true, "", &updated, 1},
+        {"a known machine's verdict kept, the copy there", "ps2-386", true, false, "", &updated, 1},
+        {"an analysed verdict kept, the copy there", "at286", true, false, "", &updated, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir.file("PMCORE.EXE"), fresh_kernel);
+        std::vector<std::string> first_args;
+        if (c.keep) first_args.push_back("-c");
+        ASSERT_EQ(run_pmconf(dir, c.machine, first_args, keys).status, 0);
+        const std::vector<std::string> copies = copy_files(dir);
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string copy = copies[0];
+        const std::string record = read_file(dir.file(copy));
+        const std::string kernel = read_file(dir.file("PMCORE.EXE"));
+        if (c.remove_copy) std::filesystem::remove(dir.file(copy));
+        if (std::string(c.then) == "another machine") {
+            ScratchDir other;
+            ASSERT_EQ(run_pmconf(other, "at386", {"-a", "-x", "-c"}, keys).status, 0);
+            std::filesystem::copy_file(other.file("__CFGCK.DAT"), dir.file("__CFGCK.DAT"));
+        } else if (std::string(c.then) == "again with -c") {
+            ASSERT_EQ(run_pmconf(dir, c.machine, {"-c"}, keys).status, 0);
+        }
+        ASSERT_TRUE(std::filesystem::exists(dir.file("__CFGCK.DAT")));
 
-    // The checkpoint kept, the copy file there: nothing more to do.
-    Result kept = run_pmconf(dir, "ps2-386", {"-c"}, keys);
-    EXPECT_EQ(kept.status, 0);
-    EXPECT_EQ(kept.output.substr(kept.output.size() - already.size()), already) << kept.output;
-    EXPECT_EQ(read_file(dir.file(copy)), record);
-
-    // The copy file missing: written again, the checkpoint removed.
-    std::filesystem::remove(dir.file(copy));
-    Result completed = run_pmconf(dir, "ps2-386", {}, keys);
-    EXPECT_EQ(completed.status, 0);
-    EXPECT_NE(completed.output.find(already + note), std::string::npos) << completed.output;
-    EXPECT_EQ(read_file(dir.file(copy)), record);
-    EXPECT_EQ(read_file(dir.file("PMCORE.EXE")), kernel);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("__CFGCK.DAT")));
-
-    // Without a checkpoint a machine in the table is only reported.
-    std::filesystem::remove(dir.file(copy));
-    Result plain = run_pmconf(dir, "ps2-386", {}, keys);
-    EXPECT_EQ(plain.output, banner + already);
-    EXPECT_FALSE(std::filesystem::exists(dir.file(copy)));
+        Result r = run_pmconf(dir, c.machine, {}, keys);
+        EXPECT_EQ(r.status, 0);
+        const std::string& end = *c.ends_with;
+        const bool note = end == updated;
+        const std::string tail = note ? end + "\n        The file " + copy.substr(0, copy.size() - 3) +
+                                            ".db contains a copy of this machine's\n"
+                                      : end;
+        EXPECT_NE(r.output.find(tail), std::string::npos) << r.output;
+        if (!note) {
+            EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end) << r.output;
+        }
+        EXPECT_TRUE(read_file(dir.file("PMCORE.EXE")) == kernel) << "the kernel file changed";
+        if (c.records == 0) {
+            EXPECT_TRUE(copy_files(dir).empty());
+        } else {
+            EXPECT_EQ(read_file(dir.file(copy)), record);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("__CFGCK.DAT")));
+    }
 }
 
 }  // namespace

@@ -135,9 +135,17 @@ uint8_t trial_of(const AnalysisState& s, uint8_t method)
 
 // An entry the analysis can hand back: the A20 methods and the return method it
 // found, each confirmed by its trial byte, with the flags that the method's
-// safety checks asked for, this machine's checksum and nothing else.
-void expect_producible(const AnalysisState& s, const pmconf::MachineEntry& e, int16_t result, uint32_t checksum)
+// safety checks asked for, this machine's checksum and nothing else; or a known
+// machine's settings on this processor, kept by the verdict's record of the
+// known-machine shortcut.
+void expect_producible(const AnalysisState& s, const pmconf::MachineEntry& e, int16_t result, uint32_t checksum,
+                       pmconf::ProcessorKind processor)
 {
+    if (s.resume_point == pmconf::phase_verdict && pmconf::is_known_machine_entry(e, processor) &&
+        s.trial_386 == 0xFF && s.trial_code9 == 0xFF && s.enable_trials[0] == 0xFF) {
+        if (memcmp(&e, &s.entry, sizeof e) != 0 || e.rom_checksum != checksum || result != 0) abort();
+        return;
+    }
     if (memcmp(&e, &s.entry, sizeof e) != 0 || e.rom_checksum != checksum || e.other_flags != 0 ||
         e.reserved_byte != 0 || e.reserved_word_1 != 0 || e.reserved_word_2 != 0)
         abort();
@@ -253,6 +261,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         abort();
     }
-    expect_producible(state, entry, result, checksum);
+    expect_producible(state, entry, result, checksum, m.processor);
     return 0;
 }

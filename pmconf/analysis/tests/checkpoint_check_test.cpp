@@ -138,6 +138,16 @@ AnalysisState cold_restart()
     return s;
 }
 
+// The known-machine shortcut's verdict on a PS/2 with an 80286: the first
+// write's record with the verdict's resume point and the known settings.
+AnalysisState known_verdict()
+{
+    AnalysisState s = fresh(2, pmconf::phase_verdict);
+    s.entry.a20_enable_method = s.entry.a20_disable_method = 3;
+    s.entry.shutdown_method = pmconf::method_codeA;
+    return s;
+}
+
 // The machine each record was written on.
 ProcessorKind written_on(AnalysisState (*base)())
 {
@@ -150,7 +160,7 @@ const struct Base {
 } bases[] = {
     {"first write", first_write},   {"enable search", enable_search}, {"code 9 trial", code9_trial},
     {"safety check", safety_check}, {"286 verdict", at286_verdict},   {"386 verdict", td386_verdict},
-    {"cold restart", cold_restart},
+    {"cold restart", cold_restart}, {"known machine", known_verdict},
 };
 
 TEST(RecordCheck, RecordsAsTheAnalysisLeavesThemAreReadable)
@@ -293,6 +303,12 @@ const Case cases[] = {
     {"flags_the_checks_did_not_ask_for", at286_verdict, [](AnalysisState& s) { s.entry.shutdown_flags = 0x0004; },
      R::choice_disagrees},
     {"chosen_time_not_the_methods", at286_verdict, [](AnalysisState& s) { s.chosen_time = 4; }, R::choice_disagrees},
+    // The known-machine shortcut's verdict.
+    {"known_verdict_with_other_settings", known_verdict, [](AnalysisState& s) { s.entry.a20_disable_method = 2; },
+     R::a20_search},
+    {"known_verdict_with_a_trial", known_verdict, [](AnalysisState& s) { s.trial_code9 = 0; }, R::a20_search},
+    {"known_verdict_with_flags", known_verdict, [](AnalysisState& s) { s.entry.shutdown_flags = 0x0002; },
+     R::a20_search},
     {"no_choice_with_a_time", at286_verdict,
      [](AnalysisState& s) {
          s.entry.shutdown_method = s.chosen_method = FF;
@@ -368,6 +384,7 @@ TEST(RecordCheck, TheTrialsMustBeThoseOfTheProcessorTheRecordIsReadOn)
          R::other_processor},
         {"the trials begin, on an 80386", trials_begin(), i386, R::readable},
         {"code 9 trial, on an 8086", code9_trial(), i8086, R::other_processor},
+        {"a PS/2's verdict with the 80286 return, on an 80386", known_verdict(), i386, R::a20_search},
         {"the trials begin, on an 8086", trials_begin(), i8086, R::readable},
         {"enable search, on an 8086", enable_search(), i8086, R::readable},
     };
