@@ -75,11 +75,10 @@ int wait_key();
 // not a number.
 inline int truncate_to_int(double value)
 {
-    if (value != value) return 0;  // not a number
-    constexpr double lowest = -2147483648.0, highest = 2147483647.0;
-    if (value <= lowest) return static_cast<int>(lowest);
-    if (value >= highest) return static_cast<int>(highest);
-    return static_cast<int>(value);  // toward zero
+    // Inside int's range (a value that is not a number is not): toward zero.
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
+    if (value != value) return 0;
+    return value < 0 ? -2147483647 - 1 : 2147483647;
 }
 
 }  // namespace graphics

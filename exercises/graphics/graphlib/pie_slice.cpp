@@ -52,6 +52,24 @@ struct Disc {
         return contains(x, y) &&
                (!contains(x + 1, y) || !contains(x - 1, y) || !contains(x, y + 1) || !contains(x, y - 1));
     }
+    // The pixels of row y inside the disc: x from `first` to `last` (none when
+    // first > last), the x with (x - cx)^2 <= radius^2 - (y - cy)^2.
+    struct Span {
+        int64_t first, last;
+        bool holds(int64_t x) const { return first <= x && x <= last; }
+    };
+    Span span(int64_t y) const
+    {
+        auto square = [](int64_t d) { return static_cast<uint64_t>(d * d); };
+        const uint64_t dy2 = square(y - cy), r2 = square(radius);
+        if (dy2 > r2) return {1, 0};
+        // The largest h with h * h <= r2 - dy2 (below 2^31), bit by bit.
+        const uint64_t rest = r2 - dy2;
+        uint64_t h = 0;
+        for (uint64_t bit = uint64_t{1} << 31; bit; bit >>= 1)
+            if ((h + bit) * (h + bit) <= rest) h += bit;
+        return {cx - static_cast<int64_t>(h), cx + static_cast<int64_t>(h)};
+    }
     // Direction of a pixel from the centre, 0 to under 360 degrees; up the screen is 90.
     double degrees_to(int64_t x, int64_t y) const
     {
@@ -107,14 +125,48 @@ void draw_radius(PixelSink& screen, const Disc& disc, int degrees, int colour)
     }
 }
 
+// How a slice meets a quadrant of directions, 90q to 90q + 90 degrees (both
+// included): every direction in it lies in the slice, none does, or each pixel's
+// direction must be computed. The first two hold for the degrees that atan2 gives
+// too: the difference from the start and its turn by 360 round monotonically,
+// and the quadrant's ends and the slice's bounds are whole numbers.
+enum class Meets : uint8_t { inside, outside, each };
+
+Meets meets_quadrant(const Sector& sector, int q)
+{
+    if (sector.full) return Meets::inside;
+    const int past_start = ((90 * q - sector.start) % 360 + 360) % 360;
+    if (past_start + 90 <= sector.sweep) return Meets::inside;
+    if (past_start > sector.sweep && past_start + 90 < 360) return Meets::outside;
+    return Meets::each;
+}
+
+// The quadrant of a pixel strictly between the axes (0 to 3 counter-clockwise from
+// the positive x axis), or -1 on an axis or at the centre.
+int quadrant_of(int64_t right, int64_t up)
+{
+    if (right > 0) return up > 0 ? 0 : up < 0 ? 3 : -1;
+    if (right < 0) return up > 0 ? 1 : up < 0 ? 2 : -1;
+    return -1;
+}
+
 }  // namespace
 
+namespace detail {
+
 void draw_pie_slice(PixelSink& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
-                    int outline_colour)
+                    int outline_colour, bool every_direction)
 {
     if (radius < 0) return;
     const Disc disc{cx, cy, radius};
     const Sector sector = make_sector(start_angle, end_angle);
+    Meets quadrants[4];
+    for (int q = 0; q < 4; ++q) quadrants[q] = every_direction ? Meets::each : meets_quadrant(sector, q);
+    auto in_sector = [&](int x, int y) {
+        const int q = quadrant_of(x - disc.cx, disc.cy - y);
+        if (q >= 0 && quadrants[q] != Meets::each) return quadrants[q] == Meets::inside;
+        return sector_contains(sector, disc.degrees_to(x, y));
+    };
 
     // Only the part of the disc's bounding box that is on the screen is visited.
     const int left = static_cast<int>(larger<int64_t>(0, disc.cx - radius));
@@ -123,15 +175,52 @@ void draw_pie_slice(PixelSink& screen, int cx, int cy, int start_angle, int end_
     const int bottom = static_cast<int>(smaller<int64_t>(screen_height - 1, disc.cy + radius));
     if (left > right || top > bottom) return;
 
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (disc.contains(x, y) && sector_contains(sector, disc.degrees_to(x, y)))
-                screen.put(x, y, disc.on_rim(x, y) ? outline_colour : fill_colour);
+    if (every_direction) {
+        // The definition: each pixel of the box, by its distance and direction.
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                if (disc.contains(x, y) && in_sector(x, y))
+                    screen.put(x, y, disc.on_rim(x, y) ? outline_colour : fill_colour);
+    } else {
+        // Row by row, only the pixels inside the disc; those of a quadrant that
+        // lies outside the slice are left out. A pixel is on the rim when it ends
+        // its row's span or the row above or below does not reach it.
+        Disc::Span above = disc.span(top - 1), row = disc.span(top);
+        for (int y = top; y <= bottom; ++y) {
+            const Disc::Span below = disc.span(y + 1);
+            const int64_t up = disc.cy - y;
+            // Left of the centre, on its column, right of it.
+            const int64_t parts[3][2] = {{row.first, disc.cx - 1}, {disc.cx, disc.cx}, {disc.cx + 1, row.last}};
+            const int part_quadrant[3] = {quadrant_of(-1, up), -1, quadrant_of(1, up)};
+            for (int p = 0; p < 3; ++p) {
+                const int q = part_quadrant[p];
+                if (q >= 0 && quadrants[q] == Meets::outside) continue;
+                const bool all_in = q >= 0 && quadrants[q] == Meets::inside;
+                const int64_t from = larger<int64_t>(larger<int64_t>(parts[p][0], row.first), left);
+                const int64_t to = smaller<int64_t>(smaller<int64_t>(parts[p][1], row.last), right);
+                for (int64_t x = from; x <= to; ++x) {
+                    if (!all_in && !sector_contains(sector, disc.degrees_to(x, y))) continue;
+                    const bool rim = x == row.first || x == row.last || !above.holds(x) || !below.holds(x);
+                    screen.put(static_cast<int>(x), y, rim ? outline_colour : fill_colour);
+                }
+            }
+            above = row;
+            row = below;
+        }
+    }
 
     if (!sector.full) {
         draw_radius(screen, disc, sector.start, outline_colour);
         draw_radius(screen, disc, sector.start + sector.sweep, outline_colour);
     }
+}
+
+}  // namespace detail
+
+void draw_pie_slice(PixelSink& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
+                    int outline_colour)
+{
+    detail::draw_pie_slice(screen, cx, cy, start_angle, end_angle, radius, fill_colour, outline_colour, false);
 }
 
 }  // namespace graphics

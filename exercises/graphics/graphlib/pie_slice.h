@@ -15,4 +15,13 @@ namespace graphics {
 void draw_pie_slice(PixelSink& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
                     int outline_colour);
 
+namespace detail {
+// The same slice; with `every_direction` by the definition, each pixel of the
+// disc's box by its distance and direction, where the rasteriser otherwise walks
+// each row's span of the disc and takes whole quadrants that lie inside or
+// outside the slice at once (the tests hold the two against each other).
+void draw_pie_slice(PixelSink& screen, int cx, int cy, int start_angle, int end_angle, int radius, int fill_colour,
+                    int outline_colour, bool every_direction);
+}  // namespace detail
+
 }  // namespace graphics
