@@ -12,53 +12,80 @@ const char db_copy_line_end[] = "\r\n";
 const char db_comment_lead[] = "; ";
 const char db_entry_keyword[] = "db_entry";
 
-void format_db_entry(const MachineEntry& entry, char* line, size_t size)
-{
-    snprintf(line, size, "%s 0%02Xh 0%02Xh 0%02Xh 0%04Xh 0%04Xh 0%08lXh 0%02Xh 0%04Xh 0%04Xh", db_entry_keyword,
-             entry.a20_enable_method, entry.a20_disable_method, entry.shutdown_method,
-             static_cast<unsigned>(entry.shutdown_flags), static_cast<unsigned>(entry.other_flags),
-             static_cast<unsigned long>(entry.rom_checksum), entry.reserved_byte,
-             static_cast<unsigned>(entry.reserved_word_1), static_cast<unsigned>(entry.reserved_word_2));
-}
-
 namespace {
 
-int hex_digit(char c)
+// The fields of a db_entry line in their order, each written as "0", its width
+// in upper-case hexadecimal digits and "h", behind a blank.
+constexpr int field_count = 9;
+constexpr int field_digits[field_count] = {2, 2, 2, 4, 4, 8, 2, 4, 4};
+constexpr size_t keyword_length = 8;  // "db_entry"
+constexpr size_t entry_line_length = keyword_length + field_count * 3 + 2 + 2 + 2 + 4 + 4 + 8 + 2 + 4 + 4;  // 67
+
+constexpr char upper_digits[] = "0123456789ABCDEF";
+
+void fields_of(const MachineEntry& entry, uint32_t value[field_count])
+{
+    value[0] = entry.a20_enable_method;
+    value[1] = entry.a20_disable_method;
+    value[2] = entry.shutdown_method;
+    value[3] = entry.shutdown_flags;
+    value[4] = entry.other_flags;
+    value[5] = entry.rom_checksum;
+    value[6] = entry.reserved_byte;
+    value[7] = entry.reserved_word_1;
+    value[8] = entry.reserved_word_2;
+}
+
+// The value of an upper-case hexadecimal digit, or -1.
+int upper_hex_digit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
 }  // namespace
 
+void format_db_entry(const MachineEntry& entry, char* line, size_t size)
+{
+    char text[entry_line_length + 1];
+    memcpy(text, db_entry_keyword, keyword_length);
+    char* at = text + keyword_length;
+    uint32_t value[field_count];
+    fields_of(entry, value);
+    for (int field = 0; field < field_count; ++field) {
+        *at++ = ' ';
+        *at++ = '0';
+        for (int digit = field_digits[field] - 1; digit >= 0; --digit)
+            *at++ = upper_digits[(value[field] >> (4 * digit)) & 0xFu];
+        *at++ = 'h';
+    }
+    *at = '\0';
+    if (size == 0) return;
+    const size_t length = size - 1 < entry_line_length ? size - 1 : entry_line_length;
+    memcpy(line, text, length);
+    line[length] = '\0';
+}
+
 bool parse_db_entry(const char* text, size_t length, MachineEntry& entry)
 {
-    // The fields are read loosely (any count of hex digits, then 'h'); the line
-    // is then formatted again and must come out byte for byte the same, so that
-    // the form has one definition, format_db_entry's.
-    constexpr int field_count = 9;
-    constexpr size_t longest_field = 9;  // "0" and eight digits
-    size_t keyword_length = strlen(db_entry_keyword);
-    if (length < keyword_length || memcmp(text, db_entry_keyword, keyword_length) != 0) return false;
+    // Exactly the line that format_db_entry writes: every field at its width,
+    // upper-case digits behind its "0".
+    if (length != entry_line_length || memcmp(text, db_entry_keyword, keyword_length) != 0) return false;
     uint32_t value[field_count];
-    size_t at = keyword_length;
+    const char* at = text + keyword_length;
     for (int field = 0; field < field_count; ++field) {
-        if (at >= length || text[at] != ' ') return false;
-        ++at;
-        size_t digits = 0;
+        if (at[0] != ' ' || at[1] != '0') return false;
+        at += 2;
         uint32_t v = 0;
-        while (at < length && hex_digit(text[at]) >= 0 && digits <= longest_field) {
-            v = (v << 4) | static_cast<uint32_t>(hex_digit(text[at]));
-            ++at;
-            ++digits;
+        for (int digit = 0; digit < field_digits[field]; ++digit) {
+            const int d = upper_hex_digit(*at++);
+            if (d < 0) return false;
+            v = v << 4 | static_cast<uint32_t>(d);
         }
-        if (digits == 0 || digits > longest_field || at >= length || text[at] != 'h') return false;
-        ++at;
+        if (*at++ != 'h') return false;
         value[field] = v;
     }
-    if (at != length) return false;
 
     MachineEntry parsed;
     parsed.a20_enable_method = static_cast<uint8_t>(value[0]);
@@ -70,9 +97,6 @@ bool parse_db_entry(const char* text, size_t length, MachineEntry& entry)
     parsed.reserved_byte = static_cast<uint8_t>(value[6]);
     parsed.reserved_word_1 = static_cast<uint16_t>(value[7]);
     parsed.reserved_word_2 = static_cast<uint16_t>(value[8]);
-    char again[db_entry_line_size];
-    format_db_entry(parsed, again, sizeof again);
-    if (strlen(again) != length || memcmp(again, text, length) != 0) return false;
     entry = parsed;
     return true;
 }
@@ -91,18 +115,31 @@ void write_db_header(FILE* file)
     fprintf(file, "%s%s%s%s", db_copy_header, db_copy_line_end, db_copy_line_end, db_copy_line_end);
 }
 
+void write_db_comment_line(FILE* file, const char* comment, size_t length)
+{
+    fputs(db_comment_lead, file);
+    if (length > 0) fwrite(comment, 1, length, file);
+    fputs(db_copy_line_end, file);
+}
+
 void write_db_comment_line(FILE* file, const char* comment)
 {
-    fprintf(file, "%s%s%s", db_comment_lead, comment != nullptr ? comment : "", db_copy_line_end);
+    write_db_comment_line(file, comment, comment != nullptr ? strlen(comment) : 0);
+}
+
+void write_db_record(FILE* file, const char* comment, size_t length, const MachineEntry& entry, bool with_header)
+{
+    if (with_header) write_db_header(file);
+    write_db_comment_line(file, comment, length);
+    char line[db_entry_line_size];
+    format_db_entry(entry, line, sizeof line);
+    fwrite(line, 1, entry_line_length, file);
+    fputs(db_copy_line_end, file);
 }
 
 void write_db_record(FILE* file, const char* comment, const MachineEntry& entry, bool with_header)
 {
-    if (with_header) write_db_header(file);
-    char line[db_entry_line_size];
-    format_db_entry(entry, line, sizeof line);
-    fprintf(file, "%s%s%s%s%s", db_comment_lead, comment != nullptr ? comment : "", db_copy_line_end, line,
-            db_copy_line_end);
+    write_db_record(file, comment, comment != nullptr ? strlen(comment) : 0, entry, with_header);
 }
 
 }  // namespace pmconf

@@ -42,4 +42,8 @@ void write_db_record(FILE* file, const char* comment, const MachineEntry& entry,
 void write_db_header(FILE* file);
 void write_db_comment_line(FILE* file, const char* comment);
 
+// The same for a comment of length bytes that need not be zero-ended.
+void write_db_comment_line(FILE* file, const char* comment, size_t length);
+void write_db_record(FILE* file, const char* comment, size_t length, const MachineEntry& entry, bool with_header);
+
 }  // namespace pmconf

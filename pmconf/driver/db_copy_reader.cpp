@@ -22,12 +22,11 @@ const char* db_copy_fault_text(DbCopyFault fault)
 
 namespace {
 
-// Index of the first c in the n bytes at text, or n (the DOS runtime has no memchr).
+// Index of the first c in the n bytes at text, or n.
 size_t find_byte(const char* text, size_t n, char c)
 {
-    size_t i = 0;
-    while (i < n && text[i] != c) ++i;
-    return i;
+    const void* found = n > 0 ? memchr(text, c, n) : nullptr;
+    return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text) : n;
 }
 
 // The line at at (moved behind its line end), without the line end.

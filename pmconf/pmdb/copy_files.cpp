@@ -19,6 +19,21 @@ std::string CopySet::source(const SourcedRecord& record) const
     return files[record.file] + ":" + std::to_string(record.line);
 }
 
+char* InputBytes::grow(size_t more)
+{
+    if (size_ + more > capacity_) {
+        size_t capacity = capacity_ == 0 ? more : capacity_;
+        while (capacity < size_ + more) capacity *= 2;
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+    char* at = data_.get() + size_;
+    size_ += more;
+    return at;
+}
+
 namespace {
 
 // Why an input could not be taken whole.
@@ -34,7 +49,7 @@ public:
 
     // Looks at bytes [from, to) of the input; false, with fault filled, once a
     // limit is passed.
-    bool look(const std::string& bytes, size_t from, ReadFault& fault)
+    bool look(const InputBytes& bytes, size_t from, ReadFault& fault)
     {
         const char* data = bytes.data();
         for (size_t at = from; at < bytes.size();) {
@@ -63,7 +78,7 @@ public:
 
     // At the end of the input: a last line without a line end has no carriage
     // return of a line end either.
-    bool finish(const std::string& bytes, ReadFault& fault)
+    bool finish(const InputBytes& bytes, ReadFault& fault)
     {
         if (bytes.size() - line_start_ <= limits_.line_bytes) return true;
         fault = {line_, "a line longer than " + std::to_string(limits_.line_bytes) + " bytes"};
@@ -77,7 +92,7 @@ private:
 };
 
 // The whole file into bytes (reused from file to file); false with the fault.
-bool read_whole(const std::string& name, std::string& bytes, const InputLimits& limits, ReadFault& fault)
+bool read_whole(const std::string& name, InputBytes& bytes, const InputLimits& limits, ReadFault& fault)
 {
     fault = {};
     int fd = name == "-" ? dup(STDIN_FILENO) : open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -98,17 +113,17 @@ bool read_whole(const std::string& name, std::string& bytes, const InputLimits& 
     for (;;) {
         size_t used = bytes.size();
         want = std::min(want, most - used);
-        bytes.resize(used + want);
-        ssize_t got = read(fd, bytes.data() + used, want);
+        char* room = bytes.grow(want);
+        ssize_t got = read(fd, room, want);
         if (got < 0) {
-            bytes.resize(used);
+            bytes.cut_to(used);
             if (errno == EINTR) continue;
             int error = errno;
             close(fd);
             errno = error;
             return false;
         }
-        bytes.resize(used + static_cast<size_t>(got));
+        bytes.cut_to(used + static_cast<size_t>(got));
         if (!watch.look(bytes, used, fault)) {
             close(fd);
             return false;
@@ -171,16 +186,21 @@ private:
 bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::FILE* err, const InputLimits& limits)
 {
     bool clean = true;
-    std::string bytes;
+    set.contents.reserve(set.contents.size() + names.size());
     for (const std::string& name : names) {
         auto index = static_cast<uint32_t>(set.files.size());
         set.files.push_back(name);
+        InputBytes& bytes = set.contents.emplace_back();
         ReadFault fault;
         if (!read_whole(name, bytes, limits, fault)) {
             report_read_fault(err, name, fault);
             clean = false;
             continue;
         }
+        // Records of about 100 bytes each: room for a large file's at once, and
+        // still the vector's own doubling from file to file.
+        const size_t expected = set.records.size() + bytes.size() / 128;
+        if (expected > set.records.capacity()) set.records.reserve(std::max(expected, 2 * set.records.capacity()));
         Collector collector(set, index, err);
         pmconf::read_db_copy(bytes.data(), bytes.size(), collector);
         clean = collector.clean() && clean;
@@ -190,19 +210,20 @@ bool read_copy_files(const std::vector<std::string>& names, CopySet& set, std::F
 
 bool read_name_list(const std::string& list, std::vector<std::string>& names, std::FILE* err, const InputLimits& limits)
 {
-    std::string bytes;
+    InputBytes bytes;
     ReadFault fault;
     if (!read_whole(list, bytes, limits, fault)) {
         report_read_fault(err, list, fault);
         return false;
     }
+    const std::string_view text(bytes.data(), bytes.size());
     size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) end = bytes.size();
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
         size_t length = end - at;
-        if (length > 0 && bytes[at + length - 1] == '\r') --length;
-        if (length > 0) names.emplace_back(bytes, at, length);
+        if (length > 0 && text[at + length - 1] == '\r') --length;
+        if (length > 0) names.emplace_back(text.substr(at, length));
         at = end + 1;
     }
     return true;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/machine_entry.h"
@@ -13,13 +15,34 @@ namespace pmdb {
 
 struct SourcedRecord {
     pmconf::MachineEntry entry;
-    std::vector<std::string> comments;  // as in the file, with a typed comment's carriage return
-    uint32_t file;                      // index into CopySet::files
-    long line;                          // of the db_entry line
+    std::vector<std::string_view> comments;  // as in the file, with a typed comment's carriage return
+    uint32_t file;                           // index into CopySet::files
+    long line;                               // of the db_entry line
+};
+
+// The bytes of one input, read whole into memory that is not cleared first.
+class InputBytes {
+public:
+    const char* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char back() const { return data_[size_ - 1]; }
+
+    // Room for `more` bytes behind the ones held (size() grows by more).
+    char* grow(size_t more);
+    // Keeps only the first `size` bytes held.
+    void cut_to(size_t size) { size_ = size; }
+    void clear() { size_ = 0; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 
 struct CopySet {
     std::vector<std::string> files;
+    std::vector<InputBytes> contents;    // each file's bytes, which the records' comments point into
     std::vector<SourcedRecord> records;  // in the order of the files, then of their lines
 
     // "NAME:LINE" of a record.

@@ -19,7 +19,7 @@ struct MergedRecord {
     const SourcedRecord* winner;  // entry and source
     // Every different non-empty comment (BIOS texts and typed comments alike) of
     // the records that carry the winner's entry, in input order.
-    std::vector<const std::string*> comments;
+    std::vector<std::string_view> comments;
 };
 
 struct Conflict {

@@ -1,9 +1,13 @@
-// pmdb_merge_bench [--files=N] [--dir=PATH]: generates N copy files (100,000
-// unless given) as a maker receives them, then times `pmdb merge` of them
-// against `cat` of the same files piped into `sort -u`, side by side in the same
-// run (three rounds each, alternating, after one untimed pass that fills the
-// page cache), and prints both medians and their ratio. The goal is a ratio of
-// at most 1; the exit status is 1 above it. A benchmark, not a test.
+// pmdb_merge_bench [--files=N] [--records=M] [--dir=PATH]: two series, each
+// timed against `sort -u` of the same data in the same run (three rounds each,
+// alternating, after one untimed pass that fills the page cache), printing both
+// medians and their ratio:
+//   - many files: N copy files (100,000 unless given) as a maker receives them,
+//     `pmdb merge --files-from` against `xargs cat | sort -u`;
+//   - one file: one copy file of M records (1,000,000 unless given), as a
+//     merged file grows, `pmdb merge FILE` against `sort -u FILE`.
+// The goal is a ratio of at most 1 in each; the exit status is 1 above it. A
+// benchmark, not a test.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,20 +101,55 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// One copy file of m records: every machine once, a quarter of them again
+// (as analysed once more), one in ten with a typed comment of its own.
+void generate_one_file(const fs::path& dir, unsigned m)
+{
+    fs::create_directories(dir);
+    std::FILE* f = std::fopen((dir / "big.DB").c_str(), "wb");
+    for (unsigned i = 0; i < m; ++i) {
+        unsigned index = i % 4 == 3 ? i / 2 : i;
+        std::string bytes = record(machine(index), i % 10 != 0, "bench run\r");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    }
+    std::fclose(f);
+}
+
+// Times a against b, alternating, and prints the medians and their ratio.
+double compare(const char* series, const fs::path& dir, const std::vector<std::string>& a, const char* a_name,
+               const std::vector<std::string>& b, const char* b_name)
+{
+    run_seconds(dir, b);  // fills the page cache
+    std::vector<double> a_times, b_times;
+    for (int round = 0; round < 3; ++round) {
+        a_times.push_back(run_seconds(dir, a));
+        b_times.push_back(run_seconds(dir, b));
+    }
+    double ma = median(a_times), mb = median(b_times);
+    std::printf("%s:\n", series);
+    std::printf("  %-18s %.3f s\n", a_name, ma);
+    std::printf("  %-18s %.3f s\n", b_name, mb);
+    std::printf("  ratio:             %.2f\n", ma / mb);
+    return ma / mb;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     unsigned n = 100000;
+    unsigned m = 1000000;
     fs::path dir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--files=", 0) == 0)
             n = static_cast<unsigned>(std::strtoul(a.c_str() + 8, nullptr, 10));
+        else if (a.rfind("--records=", 0) == 0)
+            m = static_cast<unsigned>(std::strtoul(a.c_str() + 10, nullptr, 10));
         else if (a.rfind("--dir=", 0) == 0)
             dir = a.substr(6);
         else {
-            std::fprintf(stderr, "usage: pmdb_merge_bench [--files=N] [--dir=PATH]\n");
+            std::fprintf(stderr, "usage: pmdb_merge_bench [--files=N] [--records=M] [--dir=PATH]\n");
             return 2;
         }
     }
@@ -118,27 +157,20 @@ int main(int argc, char** argv)
     if (own_dir) dir = fs::temp_directory_path() / ("pmdb-bench-" + std::to_string(getpid()));
     const std::string pmdb = (fs::canonical("/proc/self/exe").parent_path() / "pmdb").string();
 
-    std::printf("generating %u copy files in %s\n", n, dir.c_str());
+    std::printf("generating %u copy files and one of %u records in %s\n", n, m, dir.c_str());
     generate(dir, n);
+    generate_one_file(dir, m);
 
-    const std::vector<std::string> merge = {pmdb, "merge", "--files-from=list.txt", "-o", "merged.db"};
     // sort in the C locale: its fastest comparison, the harder peer.
-    const std::vector<std::string> peer = {"/bin/sh", "-c", "xargs cat <list.txt | LC_ALL=C sort -u >sorted.txt"};
-    run_seconds(dir, peer);  // fills the page cache
-    std::vector<double> merge_times, peer_times;
-    for (int round = 0; round < 3; ++round) {
-        merge_times.push_back(run_seconds(dir, merge));
-        peer_times.push_back(run_seconds(dir, peer));
-    }
-    double m = median(merge_times), p = median(peer_times);
-    double ratio = m / p;
-    std::printf("pmdb merge:          %.3f s\n", m);
-    std::printf("cat | sort -u:       %.3f s\n", p);
-    std::printf("ratio (pmdb / peer): %.2f\n", ratio);
+    const double many = compare("many files", dir, {pmdb, "merge", "--files-from=list.txt", "-o", "merged.db"},
+                                "pmdb merge:", {"/bin/sh", "-c", "xargs cat <list.txt | LC_ALL=C sort -u >sorted.txt"},
+                                "cat | sort -u:");
+    const double one = compare("one file", dir, {pmdb, "merge", "-o", "merged1.db", "big.DB"},
+                               "pmdb merge:", {"/bin/sh", "-c", "LC_ALL=C sort -u big.DB >sorted1.txt"}, "sort -u:");
 
     if (own_dir) {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
-    return ratio <= 1.0 ? 0 : 1;
+    return many <= 1.0 && one <= 1.0 ? 0 : 1;
 }

@@ -32,7 +32,7 @@ std::vector<std::string> merged(const pmdb::CopySet& set, const pmdb::Merge& m)
         char text[32];
         std::snprintf(text, sizeof text, "%08X %d ", r.winner->entry.rom_checksum, r.winner->entry.shutdown_method);
         std::string comments;
-        for (const std::string* c : r.comments) comments += (comments.empty() ? "" : "|") + *c;
+        for (std::string_view c : r.comments) comments += (comments.empty() ? "" : "|") + std::string(c);
         out.push_back(text + comments + " " + set.source(*r.winner));
     }
     return out;
