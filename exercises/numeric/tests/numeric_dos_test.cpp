@@ -48,6 +48,10 @@ TEST(NumericDos, TeglaCountsAndMeasuresTheSame)
                                 {"negative count", "-4\nk", ""},
                                 {"sides that are no number", "2\n1 x 3\n4 5 6\nk", ""},
                                 {"large sides", "1\n1e20 3e19 7.7e18\nk", ""},
+                                // The product's last bit rounded once to double, as SSE does (an x87 left
+                                // at 64 bits rounds twice: ...362 becomes ...365; DOSBox's own
+                                // coprocessor computes in double either way).
+                                {"volume rounded once", "1\n4390606 8530604 5223163\nk", ""},
                                 {"input ends inside a cuboid", "2\n1 2 3\n4", ""},
                                 {"count beyond the arrays", "101\n" + repeated("1 2 1\n", 101) + "k", ""},
                             });

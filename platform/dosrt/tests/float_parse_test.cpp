@@ -79,14 +79,29 @@ TEST(DosParseFloat, NearestFloatWithTiesToEven)
           "75706828388979108268586060148663818836212158203125",  // 2^-149 in full
           "0.000000000000000000000000000000000000000000000700649232162408535461864791644958065640130970938257885"
           "878534141944895541342930300743319094181060791015625",  // 2^-150 in full: the tie, to 0
-          "0.000000000000000000000000000000000000000000000700649232162408535461864791644958065640130970938257885"
-          "8785341419448955413429303007433190941810607910156250001",  // beyond the 120 kept digits
           "-1e5",
           "65504",
           "1234567890123456789012345678901234567890",
           "0.00001",
           "100000000000000000000000"})
         expect_as_glibc(text);
+}
+
+// A digit beyond the 120 that are kept still decides a tie: 2^-150 (exactly
+// half the smallest subnormal, which rounds to 0) and a 1 far behind its last
+// digit (which rounds up), the same for a tie between two normal floats.
+TEST(DosParseFloat, DigitsBeyondTheKeptOnesBreakATie)
+{
+    const std::string half_smallest =
+        "0.000000000000000000000000000000000000000000000700649232162408535461864791644958065640130970938257885"
+        "878534141944895541342930300743319094181060791015625";
+    const std::string tie_above_one = "1.000000059604644775390625";
+    for (const std::string& tie : {half_smallest, tie_above_one}) {
+        expect_as_glibc(tie);
+        expect_as_glibc(tie + std::string(40, '0') + "1");
+        expect_as_glibc(tie + std::string(140, '0') + "1");
+        expect_as_glibc(tie + std::string(140, '0'));
+    }
 }
 
 TEST(DosParseFloat, RangeErrorsBeyondTheFloats)

@@ -2,6 +2,8 @@
 // calls of small test programs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 
 #include "tests/support/dosbox_session.h"
@@ -55,6 +57,29 @@ TEST(DosRuntime, FileMemoryAndFormatCalls)
     EXPECT_EQ(dos.read_file("TEXT.TXT"), "a\r\nb\r\nc\r\n");
     EXPECT_FALSE(dos.has_file("NEW.TXT")) << "renamed, then removed";
     EXPECT_FALSE(dos.has_file("DATA.BIN"));
+}
+
+// time() counts DOS's date and time, which DOSBox takes from the host's local
+// clock, as calendar seconds read as UTC: the host's local time then, within
+// the seconds the run took.
+TEST(DosRuntime, TimeCountsTheCalendarSecondsOfDosDateAndTime)
+{
+    REQUIRE_DOSBOX();
+    dostest::DosboxSession dos;
+    dos.copy_in(dostest::dos_program("CLOCKCHK.EXE"), "CLOCKCHK.EXE");
+    size_t run = dos.add_command("CLOCKCHK.EXE");
+    auto local_as_utc = [] {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return static_cast<long>(timegm(&local));
+    };
+    long before = local_as_utc();
+    ASSERT_TRUE(dos.run()) << dos.log();
+    long after = local_as_utc();
+    long seconds = std::atol(dos.result(run).output.c_str());
+    EXPECT_GE(seconds, before - 2) << dos.result(run).output;
+    EXPECT_LE(seconds, after + 2) << dos.result(run).output;
 }
 
 // The session's guard against a hung guest: a program that loops for ever is
