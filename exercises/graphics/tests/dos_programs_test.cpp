@@ -130,4 +130,24 @@ TEST(DosPrograms, PiechartAsOnLinux)
     });
 }
 
+TEST(DosPrograms, ClosegraphGivesBackTheTextModeThatWasThere)
+{
+    REQUIRE_DOSBOX();
+    dostest::DosboxSession dos;
+    dos.copy_in(dostest::dos_program("THROWPLO.EXE"), "THROWPLO.EXE");
+    dos.copy_in(dostest::dos_program("PIECHART.EXE"), "PIECHART.EXE");
+    dos.copy_in(dostest::dos_program("VIDMODE.EXE"), "VIDMODE.EXE");
+    // 40 columns (mode 1) and 80 (mode 3), each set before a program draws.
+    const size_t forty = dos.add_command("VIDMODE 1");
+    dos.add_command("THROWPLO", "10\n45\nk");
+    const size_t after_throwplot = dos.add_command("VIDMODE");
+    dos.add_command("VIDMODE 3");
+    dos.add_command("PIECHART", "2\n1\n1\nk");
+    const size_t after_piechart = dos.add_command("VIDMODE");
+    ASSERT_TRUE(dos.run()) << dos.log();
+    EXPECT_EQ(lf_lines(dos.result(forty).output), "mode 1\n");
+    EXPECT_EQ(lf_lines(dos.result(after_throwplot).output), "mode 1\n");
+    EXPECT_EQ(lf_lines(dos.result(after_piechart).output), "mode 3\n");
+}
+
 }  // namespace
