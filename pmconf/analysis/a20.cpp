@@ -23,16 +23,23 @@ void set_port92(PortServices& ports, bool on)
     ports.port_out(system_control_a, v);
 }
 
-enum : uint8_t { disable_never = 7 };  // no action: A20 goes off by itself, or never
+// The gate routines, one for each method of each kind.
+void enable_a20_kbc_with_pulse(PortServices& ports) { kbc_write_output_port(ports, kbc_output_a20_on, true); }
+void enable_a20_kbc(PortServices& ports) { kbc_write_output_port(ports, kbc_output_a20_on, false); }
+void enable_a20_port_92(PortServices& ports) { set_port92(ports, true); }
+void enable_a20_port_f2(PortServices& ports) { ports.port_out(port_f2, 0x00); }
+void disable_a20_kbc_with_pulse(PortServices& ports) { kbc_write_output_port(ports, kbc_output_a20_off, true); }
+void disable_a20_kbc(PortServices& ports) { kbc_write_output_port(ports, kbc_output_a20_off, false); }
+void disable_a20_port_92(PortServices& ports) { set_port92(ports, false); }
 
 void apply_enable(AnalysisRun& run, uint8_t method)
 {
     PortServices& ports = run.ports();
     switch (method) {
-    case 1: kbc_write_output_port(ports, kbc_output_a20_on, true); break;
-    case 2: kbc_write_output_port(ports, kbc_output_a20_on, false); break;
-    case 3: set_port92(ports, true); break;
-    case 4: ports.port_out(port_f2, 0x00); break;
+    case a20_kbc_with_pulse: enable_a20_kbc_with_pulse(ports); break;
+    case a20_kbc: enable_a20_kbc(ports); break;
+    case a20_port_92: enable_a20_port_92(ports); break;
+    case a20_port_f2: enable_a20_port_f2(ports); break;
     default: unknown_enable_method(run.console());
     }
 }
@@ -41,11 +48,11 @@ void apply_disable(AnalysisRun& run, uint8_t method)
 {
     PortServices& ports = run.ports();
     switch (method) {
-    case 1: kbc_write_output_port(ports, kbc_output_a20_off, true); break;
-    case 2: kbc_write_output_port(ports, kbc_output_a20_off, false); break;
-    case 3: set_port92(ports, false); break;
-    case 4:
-    case disable_never: break;  // the machine turns A20 off by itself, or never
+    case a20_kbc_with_pulse: disable_a20_kbc_with_pulse(ports); break;
+    case a20_kbc: disable_a20_kbc(ports); break;
+    case a20_port_92: disable_a20_port_92(ports); break;
+    case a20_port_f2:
+    case a20_off_by_itself: break;  // the machine turns A20 off by itself, or never
     default: unknown_disable_method(run.console());
     }
 }
@@ -106,20 +113,13 @@ uint8_t search(AnalysisRun& run, uint8_t trials[4], uint8_t& method_in_use, bool
 
 }  // namespace
 
-const uint8_t a20_search_order[4] = {2, 1, 3, 4};
+const uint8_t a20_search_order[4] = {a20_kbc, a20_kbc_with_pulse, a20_port_92, a20_port_f2};
 
 void unknown_enable_method(DosConsoleServices& console) { fail(console, "_UNKNOWN_ A20 Enable method requested\r\n"); }
 
 void unknown_disable_method(DosConsoleServices& console)
 {
     fail(console, "_UNKNOWN_ A20 Disable method requested\r\n");
-}
-
-bool is_enable_method(uint8_t code) { return (code >= 1 && code <= 4) || code == method_none; }
-
-bool is_disable_method(uint8_t code)
-{
-    return (code >= 1 && code <= 4) || code == disable_never || code == method_none;
 }
 
 bool a20_is_on(MemoryServices& memory)

@@ -1,10 +1,12 @@
-// The A20 address line: the probe, the numbered enable and disable methods, and
-// the searches for a working method of each kind.
+// The A20 address line: the probe, applying the enable and disable methods
+// (their codes are the entry's, entry/machine_entry.h), and the searches for a
+// working method of each kind.
 #pragma once
 
 #include <stdint.h>
 
 #include "analysis/machine_services.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 
@@ -25,9 +27,6 @@ extern const uint8_t a20_search_order[4];
 // code 1.
 [[noreturn]] void unknown_enable_method(DosConsoleServices& console);
 [[noreturn]] void unknown_disable_method(DosConsoleServices& console);
-// Whether a code is in the enable (disable) method table; FFh, none found, is.
-bool is_enable_method(uint8_t code);
-bool is_disable_method(uint8_t code);
 
 // Leave their result in the entry's method byte (FFh when nothing worked).
 void find_enable_method(AnalysisRun& run);

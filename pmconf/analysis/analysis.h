@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "analysis/machine_services.h"
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

@@ -23,7 +23,8 @@ struct KnownSettings {
     uint8_t shutdown_80286;
     uint16_t other_flags;
 };
-constexpr KnownSettings ps2{3, 2, 0}, vectra_first{2, 3, 0x0008}, vectra_later{1, 3, 0};
+constexpr KnownSettings ps2{a20_port_92, method_codeA, 0}, vectra_first{a20_kbc, method_code9P, first_vectra_trait},
+    vectra_later{a20_kbc_with_pulse, method_code9P, 0};
 constexpr const KnownSettings* known_machines[] = {&ps2, &vectra_first, &vectra_later};
 
 }  // namespace

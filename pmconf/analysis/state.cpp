@@ -17,8 +17,8 @@ void fresh_state(AnalysisState& s)
     s.entry.a20_enable_method = method_none;
     s.entry.a20_disable_method = method_none;
     s.entry.shutdown_method = method_none;
-    s.enable_method = 0xFF;
-    s.disable_method = 0xFF;
+    s.enable_method = method_none;
+    s.disable_method = method_none;
     s.switch_method = method_none;
     s.trial_code9 = not_tried;
     s.trial_codeA = not_tried;

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "analysis/machine_services.h"
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 
@@ -15,23 +15,6 @@ enum : uint8_t {
     not_tried = 0xFF,    // not yet tried / not yet tested
     unconfirmed = 0x00,  // started and not confirmed / answer no
     worked = 0x01,       // worked / answer yes
-};
-
-// Return methods from protected mode (MachineEntry::shutdown_method).
-enum : uint8_t {
-    method_code9 = 1,
-    method_codeA = 2,
-    method_code9P = 3,
-    method_386 = 4,
-    method_touchdown = 5,
-    method_none = 0xFF,
-};
-
-// Shutdown flags (MachineEntry::shutdown_flags and AnalysisState::switch_flags).
-enum : uint16_t {
-    keep_8259_masks = 0x0002,
-    mask_all_lines = 0x0004,
-    save_coprocessor = 0x0008,
 };
 
 // Safety byte positions within a method's three.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/db_copy_format.h"
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

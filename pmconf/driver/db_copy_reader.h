@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

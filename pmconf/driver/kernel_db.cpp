@@ -313,7 +313,7 @@ int lookup_entry(MachineTable table, int16_t count, uint32_t checksum)
 {
     for (int i = 0; i < count; ++i) {
         MachineEntry slot = table_get(table, i);
-        if (slot.a20_enable_method == 0 || slot.rom_checksum == checksum) return i;
+        if (is_free_slot(slot) || slot.rom_checksum == checksum) return i;
     }
     return -1;
 }

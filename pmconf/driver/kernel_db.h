@@ -6,9 +6,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "driver/machine_entry.h"
 #include "driver/machine_table.h"
 #include "driver/platform/user_files.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmconf {
 

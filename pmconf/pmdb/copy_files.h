@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmdb {
 

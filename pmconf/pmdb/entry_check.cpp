@@ -7,21 +7,20 @@
 
 #include <cstdio>
 
-#include "analysis/state.h"
+#include "entry/machine_entry.h"
 
 namespace pmdb {
 
 namespace {
 
-// A20 methods 1 to 4 are the ones the searches try (disable method 7 is accepted
+// The A20 methods are the ones the searches try (disable method 7 is accepted
 // when applying a method, but no search produces it).
-constexpr unsigned first_a20_method = 1;
-constexpr unsigned last_a20_method = 4;
+constexpr unsigned first_a20_method = pmconf::first_searched_a20_method;
+constexpr unsigned last_a20_method = pmconf::last_searched_a20_method;
 // Touchdown (5) is timed but never chosen.
 constexpr unsigned last_return_method = pmconf::method_386;
 constexpr unsigned shutdown_flag_bits = pmconf::keep_8259_masks | pmconf::mask_all_lines | pmconf::save_coprocessor;
-// The first kind of Vectra is the only machine with a trait of its own.
-constexpr unsigned other_flag_bits = 0x0008;
+constexpr unsigned other_flag_bits = pmconf::first_vectra_trait;
 
 std::string text(const char* format, unsigned value)
 {
@@ -44,7 +43,7 @@ std::string method_fault(const char* name, unsigned value, unsigned first, unsig
 
 std::string entry_fault(const pmconf::MachineEntry& entry)
 {
-    if (entry.a20_enable_method == 0) return "A20 enable method 00h: the mark of a free slot";
+    if (pmconf::is_free_slot(entry)) return "A20 enable method 00h: the mark of a free slot";
     std::string fault = method_fault("A20 enable method", entry.a20_enable_method, first_a20_method, last_a20_method);
     if (fault.empty())
         fault = method_fault("A20 disable method", entry.a20_disable_method, first_a20_method, last_a20_method);

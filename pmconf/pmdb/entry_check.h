@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace pmdb {
 

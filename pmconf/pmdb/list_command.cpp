@@ -5,6 +5,7 @@
 #include "driver/db_copy_format.h"
 #include "driver/kernel_db.h"
 #include "driver/kernel_db_report.h"
+#include "entry/machine_entry.h"
 #include "pmdb/commands.h"
 
 namespace pmdb {
@@ -25,7 +26,7 @@ int run_list(const Command& command)
 
     int free_slots = 0;
     for (int i = 0; i < db.count; ++i) {
-        if (db.table[i].a20_enable_method == 0) {
+        if (pmconf::is_free_slot(db.table[i])) {
             ++free_slots;
             continue;
         }

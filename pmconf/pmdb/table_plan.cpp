@@ -23,7 +23,7 @@ TablePlan plan_table(const pmconf::MachineEntry* table, int16_t count, const std
             step.slot = slot;
             pmconf::MachineEntry& target = plan.table[static_cast<size_t>(slot)];
             step.in_table = target;
-            if (target.a20_enable_method == 0) {
+            if (pmconf::is_free_slot(target)) {
                 step.action = SlotAction::add;
             } else if (std::memcmp(&target, &entry, sizeof entry) == 0) {
                 step.action = SlotAction::same;

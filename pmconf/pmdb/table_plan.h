@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 #include "pmdb/merge.h"
 
 namespace pmdb {

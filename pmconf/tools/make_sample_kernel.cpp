@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/kernel_db.h"
-#include "driver/machine_entry.h"
+#include "entry/machine_entry.h"
 
 namespace {
 

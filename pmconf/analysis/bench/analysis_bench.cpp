@@ -33,8 +33,8 @@ void switches(benchmark::State& bench)
     pmconf_test::SimRun run(simpc::resolve_profile(c.machine));
     run.prepare_analysis();
     pmconf::AnalysisState& s = run.state();
-    s.entry.a20_enable_method = s.enable_method = 2;
-    s.entry.a20_disable_method = s.disable_method = 2;
+    s.entry.a20_enable_method = s.enable_method = pmconf::a20_kbc;
+    s.entry.a20_disable_method = s.disable_method = pmconf::a20_kbc;
     s.switch_method = c.method;
     s.switch_flags = c.flags;
     constexpr uint16_t batch = 1000;

@@ -149,15 +149,19 @@ void expect_producible(const AnalysisState& s, const pmconf::MachineEntry& e, in
     if (memcmp(&e, &s.entry, sizeof e) != 0 || e.rom_checksum != checksum || e.other_flags != 0 ||
         e.reserved_byte != 0 || e.reserved_word_1 != 0 || e.reserved_word_2 != 0)
         abort();
-    bool complete = e.a20_enable_method != 0xFF && e.a20_disable_method != 0xFF && e.shutdown_method != 0xFF;
+    using pmconf::first_searched_a20_method, pmconf::last_searched_a20_method, pmconf::method_none;
+    bool complete = e.a20_enable_method != method_none && e.a20_disable_method != method_none &&
+                    e.shutdown_method != method_none;
     if (result != (complete ? 0 : -1)) abort();
-    if (e.a20_enable_method != 0xFF && (e.a20_enable_method < 1 || e.a20_enable_method > 4 ||
-                                        s.enable_trials[e.a20_enable_method - 1] != pmconf::worked))
+    if (e.a20_enable_method != method_none &&
+        (e.a20_enable_method < first_searched_a20_method || e.a20_enable_method > last_searched_a20_method ||
+         s.enable_trials[e.a20_enable_method - 1] != pmconf::worked))
         abort();
-    if (e.a20_disable_method != 0xFF && (e.a20_disable_method < 1 || e.a20_disable_method > 4 ||
-                                         s.disable_trials[e.a20_disable_method - 1] != pmconf::worked))
+    if (e.a20_disable_method != method_none &&
+        (e.a20_disable_method < first_searched_a20_method || e.a20_disable_method > last_searched_a20_method ||
+         s.disable_trials[e.a20_disable_method - 1] != pmconf::worked))
         abort();
-    if (e.shutdown_method == 0xFF) {
+    if (e.shutdown_method == method_none) {
         if (e.shutdown_flags != 0) abort();
         return;
     }

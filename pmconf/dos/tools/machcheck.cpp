@@ -15,6 +15,7 @@
 #include "analysis/run_context.h"
 #include "analysis/state.h"
 #include "analysis/switch_engine.h"
+#include "entry/machine_entry.h"
 
 using namespace pmconf;
 
@@ -97,10 +98,10 @@ int main()
     build_descriptor_tables(run);
     AnalysisState& s = run.state();
     fresh_state(s);
-    s.entry.a20_enable_method = 3;
-    s.enable_method = 3;
-    s.disable_method = 3;
-    s.switch_method = 4;
+    s.entry.a20_enable_method = a20_port_92;
+    s.enable_method = a20_port_92;
+    s.disable_method = a20_port_92;
+    s.switch_method = method_386;
     s.switch_flags = 0;
     uint8_t master = m.ports->port_in(pic_master_mask);
     switch_series(run, 3);

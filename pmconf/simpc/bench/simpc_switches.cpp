@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     pmconf_test::SimRun run(simpc::resolve_profile(argv[1]));
     run.prepare_analysis();
     pmconf::AnalysisState& s = run.state();
-    s.entry.a20_enable_method = s.enable_method = 2;
-    s.entry.a20_disable_method = s.disable_method = 2;
+    s.entry.a20_enable_method = s.enable_method = pmconf::a20_kbc;
+    s.entry.a20_disable_method = s.disable_method = pmconf::a20_kbc;
     s.switch_method = static_cast<uint8_t>(method);
     s.switch_flags = method <= 3 ? 0x0006 : 0x0000;
     if (run.ends_with([&] { pmconf::switch_series(run.analysis(), static_cast<uint16_t>(count)); }) != -1) {
