@@ -22,6 +22,10 @@ struct ClockTime {
     uint8_t seconds;
 };
 
+// A clock byte's two decimal digits (BCD), as a number, and back.
+constexpr uint32_t from_bcd(uint8_t v) { return static_cast<uint32_t>((v >> 4) * 10 + (v & 0x0F)); }
+constexpr uint8_t to_bcd(uint32_t v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+
 // Real-mode segments of the analysis program: its code, its data (which holds the
 // state record and the descriptor tables) and its own 512-byte stack.
 struct ProgramSegments {

@@ -16,8 +16,6 @@ constexpr uint16_t switches_per_batch = 1000;
 constexpr uint32_t seconds_per_day = 86400;
 constexpr uint16_t longest_time = 0xFFFF;
 
-uint32_t from_bcd(uint8_t v) { return static_cast<uint32_t>((v >> 4) * 10 + (v & 0x0F)); }
-
 uint32_t seconds_of_day(ClockTime t)
 {
     return from_bcd(t.hours) * 3600 + from_bcd(t.minutes) * 60 + from_bcd(t.seconds);

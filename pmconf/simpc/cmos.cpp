@@ -1,11 +1,13 @@
 // The CMOS registers and the real-time clock.
 #include "simpc/cmos.h"
 
+#include "analysis/machine_services.h"
+
 namespace simpc {
 
 namespace {
-unsigned from_bcd(uint8_t v) { return (v >> 4) * 10u + (v & 0x0F); }
-uint8_t to_bcd(unsigned v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+using pmconf::from_bcd;
+using pmconf::to_bcd;
 constexpr unsigned seconds_per_day = 24 * 3600;
 }  // namespace
 

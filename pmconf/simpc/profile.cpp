@@ -9,6 +9,7 @@
 
 #include <toml++/toml.h>
 
+#include "analysis/machine_services.h"
 #include "simpc/catalogue.h"
 #include "simpc/regular_file.h"
 
@@ -160,8 +161,6 @@ constexpr std::initializer_list<std::pair<const char*, StepEffect>> step_effects
     {"kill_keyboard_until_pulse", StepEffect::kill_keyboard_until_pulse},
 };
 
-uint8_t to_bcd(unsigned v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
-
 void parse_clock(Fields& f, MachineProfile& p)
 {
     std::string clock;
@@ -173,9 +172,9 @@ void parse_clock(Fields& f, MachineProfile& p)
     in >> h >> c1 >> m >> c2 >> s;
     if (!in || c1 != ':' || c2 != ':' || h > 23 || m > 59 || s > 59 || (in >> extra))
         f.fail("clock", "expected a time of day as HH:MM:SS");
-    p.clock_hours = to_bcd(h);
-    p.clock_minutes = to_bcd(m);
-    p.clock_seconds = to_bcd(s);
+    p.clock_hours = pmconf::to_bcd(h);
+    p.clock_minutes = pmconf::to_bcd(m);
+    p.clock_seconds = pmconf::to_bcd(s);
 }
 
 void parse_kbc(Fields& f, KbcProfile& k)

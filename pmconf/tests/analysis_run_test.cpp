@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_texts.h"
 #include "tests/pmconf_run.h"
 #include "tests/scratch_dir.h"
 
@@ -18,20 +19,6 @@ using namespace pmconf_test;
 
 const std::string keys(60, ' ');  // more than any analysis asks for
 
-const std::string keyboard_notice =
-    " \r\n"
-    "  PMCONF will periodically ask you to type a key in order\r\n"
-    "  to verify that your keyboard is still working.  If the\r\n"
-    "  keyboard appears to be dead, please reboot the machine\r\n"
-    "  and run PMCONF again.  A checkpoint file is used to\r\n"
-    "  restart PMCONF beyond the failing test.\r\n"
-    " \r\n"
-    "  Proceed? (space to continue, control-C to quit):    proceeding...\r\n";
-
-// The prompts after a risky step, with the space that the user typed echoed.
-const std::string space_bar = ", please press the space bar..  proceeding...\r\n";
-const std::string space_bar_now = "Please press the space bar now..  proceeding...\r\n";
-
 std::string comment_prompt(const std::string& typed)
 {
     return " \r\nPlease enter comment for database file:\r\n" + typed + "\r \r\n";
@@ -40,7 +27,6 @@ std::string comment_prompt(const std::string& typed)
 const std::string a20_found = "A20 enabled" + space_bar + "A20 disabled now" + space_bar;
 const std::string switch_286 = "  [about to enter protected mode]\r\n  [back in real mode now]\r\nBack in real mode" +
                                space_bar;
-const std::string dots = "................................\r" + std::string(33, ' ') + "\r\n";
 
 // The default AT in verbose mode: codes 9 and A work, both are checked and timed.
 const std::string at286_trace = a20_found +
@@ -64,7 +50,7 @@ const std::string at286_trace = a20_found +
                                 "  [about to time switch]\r\n"
                                 "  [timing protected/real switch]\r\n"
                                 "  [timing code 9]\r\n" +
-                                dots + "  [timing code A]\r\n" + dots;
+                                timing_dots + "  [timing code A]\r\n" + timing_dots;
 
 std::string settings(const std::string& methods, uint32_t sum, const std::string& other = "0000")
 {
@@ -253,14 +239,6 @@ TEST_F(AnalysisRun, KnownMachinesNeedNoSwitch)
 
 TEST_F(AnalysisRun, VcpiServerNeedsNothing)
 {
-    const std::string vcpi_text =
-        " \r\n"
-        "  This machine is running an expanded memory manager\r\n"
-        "  that supports the Virtual Control Program Interface.\r\n"
-        "  As long as that program (QEMM, 386max) remains in\r\n"
-        "  the system, you do not need to configure PMCORE.\r\n"
-        " \r\n";
-
     // Analyse only: the copy file gets the note and the driver's own (zero) entry.
     Result a = run_pmconf(dir, "emm-vcpi", {"-a"}, keys);
     EXPECT_EQ(a.output, banner + vcpi_text);

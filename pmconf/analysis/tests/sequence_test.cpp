@@ -12,11 +12,16 @@
 #include "analysis/tests/analysis_run.h"
 #include "analysis/trials.h"
 #include "simpc/catalogue.h"
+#include "tests/expected_texts.h"
 
 namespace {
 
 using pmconf::MachineEntry;
+using pmconf_test::keyboard_notice;
 using pmconf_test::SimRun;
+using pmconf_test::space_bar;
+using pmconf_test::space_bar_now;
+using pmconf_test::timing_dots;
 
 struct Outcome {
     int status;  // -1: analyze_machine returned
@@ -47,19 +52,6 @@ simpc::MachineProfile profile(const char* name) { return simpc::resolve_profile(
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const std::string ask = ", please press the space bar..  proceeding...\r\n";
-const std::string ask_now = "Please press the space bar now..  proceeding...\r\n";
-const std::string notice =
-    " \r\n"
-    "  PMCONF will periodically ask you to type a key in order\r\n"
-    "  to verify that your keyboard is still working.  If the\r\n"
-    "  keyboard appears to be dead, please reboot the machine\r\n"
-    "  and run PMCONF again.  A checkpoint file is used to\r\n"
-    "  restart PMCONF beyond the failing test.\r\n"
-    " \r\n"
-    "  Proceed? (space to continue, control-C to quit):    proceeding...\r\n";
-const std::string dots = "................................\r" + std::string(32, ' ') + " \r\n";
-
 std::string attempt(const char* method)
 {
     return std::string("  [attempt ") + method +
@@ -67,7 +59,7 @@ std::string attempt(const char* method)
            "  [about to enter protected mode]\r\n"
            "  [back in real mode now]\r\n"
            "Back in real mode" +
-           ask;
+           space_bar;
 }
 
 std::string safety(const char* method)
@@ -75,7 +67,7 @@ std::string safety(const char* method)
     return std::string("  [Checking ") + method +
            " safety]\r\n"
            "  [check disable 8259]\r\n" +
-           ask_now + "  [check save 8259]\r\n" + ask_now + "  [check save NPX]\r\n";
+           space_bar_now + "  [check save 8259]\r\n" + space_bar_now + "  [check save NPX]\r\n";
 }
 
 TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
@@ -85,27 +77,27 @@ TEST(Analysis, DefaultAtInVerboseModeShowsEveryStepAndEndsWithAFullEntry)
     run.settings.ask_comment = true;
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1) << run.pc().hang_reason();
-    EXPECT_EQ(run.console(), notice +
+    EXPECT_EQ(run.console(), keyboard_notice +
                                  " \r\nPlease enter comment for database file:\r\nmy AT\r \r\n"
                                  "A20 enabled" +
-                                 ask + "A20 disabled now" + ask + "  [about to analyze shut method]\r\n" +
+                                 space_bar + "A20 disabled now" + space_bar + "  [about to analyze shut method]\r\n" +
                                  attempt("code 9") +
                                  "  [attempt code A switch]\r\n"
                                  "  [about to enter protected mode]\r\n"
                                  "  [back in real mode now]\r\n"
                                  "Back in real mode" +
-                                 ask +
+                                 space_bar +
                                  "Press and HOLD DOWN the space bar..  ...proceeding\r\n"
                                  "You may release space bar\r\n"
                                  "Back in real mode" +
-                                 ask +
+                                 space_bar +
                                  "  [about to check safety]\r\n"
                                  "  [Check safety across switch to real mode]\r\n" +
                                  safety("code 9") + safety("code A") +
                                  "  [about to time switch]\r\n"
                                  "  [timing protected/real switch]\r\n"
                                  "  [timing code 9]\r\n" +
-                                 dots + "  [timing code A]\r\n" + dots);
+                                 timing_dots + "  [timing code A]\r\n" + timing_dots);
     EXPECT_EQ(o.result, 0);
     const pmconf::AnalysisState& s = run.state();
     EXPECT_EQ(s.checkpoint_count, 17);
@@ -260,7 +252,7 @@ TEST(Analysis, EightySixIsRefusedWithReturnCode1)
     Outcome o = analyse(run);
     EXPECT_EQ(o.status, 1);
     std::string out = run.console();
-    EXPECT_TRUE(contains(out, "A20 disabled now" + ask +
+    EXPECT_TRUE(contains(out, "A20 disabled now" + space_bar +
                                   " \r\n"
                                   "PMCONF: protected mode not possible on 8086/8088 machines\r\n"))
         << out;
@@ -284,7 +276,8 @@ TEST(Analysis, On386OnlyThe386SwitchIsTriedAndTimedOnlyWithReportTime)
         // Phase 4 has nothing to check on this processor.
         EXPECT_TRUE(contains(out, "  [Check safety across switch to real mode]\r\n  [about to time switch]\r\n"));
         EXPECT_FALSE(contains(out, "  [timing protected/real switch]\r\n"));
-        EXPECT_EQ(contains(out, "Timing protected/real switch.\r\n  [timing 386 switch]\r\n" + dots), timed == 1);
+        EXPECT_EQ(contains(out, "Timing protected/real switch.\r\n  [timing 386 switch]\r\n" + timing_dots),
+                  timed == 1);
         const pmconf::AnalysisState& s = run.state();
         EXPECT_EQ(s.trial_code9, 0);
         EXPECT_EQ(s.trial_codeA, 0);
@@ -305,7 +298,7 @@ TEST(Analysis, TouchdownMachineTriesTouchdownButChoosesThe386Switch)
     EXPECT_EQ(run.state().touchdown_possible, 1);
     EXPECT_EQ(run.state().trial_touchdown, 1);
     EXPECT_TRUE(contains(run.console(), attempt("Touchdown") + "  [about to check safety]"));
-    EXPECT_TRUE(contains(run.console(), "  [timing code touchdown]\r\n" + dots));
+    EXPECT_TRUE(contains(run.console(), "  [timing code touchdown]\r\n" + timing_dots));
     EXPECT_EQ(o.entry.shutdown_method, 4);
 }
 
@@ -336,7 +329,7 @@ TEST(Restart, AfterAHangInTheCode9TrialCodeAIsTriedAndCode9PNever)
     HangThenRerun r("at286", 7);  // 7: the checkpoint before the code-9 switch
     EXPECT_EQ(r.hang_status, simpc::exit_status_hang);
     ASSERT_EQ(r.outcome.status, -1);
-    EXPECT_TRUE(contains(r.output, "Restarting after checkpoint 7 \r\n" + ask_now));
+    EXPECT_TRUE(contains(r.output, "Restarting after checkpoint 7 \r\n" + space_bar_now));
     EXPECT_FALSE(contains(r.output, "PMCONF will periodically"));
     EXPECT_FALSE(contains(r.output, "code 9 switch]"));
     EXPECT_TRUE(contains(r.output, "  [attempt code A switch]"));
@@ -367,7 +360,7 @@ TEST(Restart, AResumeAtPhase4KeepsTheCommentAndTakesTheCautiousAnswer)
     ASSERT_EQ(r.outcome.status, -1);
     EXPECT_FALSE(contains(r.output, "PMCONF will periodically"));
     EXPECT_FALSE(contains(r.output, "Please enter comment"));
-    EXPECT_TRUE(contains(r.output, "Restarting after checkpoint 12 \r\n" + ask_now +
+    EXPECT_TRUE(contains(r.output, "Restarting after checkpoint 12 \r\n" + space_bar_now +
                                        "  [about to check safety]\r\n"
                                        "  [Check safety across switch to real mode]\r\n"
                                        "  [Checking code 9 safety]\r\n"
@@ -388,7 +381,7 @@ TEST(Restart, AKeptCheckpointResumesAtTheVerdictWithoutTestingAgain)
     SimRun again(pmconf_test::at286(), " ", 0, run.dir());
     Outcome o = analyse(again);
     ASSERT_EQ(o.status, -1);
-    EXPECT_EQ(again.console(), "Restarting after checkpoint " + std::to_string(count) + " \r\n" + ask_now);
+    EXPECT_EQ(again.console(), "Restarting after checkpoint " + std::to_string(count) + " \r\n" + space_bar_now);
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(0, std::memcmp(&o.entry, &first.entry, sizeof o.entry));
     EXPECT_EQ(again.pc().counters().resets, 0u);
@@ -403,7 +396,7 @@ TEST(Restart, ACheckpointFromAnotherMachineIsDiscarded)
     SimRun run(pmconf_test::at286(), std::string(64, ' '), 0, other.dir());
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
-    EXPECT_EQ(run.console().rfind(notice, 0), 0u) << "no restart message, the notice first";
+    EXPECT_EQ(run.console().rfind(keyboard_notice, 0), 0u) << "no restart message, the notice first";
     EXPECT_EQ(run.state().trial_code9, 1) << "the other machine's failed trial is forgotten";
     EXPECT_EQ(run.state().checkpoint_count, 17);
     EXPECT_EQ(o.result, 0);
@@ -445,7 +438,7 @@ TEST(Restart, VcpiAppearingBeforePhase3RefusesTheTrials)
     run.put_file("__CFGCK.DAT", std::string(reinterpret_cast<const char*>(&s), sizeof s));
     Outcome o = analyse(run);
     ASSERT_EQ(o.status, -1);
-    EXPECT_EQ(run.console(), "Restarting after checkpoint 4 \r\n" + ask_now +
+    EXPECT_EQ(run.console(), "Restarting after checkpoint 4 \r\n" + space_bar_now +
                                  " \r\nCan't analyze machine with VCPI present (use -v flag).\r\n");
     EXPECT_EQ(o.result, -1);
     EXPECT_EQ(o.entry.shutdown_method, 0xFF);

@@ -22,6 +22,7 @@
 #include "analysis/state.h"
 #include "dos/tests/pmconf_fixtures.h"
 #include "dos/tests/rom_reference.h"
+#include "tests/expected_texts.h"
 #include "tests/support/dosbox_session.h"
 
 namespace {
@@ -38,6 +39,7 @@ using dostest::run_on_simulated_pc;
 using dostest::slot;
 using dostest::slot_in;
 using dostest::with_reserved;
+using pmconf_test::vcpi_text;
 
 const std::string banner = "PMCONF   Version 2.0  Copyright (C) Ardenvale International\r\n";
 
@@ -532,13 +534,6 @@ TEST_F(PmconfDos, VcpiServerBeforePmconfMatchesTheSimulatedEmmVcpi)
 
     ASSERT_EQ(dos.result(server).output, "VCPI presence check answered\r\n");
     ASSERT_EQ(dos.result(server).errorlevel, 0);
-    const std::string vcpi_text =
-        " \r\n"
-        "  This machine is running an expanded memory manager\r\n"
-        "  that supports the Virtual Control Program Interface.\r\n"
-        "  As long as that program (QEMM, 386max) remains in\r\n"
-        "  the system, you do not need to configure PMCORE.\r\n"
-        " \r\n";
     // Result 2: nothing more is printed, the kernel file stays as it was, and
     // the driver's clean-up removes the checkpoint.
     EXPECT_EQ(dos.result(configure).output, banner + vcpi_text);
