@@ -345,7 +345,9 @@ TEST_F(AnalysisRun, AKeptRecordThisMachineCannotHaveWrittenIsRefused)
         EXPECT_EQ(r.output.substr(r.output.size() - c.output_end.size()), c.output_end) << r.output;
         EXPECT_TRUE(kernel() == before) << "the kernel file changed";
         EXPECT_EQ(files_in(dir), (std::set<std::string>{"PMCORE.EXE", "__CFGCK.DAT"}));
-        if (c.status != 0) EXPECT_EQ(read_file(dir.file("__CFGCK.DAT")), c.kept) << "left for the user";
+        if (c.status != 0) {
+            EXPECT_EQ(read_file(dir.file("__CFGCK.DAT")), c.kept) << "left for the user";
+        }
     }
 }
 
