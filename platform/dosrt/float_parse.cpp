@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "platform/dosrt/number_scan.h"
+
 namespace dosrt {
 namespace {
 
@@ -89,7 +91,6 @@ struct BigBinary {
     }
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 float from_bits(uint32_t bits)
@@ -173,7 +174,7 @@ uint32_t nearest_float_bits(const char* digits, int count, int q, bool* range)
 float parse_float(const char* text, char** end, int* range_error)
 {
     const char* p = text;
-    while (is_blank(*p)) ++p;
+    while (is_c_blank(*p)) ++p;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
 

@@ -76,6 +76,16 @@ long double exp2_extended(long double t)
     return r;
 }
 
+// A function of fsin, fcos or fptan: not a number for an infinity or not a
+// number, else the instruction on the reduced argument in 64-bit precision,
+// rounded once to double.
+template <typename Instruction> double on_reduced_argument(double x, Instruction instruction)
+{
+    if (!__builtin_isfinite(x)) return x - x;
+    ExtendedPrecision extended;
+    return to_double(instruction(reduced(x)));
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,29 +100,26 @@ double fabs(double x) { return __builtin_fabs(x); }
 
 double sin(double x)
 {
-    if (!__builtin_isfinite(x)) return x - x;  // not a number
-    ExtendedPrecision extended;
-    long double r;
-    asm("fsin" : "=t"(r) : "0"(reduced(x)));
-    return to_double(r);
+    return on_reduced_argument(x, [](long double a) {
+        asm("fsin" : "+t"(a));
+        return a;
+    });
 }
 
 double cos(double x)
 {
-    if (!__builtin_isfinite(x)) return x - x;
-    ExtendedPrecision extended;
-    long double r;
-    asm("fcos" : "=t"(r) : "0"(reduced(x)));
-    return to_double(r);
+    return on_reduced_argument(x, [](long double a) {
+        asm("fcos" : "+t"(a));
+        return a;
+    });
 }
 
 double tan(double x)
 {
-    if (!__builtin_isfinite(x)) return x - x;
-    ExtendedPrecision extended;
-    long double r;
-    asm("fptan\n\tfstp %%st(0)" : "=t"(r) : "0"(reduced(x)));
-    return to_double(r);
+    return on_reduced_argument(x, [](long double a) {
+        asm("fptan\n\tfstp %%st(0)" : "+t"(a));
+        return a;
+    });
 }
 
 double atan2(double y, double x)

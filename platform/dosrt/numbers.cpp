@@ -5,10 +5,9 @@
 #include <stdlib.h>
 
 #include "platform/dosrt/float_parse.h"
+#include "platform/dosrt/number_scan.h"
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int digit_value(char c)
 {
@@ -16,19 +15,6 @@ int digit_value(char c)
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return 99;
-}
-
-// magnitude x base + digit, or false when that exceeds limit (no 64-bit
-// division in the DOS build: the product is built from 32-bit halves).
-bool scaled(uint64_t& magnitude, unsigned base, unsigned digit, uint64_t limit)
-{
-    uint64_t low = (magnitude & 0xFFFFFFFFu) * base;
-    uint64_t high = (magnitude >> 32) * base + (low >> 32);
-    if (high > 0xFFFFFFFFu) return false;
-    uint64_t product = high << 32 | (low & 0xFFFFFFFFu);
-    if (product > limit || limit - product < digit) return false;
-    magnitude = product + digit;
-    return true;
 }
 
 }  // namespace
@@ -46,7 +32,7 @@ float strtof(const char* text, char** end)
 long long strtoll(const char* text, char** end, int base)
 {
     const char* p = text;
-    while (is_blank(*p)) ++p;
+    while (dosrt::is_c_blank(*p)) ++p;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     if ((base == 0 || base == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2]) < 16) {
@@ -61,7 +47,8 @@ long long strtoll(const char* text, char** end, int base)
     bool overflow = false;
     const char* digits = p;
     for (int d; (d = digit_value(*p)) < base; ++p)
-        if (!overflow && !scaled(magnitude, static_cast<unsigned>(base), static_cast<unsigned>(d), limit))
+        if (!overflow &&
+            !dosrt::accumulate_digit(magnitude, static_cast<unsigned>(base), static_cast<unsigned>(d), limit))
             overflow = true;
     if (p == digits) {
         if (end != nullptr) *end = const_cast<char*>(text);

@@ -3,11 +3,10 @@
 #include "platform/dosrt/stream_parse.h"
 
 #include "platform/dosrt/float_parse.h"
+#include "platform/dosrt/number_scan.h"
 
 namespace dosrt {
 namespace {
-
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int digit_of(int c, int base)
 {
@@ -18,24 +17,12 @@ int digit_of(int c, int base)
     return d < base ? d : -1;
 }
 
-// magnitude x base + digit, false beyond limit (no 64-bit division on DOS).
-bool scale_up(uint64_t& magnitude, unsigned base, unsigned digit, uint64_t limit)
-{
-    uint64_t low = (magnitude & 0xFFFFFFFFu) * base;
-    uint64_t high = (magnitude >> 32) * base + (low >> 32);
-    if (high > 0xFFFFFFFFu) return false;
-    uint64_t product = high << 32 | (low & 0xFFFFFFFFu);
-    if (product > limit || limit - product < digit) return false;
-    magnitude = product + digit;
-    return true;
-}
-
 }  // namespace
 
 unsigned skip_blanks(CharSource& in)
 {
     for (int c = in.peek(); c >= 0; c = in.peek()) {
-        if (!is_blank(c)) return parse_good;
+        if (!is_c_blank(c)) return parse_good;
         in.take();
     }
     return parse_eof | parse_fail;
@@ -70,7 +57,7 @@ unsigned parse_integer(CharSource& in, bool detect_base, int64_t& value)
     bool overflow = false;
     for (int d; c >= 0 && (d = digit_of(c, base)) >= 0; c = in.peek()) {
         digits = true;
-        if (!overflow && !scale_up(magnitude, static_cast<unsigned>(base), static_cast<unsigned>(d), limit))
+        if (!overflow && !accumulate_digit(magnitude, static_cast<unsigned>(base), static_cast<unsigned>(d), limit))
             overflow = true;
         in.take();
     }
@@ -185,7 +172,7 @@ unsigned extract_word(CharSource& in, void (*append)(void* context, char c), voi
     if (state != parse_good) return state;
     bool any = false;
     int c = in.peek();
-    for (; c >= 0 && !is_blank(c); c = in.peek()) {
+    for (; c >= 0 && !is_c_blank(c); c = in.peek()) {
         append(context, static_cast<char>(c));
         any = true;
         in.take();
