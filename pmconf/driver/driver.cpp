@@ -42,19 +42,19 @@ void print_banner()
 
 void print_inconclusive() { printf("\nPMCONF is unable to make a conclusive analysis of this machine\n"); }
 
-void remove_checkpoint(const RunSettings& settings)
+void remove_checkpoint(const RunSettings& settings, const MachineServices& machine)
 {
-    if (settings.delete_checkpoint) delete_checkpoint_files(*machine().files);
+    if (settings.delete_checkpoint) delete_checkpoint_files(*machine.files);
 }
 
 // The analysis prints through the machine's DOS services; what the driver has
 // printed so far must reach the screen before it does. `entry` is handed back
 // as it is when there is nothing to configure.
-AnalysisResult run_analysis(const RunSettings& settings, BiosChecksum& checksum, bool ask_comment,
-                            const MachineEntry& entry, const MachineEntry* table, int16_t count)
+AnalysisResult run_analysis(const RunSettings& settings, const MachineServices& machine, BiosChecksum& checksum,
+                            bool ask_comment, const MachineEntry& entry, const MachineEntry* table, int16_t count)
 {
     AnalysisRequest request;
-    request.machine = machine();
+    request.machine = machine;
     request.settings = AnalysisSettings{settings.verbose != 0, settings.report_time != 0, ask_comment};
     request.checksum = &checksum;
     request.entry = entry;
@@ -66,7 +66,7 @@ AnalysisResult run_analysis(const RunSettings& settings, BiosChecksum& checksum,
     return result;
 }
 
-int analyze_only(const RunSettings& settings, BiosChecksum& checksum)
+int analyze_only(const RunSettings& settings, const MachineServices& machine, BiosChecksum& checksum)
 {
     const char* copy_name = settings.db_name;
     if (copy_name == nullptr && !settings.no_update) copy_name = default_db_name;
@@ -75,7 +75,7 @@ int analyze_only(const RunSettings& settings, BiosChecksum& checksum)
     // (a VCPI server is present): then it is all zero.
     MachineEntry entry;
     memset(&entry, 0, sizeof entry);
-    AnalysisResult result = run_analysis(settings, checksum, copy_name != nullptr, entry, nullptr, 0);
+    AnalysisResult result = run_analysis(settings, machine, checksum, copy_name != nullptr, entry, nullptr, 0);
     if (result.code == analysis_complete)
         print_settings(result.entry, settings.verbose != 0);
     else if (result.code < 0)
@@ -84,7 +84,7 @@ int analyze_only(const RunSettings& settings, BiosChecksum& checksum)
     if (result.already_in_table()) copy_name = nullptr;
     if (copy_name != nullptr && !write_db_copy(copy_name, result.comment, result.entry, false)) return 1;
     if (settings.report_time) print_switch_time(result.switch_time);
-    remove_checkpoint(settings);
+    remove_checkpoint(settings, machine);
     return 0;
 }
 
@@ -149,11 +149,12 @@ void print_copy_file_note(const char* name)
 // A run resumed at the verdict follows one that stopped after it (or kept its
 // record with -c), which may have written the copy record already: it is added
 // only when the file does not hold it.
-bool write_configured_copy(const char* name, const MachineEntry& entry, bool resumed_at_verdict)
+bool write_configured_copy(const MachineServices& machine, const char* name, const MachineEntry& entry,
+                           bool resumed_at_verdict)
 {
     if (resumed_at_verdict && db_copy_holds(name, entry)) return true;
     char bios_id[bios_id_max + 1];
-    MachineRom rom(*machine().memory);
+    MachineRom rom(*machine.memory);
     find_bios_id(rom, bios_id);
     return write_db_copy(name, bios_id, entry, true);
 }
@@ -164,8 +165,8 @@ bool write_configured_copy(const char* name, const MachineEntry& entry, bool res
 // the copy file (replaced whole, the record added unless a resumed run finds it
 // there), the checkpoint last. A machine already in the table gets no copy
 // record: the run that put it there wrote it, or left its verdict's record.
-int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, MachineEntry& slot, uint32_t sum,
-              const char* kernel_name)
+int configure(const RunSettings& settings, const MachineServices& machine, BiosChecksum& checksum, KernelDatabase& db,
+              MachineEntry& slot, uint32_t sum, const char* kernel_name)
 {
     // Of the table the analysis takes only the first slot with this machine's
     // checksum (its answer "already in the database"): it is handed that slot
@@ -173,7 +174,7 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     MachineEntry own{};
     int at = find_checksum(db.table, db.count, sum);
     if (at >= 0) own = table_get(db.table, at);
-    AnalysisResult result = run_analysis(settings, checksum, settings.db_name != nullptr, slot,
+    AnalysisResult result = run_analysis(settings, machine, checksum, settings.db_name != nullptr, slot,
                                          at >= 0 ? &own : nullptr, at >= 0 ? 1 : 0);
     slot = result.entry;
     const ChecksumName name = checksum_name(sum);
@@ -183,11 +184,11 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     case analysis_complete: break;
     case analysis_in_table:
         printf("PMCONF: machine already in PMCORE's database\n");
-        remove_checkpoint(settings);
+        remove_checkpoint(settings, machine);
         return 0;
-    case analysis_not_needed: remove_checkpoint(settings); return 0;
+    case analysis_not_needed: remove_checkpoint(settings, machine); return 0;
     default:
-        remove_checkpoint(settings);
+        remove_checkpoint(settings, machine);
         print_inconclusive();
         return 0;
     }
@@ -195,9 +196,9 @@ int configure(const RunSettings& settings, BiosChecksum& checksum, KernelDatabas
     // A failure keeps the checkpoint, so that a rerun ends at the verdict.
     const MachineEntry analysed = slot;
     if (!write_back(db, analysed, EntryPart::whole, sum, kernel_name)) return 1;
-    bool copied = write_configured_copy(copy_name, analysed, result.resumed_at_verdict);
+    bool copied = write_configured_copy(machine, copy_name, analysed, result.resumed_at_verdict);
     if (close_kernel(stdout, db) != WriteStatus::written || !copied) return 1;
-    remove_checkpoint(settings);
+    remove_checkpoint(settings, machine);
 
     if (settings.report_time) print_switch_time(result.switch_time);
     print_settings(analysed, settings.verbose != 0);
@@ -226,9 +227,10 @@ bool is_own_file(FILE* file, const char* kernel_name, uint32_t sum)
 
 // Steps 6 to 10: the lookup and the modes that work on the database. db.file is
 // null afterwards when the file was closed after a write-back.
-int run_with_database(const RunSettings& settings, BiosChecksum& checksum, KernelDatabase& db, const char* kernel_name)
+int run_with_database(const RunSettings& settings, const MachineServices& machine, BiosChecksum& checksum,
+                      KernelDatabase& db, const char* kernel_name)
 {
-    uint32_t sum = checksum.of(*machine().memory);
+    uint32_t sum = checksum.of(*machine.memory);
     int found = lookup_entry(db.table, db.count, sum);
     if (found < 0) {
         printf("PMCONF: no free entries in database\n");
@@ -274,12 +276,12 @@ int run_with_database(const RunSettings& settings, BiosChecksum& checksum, Kerne
     }
 
     if (is_own_file(db.file, kernel_name, sum)) return 1;
-    return configure(settings, checksum, db, slot, sum, kernel_name);
+    return configure(settings, machine, checksum, db, slot, sum, kernel_name);
 }
 
 }  // namespace
 
-int run_pmconf(int argc, const char* const* argv)
+int run_pmconf(int argc, const char* const* argv, const MachineServices& machine)
 {
     print_banner();
 
@@ -290,16 +292,16 @@ int run_pmconf(int argc, const char* const* argv)
     }
     BiosChecksum checksum;
 
-    if (settings.require_386 && !cpu_is_386(*machine().processor)) return 0;
+    if (settings.require_386 && !cpu_is_386(*machine.processor)) return 0;
 
-    if (settings.analyze_only) return analyze_only(settings, checksum);
+    if (settings.analyze_only) return analyze_only(settings, machine, checksum);
 
     const char* kernel_name = settings.kernel_path != nullptr ? settings.kernel_path : default_kernel;
     FILE* file;
     OpenStatus opened = open_kernel(kernel_name, file);
     if (opened != OpenStatus::opened) {
         if (settings.show_only) {
-            printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(checksum.of(*machine().memory)));
+            printf("PMCONF: BIOS checksum is %8lx\n", static_cast<unsigned long>(checksum.of(*machine.memory)));
             return 0;
         }
         report_open_failure(stdout, opened, kernel_name);
@@ -311,7 +313,7 @@ int run_pmconf(int argc, const char* const* argv)
         return 1;
     }
 
-    int status = run_with_database(settings, checksum, db, kernel_name);
+    int status = run_with_database(settings, machine, checksum, db, kernel_name);
     if (db.file != nullptr) fclose(db.file);
     table_release(db.table);
     return status;

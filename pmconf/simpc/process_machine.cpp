@@ -12,8 +12,6 @@ namespace simpc {
 
 namespace {
 
-SimulatedPC* test_machine = nullptr;
-
 uint16_t hang_setting()
 {
     const char* v = std::getenv("PMCONF_HANG_AFTER_CHECKPOINT");
@@ -58,15 +56,12 @@ SimulatedPC* create_process_machine()
     }
 }
 
-void use_machine(SimulatedPC* pc) { test_machine = pc; }
-
 }  // namespace simpc
 
 namespace pmconf {
 
 const MachineServices& machine()
 {
-    if (simpc::test_machine) return simpc::test_machine->services();
     // Built on first use and never destroyed: the process may end from inside it.
     static simpc::SimulatedPC* const process_machine = simpc::create_process_machine();
     return process_machine->services();

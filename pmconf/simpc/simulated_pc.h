@@ -161,8 +161,5 @@ private:
 // Builds the process's machine from PMCONF_MACHINE and PMCONF_HANG_AFTER_CHECKPOINT
 // (checkpoint_hang.h).
 SimulatedPC* create_process_machine();
-// Makes pmconf::machine() answer with `pc` (a test's machine); null returns to
-// the process's own machine.
-void use_machine(SimulatedPC* pc);
 
 }  // namespace simpc

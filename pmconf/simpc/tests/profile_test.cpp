@@ -172,14 +172,5 @@ TEST(ProcessMachine, HangPrintsTheNoticeAndEndsWithStatus3)
         ::testing::ExitedWithCode(exit_status_hang), "code 09h.*Run pmconf again");
 }
 
-TEST(ProcessMachine, MachineAnswersWithTheTestsMachine)
-{
-    SimFixture f("vectra-b");
-    use_machine(&f.pc());
-    EXPECT_EQ(pmconf::machine().memory, static_cast<pmconf::MemoryServices*>(&f.pc().processor()));
-    EXPECT_EQ(pmconf::machine().memory->read_byte({0x0063, 0xF000}), 0x42);
-    use_machine(nullptr);
-}
-
 }  // namespace
 }  // namespace simpc::testing
