@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "driver/kernel_db.h"
 #include "pmdb/table_plan.h"
 
 namespace {
@@ -92,6 +94,48 @@ TEST(TablePlan, TableOfCases)
                 if (std::memcmp(&cs.table[i], &cs.after[i], sizeof(MachineEntry)) != 0)
                     changed.push_back(static_cast<int>(i));
             EXPECT_EQ(plan.changed_slots, changed);
+        }
+    }
+}
+
+// The plan's lookups against pmconf's own, one record after the other on the
+// table as the records before left it, on tables with free slots (some still
+// carrying a checksum), machines in several slots, and records old and new.
+TEST(TablePlan, EachRecordGoesWherePmconfsLookupPutsIt)
+{
+    std::mt19937 rng(26);
+    const auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    for (int round = 0; round < 400; ++round) {
+        const unsigned checksums = 2 + pick(30);
+        std::vector<MachineEntry> table(1 + pick(60));
+        for (MachineEntry& slot : table) {
+            slot = entry(static_cast<uint8_t>(1 + pick(4)), 1 + pick(checksums));
+            if (pick(3) == 0) slot.a20_enable_method = 0;
+            if (pick(4) == 0) slot = free_slot;
+        }
+        pmdb::CopySet set;
+        set.files = {"x.DB"};
+        for (uint32_t c = 1; c <= checksums; ++c)
+            if (pick(2) == 0) set.records.push_back({entry(static_cast<uint8_t>(1 + pick(4)), c), {}, 0, 1});
+        pmdb::Merge merge = pmdb::merge_records(set, pmdb::Winner::none);
+        const bool replace = pick(2) == 0;
+        pmdb::TablePlan plan = pmdb::plan_table(table.data(), static_cast<int16_t>(table.size()), merge.records,
+                                                replace);
+
+        std::vector<MachineEntry> now = table;
+        ASSERT_EQ(plan.steps.size(), merge.records.size());
+        for (size_t r = 0; r < merge.records.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", record " << r);
+            const MachineEntry& wanted = merge.records[r].winner->entry;
+            const int slot = pmconf::lookup_entry(now.data(), static_cast<int16_t>(now.size()), wanted.rom_checksum);
+            ASSERT_EQ(plan.steps[r].slot, slot);
+            if (slot < 0) continue;
+            const bool takes = now[static_cast<size_t>(slot)].a20_enable_method == 0 ||
+                               (replace && std::memcmp(&now[static_cast<size_t>(slot)], &wanted, sizeof wanted) != 0);
+            if (takes) now[static_cast<size_t>(slot)] = wanted;
+        }
+        if (plan.writable()) {
+            EXPECT_EQ(std::memcmp(plan.table.data(), now.data(), now.size() * sizeof now[0]), 0);
         }
     }
 }
