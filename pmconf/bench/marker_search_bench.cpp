@@ -4,16 +4,14 @@
 //
 //   pmconf_marker_bench [--dir=DIR] [--rounds=N] [--pmconf=PATH]
 //
-// Three kinds of file, one after the other: zeros, random bytes, and the near
-// miss "!!MACHINE_D" over and over; each ends with the marker and a table of one
-// slot. Each lives in a scratch folder under DIR (default: the temporary folder)
-// that is removed afterwards. The file is read once to bring it into the page
-// cache; then the three programs run in turn, N rounds (default 5), and the
-// best time of each counts. The time of a child is its wall-clock time and the
-// processor time that wait4 reports for it and its own children. The ratios to
-// cat are printed; the exit status is 1 when one of pmconf's is above the goal.
-// PATH (default: the pmconf of this build) allows a comparison with another.
+// Five layouts of file, one after the other (see write_kernel_file). Each lives in a scratch folder under DIR (default:
+// the temporary folder) that is removed afterwards. The file is read once to bring it into the page cache; then the
+// three programs run in turn, N rounds (default 5), and the best time of each counts. The time of a child is its
+// wall-clock time and the processor time that wait4 reports for it and its own children. The ratios to cat are printed;
+// the exit status is 1 when one of pmconf's is above the goal. PATH (default: the pmconf of this build) allows a
+// comparison with another.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -72,36 +70,67 @@ bool run_child(const std::vector<std::string>& args, const std::string& folder, 
     return WIFEXITED(status) && WEXITSTATUS(status) != 127;
 }
 
-// Filler of one kind, then a byte that no marker begins with, the marker, a
-// count of 1 and one free slot near the end.
+// The layouts, each 1 GiB with a table of one free slot near its end:
+//   zeros      zeros, then the marker
+//   random     bytes of the kernel's random source (never repeating, so no
+//              branch predictor learns them), then a line feed and the marker
+//   near-miss  "!!MACHINE_D" over and over, the marker directly behind (which
+//              the machine, in the middle of a near miss, does not take: the
+//              whole file is searched)
+//   bang-row   zeros, then 4 MiB of '!' directly in front of the marker (a row
+//              of marker bytes longer than a block; 3n of them leave the machine
+//              idle, so the marker is taken)
+//   boundaries zeros with "!!MACHIN!!MACHINE_DB!!" across every 16 KiB boundary
+//              (the block boundaries of both builds), the boundary at a
+//              different place in it each time, then the marker
 bool write_kernel_file(const std::string& path, const std::string& kind)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    std::vector<char> chunk(1 << 20);
-    if (kind == "random") {
-        uint32_t seed = 7;
-        for (char& c : chunk) {
-            seed = seed * 22695477u + 1u;
-            c = static_cast<char>(seed >> 16);
-        }
-    } else if (kind == "near-miss") {
-        const char pattern[] = "!!MACHINE_D";
-        for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = pattern[i % (sizeof pattern - 1)];
-    }
-    std::string tail = "\n";
+    constexpr size_t chunk_size = size_t{1} << 20;
+    constexpr size_t tail_at = file_size - 4096;
+    std::string tail = kind == "random" ? "\n" : "";
     tail += pmconf::database_marker;
     tail += std::string("\x01\x00", 2) + std::string(16, '\0') + "\n";
-    const size_t tail_at = file_size - 4096;
-    size_t written = 0;
+    const std::string near_miss = "!!MACHINE_D";
+    const std::string boundary_piece = "!!MACHIN!!MACHINE_DB!!";
+    constexpr size_t row_length = 4u << 20;  // a multiple of 3
+    std::vector<char> piece(chunk_size);
     bool ok = true;
-    while (written < file_size && ok) {
-        size_t n = std::min(chunk.size(), file_size - written);
-        std::vector<char> piece(chunk.begin(), chunk.begin() + static_cast<long>(n));
-        if (written <= tail_at && tail_at < written + n)
-            std::memcpy(piece.data() + (tail_at - written), tail.data(), tail.size());
-        ok = std::fwrite(piece.data(), 1, n, f) == n;
-        written += n;
+    size_t boundaries = 0;
+    for (size_t written = 0; written < file_size && ok; written += chunk_size) {
+        if (kind == "random") {
+            for (size_t at = 0; at < chunk_size;) {
+                ssize_t got = getrandom(piece.data() + at, chunk_size - at, 0);
+                if (got <= 0) return false;
+                at += static_cast<size_t>(got);
+            }
+        } else if (kind == "near-miss") {
+            for (size_t i = 0; i < chunk_size; ++i) piece[i] = near_miss[(written + i) % near_miss.size()];
+        } else {
+            std::fill(piece.begin(), piece.end(), '\0');
+        }
+        if (kind == "bang-row") {
+            for (size_t i = 0; i < chunk_size; ++i) {
+                size_t at = written + i;
+                if (at >= tail_at - row_length && at < tail_at) piece[i] = '!';
+            }
+        } else if (kind == "boundaries") {
+            for (size_t edge = 16384; edge < chunk_size; edge += 16384) {
+                size_t into = 1 + boundaries++ % (boundary_piece.size() - 1);  // bytes in front of the edge
+                std::memcpy(piece.data() + edge - into, boundary_piece.data(), boundary_piece.size());
+            }
+        }
+        if (written <= tail_at && tail_at < written + chunk_size) {
+            if (kind == "near-miss") {  // the marker directly behind a whole near miss
+                size_t at = tail_at - written;
+                at -= (written + at) % near_miss.size();
+                std::memcpy(piece.data() + at, tail.data(), tail.size());
+            } else {
+                std::memcpy(piece.data() + (tail_at - written), tail.data(), tail.size());
+            }
+        }
+        ok = std::fwrite(piece.data(), 1, chunk_size, f) == chunk_size;
     }
     return std::fclose(f) == 0 && ok;
 }
@@ -184,7 +213,7 @@ int main(int argc, char** argv)
     std::printf("pmconf -g on a warm 1 GiB file against cat FILE >/dev/null, best of %d (goal: pmconf <= %.2fx cat)\n",
                 rounds, goal);
     int status = 0;
-    for (const char* kind : {"zeros", "random", "near-miss"})
+    for (const char* kind : {"zeros", "random", "near-miss", "bang-row", "boundaries"})
         status = std::max(status, bench_kind(kind, parent, pmconf, rounds));
     return status;
 }

@@ -1,20 +1,17 @@
 // The machine database inside the kernel file: a marker, a 16-bit slot count and
-// that many MachineEntry slots, found by searching the file, read whole, looked up
-// by BIOS checksum and written back in place.
+// that many MachineEntry slots, found by searching the file (marker_search.h),
+// read whole, looked up by BIOS checksum and written back in place.
 #pragma once
 
 #include <stdint.h>
 #include <stdio.h>
 
 #include "driver/machine_table.h"
+#include "driver/marker_search.h"
 #include "driver/platform/user_files.h"
 #include "entry/machine_entry.h"
 
 namespace pmconf {
-
-// The text in front of the slot count; 14 characters, no terminating zero in the file.
-extern const char database_marker[];
-constexpr int database_marker_length = 14;
 
 // The block of N x 16 bytes is sized in 16 bits.
 constexpr int16_t database_max_count = 4095;
@@ -22,16 +19,6 @@ constexpr int16_t database_max_count = 4095;
 // Opens the kernel file for reading and writing, in binary mode: only a regular
 // file that may be written (open_for_update).
 OpenStatus open_kernel(const char* name, FILE*& file);
-
-// Searches the just opened file for the first marker; true with the offset of the
-// byte behind it. A marker preceded by a third '!' is not taken. A file whose
-// length cannot be measured (a device, a pipe) holds no marker.
-bool find_database(FILE* file, long& behind_marker);
-
-// The same search over the first `length` bytes from the file's start, reading
-// them in blocks of block_size bytes at block; the result does not depend on the
-// block size.
-bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker);
 
 struct KernelDatabase {
     FILE* file;

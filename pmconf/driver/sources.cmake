@@ -8,6 +8,7 @@ set(PMCONF_CORE_SOURCES
   options.cpp
   entry_text.cpp
   kernel_db.cpp
+  marker_search.cpp
   kernel_db_report.cpp
   kernel_write_back.cpp
   bios_id.cpp

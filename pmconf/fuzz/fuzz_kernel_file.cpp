@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "driver/kernel_db.h"
 
@@ -34,7 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file == nullptr) return 0;
     long behind = -1;
     const bool found = pmconf::find_database(file, behind);
-    if ((found ? behind : -1) != reference_search(data, size)) __builtin_trap();
+    const long expected = reference_search(data, size);
+    if ((found ? behind : -1) != expected) __builtin_trap();
+    // In small blocks too, so that the inputs reach across block boundaries.
+    for (size_t block_size : {56, 61, 300}) {
+        uint8_t block[300];
+        long in_blocks = -1;
+        if (std::fseek(file, 0, SEEK_SET) != 0) __builtin_trap();
+        if (!pmconf::search_marker(file, static_cast<long>(size), block, block_size, in_blocks)) in_blocks = -1;
+        if (in_blocks != expected) __builtin_trap();
+    }
     if (found) {
         if (behind < 14 || static_cast<size_t>(behind) > size ||
             std::memcmp(data + behind - 14, pmconf::database_marker, 14) != 0)

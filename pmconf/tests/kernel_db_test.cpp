@@ -119,6 +119,41 @@ TEST(MarkerSearch, AgreesWithTheDefinitionOnRandomFiles)
     }
 }
 
+// Files pieced together from what makes the machine's state hard to tell:
+// rows of '!' longer than a block and the settling window, beginnings of the
+// marker, near misses, whole markers (spoilt or not), and bytes foreign to it.
+TEST(MarkerSearch, AgreesWithTheDefinitionOnPiecedFiles)
+{
+    std::mt19937 rng(2027);
+    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    ScratchDir dir;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const size_t pieces = 1 + pick(40);
+        for (size_t p = 0; p < pieces; ++p) {
+            switch (pick(7)) {
+            case 0: bytes += std::string(pick(700), '!'); break;
+            case 1: bytes += marker.substr(0, 1 + pick(13)); break;
+            case 2: bytes += "!!MACHIN!!MACHINE_DB!!"; break;
+            case 3: bytes += marker; break;
+            case 4: bytes += std::string(pick(300), '\0'); break;
+            case 5:
+                for (size_t n = pick(200); n > 0; --n) bytes += static_cast<char>(rng());
+                break;
+            case 6:
+                for (size_t n = pick(30); n > 0; --n) bytes += "!!MACHINE_D";
+                break;
+            }
+        }
+        SCOPED_TRACE(round);
+        write_file(dir.file("k"), bytes);
+        const long expected = reference_search(bytes);
+        ASSERT_EQ(search_file(dir.file("k")), expected);
+        for (size_t block_size : {56, 64, 100, 257, 1000, 4096})
+            ASSERT_EQ(search_file(dir.file("k"), block_size), expected) << "in blocks of " << block_size;
+    }
+}
+
 // The search over bytes in memory, in blocks of block_size.
 long search_bytes(const std::string& bytes, size_t block_size)
 {
