@@ -120,11 +120,11 @@ struct AdvancingStates {
 };
 constexpr AdvancingStates advancing;
 constexpr uint16_t every_state = (1u << database_marker_length) - 1;
-constexpr uint16_t marker_ended = 1u << database_marker_length;
 
 // The machine's state after bytes[from, to) whatever it was at from, or -1 when
-// those bytes leave it open. All the states it might be in are run at once, as
-// a set: a byte moves the states that expect it one on and sends all the others
+// those bytes leave it open, where no marker ends before `to` (each candidate
+// before it was refused). All the states it might be in are run at once, as a
+// set: a byte moves the states that expect it one on and sends all the others
 // to 0. Rows of marker bytes keep several apart; other bytes bring them
 // together soon.
 int settled_state(const uint8_t* bytes, size_t from, size_t to)
@@ -132,9 +132,10 @@ int settled_state(const uint8_t* bytes, size_t from, size_t to)
     unsigned states = every_state;
     for (size_t i = from; i < to; ++i) {
         unsigned moving = states & advancing.states[bytes[i]];
-        states = moving << 1 | ((states & ~moving) != 0 ? 1u : 0u);
-        if ((states & marker_ended) != 0) return -1;  // the marker might end here: the exact run decides
-        if ((states & (states - 1)) == 0) {           // one state left: the machine itself goes on
+        // A state that would end the marker here is not one the machine can be
+        // in: it would have begun a marker in state 0, which a candidate takes.
+        states = (moving << 1 | ((states & ~moving) != 0 ? 1u : 0u)) & every_state;
+        if ((states & (states - 1)) == 0) {  // one state left: the machine itself goes on
             int matched = __builtin_ctz(states);
             size_t at;
             return run_marker_machine(bytes + i + 1, to - i - 1, matched, at) ? -1 : matched;
