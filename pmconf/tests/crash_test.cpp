@@ -3,8 +3,8 @@
 // program is then run again to its end. Each kill point must end as the
 // undisturbed run ends, with no file left behind: for a configure run, the same
 // kernel file, the copy file with the machine's record once (a rerun that
-// resumes at the verdict finds it there) and the verdict; for the pmdb runs
-// that write a file, the file they change holds its old or its new bytes at the
+// resumes at the verdict finds it there) and the verdict; for pmdb apply and
+// pmdb merge -o, the file they change holds its old or its new bytes at the
 // kill, and the new ones after the rerun. A trace of each writing run shows that the kernel
 // file's table reaches the medium before the run goes on.
 #include <gtest/gtest.h>
@@ -335,6 +335,10 @@ std::vector<PmdbScenario> pmdb_scenarios()
           {"b.DB", b}},
          {"apply", "a.DB", "b.DB"},
          "PMCORE.EXE"},
+        {"merge_to_a_file",
+         {{"a.DB", a}, {"b.DB", b}, {"ALL.DB", "; an older merge\r\n" + at + "\r\n"}},
+         {"merge", "-o", "ALL.DB", "a.DB", "b.DB"},
+         "ALL.DB"},
     };
 }
 
