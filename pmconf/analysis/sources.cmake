@@ -17,12 +17,5 @@ set(PMCONF_ANALYSIS_SOURCES
   timing.cpp
   trials.cpp
 )
-# The rule of redirected keys and lines, which both machine bindings follow.
-set(PMCONF_KEY_READER_SOURCES
-  key_reader.cpp
-)
-
-foreach(list PMCONF_ANALYSIS_SOURCES PMCONF_KEY_READER_SOURCES)
-  list(TRANSFORM ${list} PREPEND ${PMCONF_ANALYSIS_DIR}/)
-endforeach()
-pmconf_check_source_lists(${PMCONF_ANALYSIS_DIR} PMCONF_ANALYSIS_SOURCES PMCONF_KEY_READER_SOURCES)
+list(TRANSFORM PMCONF_ANALYSIS_SOURCES PREPEND ${PMCONF_ANALYSIS_DIR}/)
+pmconf_check_source_lists(${PMCONF_ANALYSIS_DIR} PMCONF_ANALYSIS_SOURCES)

@@ -3,7 +3,7 @@
 // DOS build (PMCONF_FAR_TABLE) keeps it in a DOS memory block of its own, one
 // paragraph per slot, because the 64 KB data segment cannot hold every count
 // the format allows; its slots are copied in and out with far accesses
-// (dos/binding/machine_table.cpp). The driver reaches the slots only through
+// (dos/binding/far_table.cpp). The driver reaches the slots only through
 // these functions.
 #pragma once
 

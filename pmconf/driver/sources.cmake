@@ -21,15 +21,13 @@ set(PMCONF_RUN_SOURCES
   main.cpp
   driver.cpp
 )
-# The file-system services of platform/user_files.h, one implementation per build.
+# The file-system services of platform/user_files.h on the host; the DOS build's
+# are the DOS binding's (dos/binding/dos_files.cpp).
 set(PMCONF_HOST_ONLY_SOURCES
   platform/posix_files.cpp
 )
-set(PMCONF_DOS_ONLY_SOURCES
-  platform/dos_files.cpp
-)
 
-set(PMCONF_DRIVER_LISTS PMCONF_CORE_SOURCES PMCONF_RUN_SOURCES PMCONF_HOST_ONLY_SOURCES PMCONF_DOS_ONLY_SOURCES)
+set(PMCONF_DRIVER_LISTS PMCONF_CORE_SOURCES PMCONF_RUN_SOURCES PMCONF_HOST_ONLY_SOURCES)
 foreach(list IN LISTS PMCONF_DRIVER_LISTS)
   list(TRANSFORM ${list} PREPEND ${PMCONF_DRIVER_DIR}/)
 endforeach()

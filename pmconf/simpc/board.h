@@ -3,7 +3,7 @@
 // Time passes on the board's clock (sim_time.h).
 #pragma once
 
-#include "analysis/key_reader.h"
+#include "bindings/key_reader.h"
 #include "simpc/device_effects.h"
 #include "simpc/sim_time.h"
 

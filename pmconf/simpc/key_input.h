@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "analysis/key_reader.h"
+#include "bindings/key_reader.h"
 
 namespace simpc {
 

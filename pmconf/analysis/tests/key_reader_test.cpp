@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/key_reader.h"
+#include "bindings/key_reader.h"
 
 namespace {
 

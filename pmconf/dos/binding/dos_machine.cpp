@@ -12,7 +12,7 @@
 // processor's own.
 #include <stdint.h>
 
-#include "analysis/key_reader.h"
+#include "bindings/key_reader.h"
 #include "analysis/machine_services.h"
 #include "analysis/state.h"
 #include "dos/binding/far_copy.h"

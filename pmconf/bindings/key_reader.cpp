@@ -1,5 +1,5 @@
 // The rule of redirected keys and lines, shared by the simulated PC and DOS.
-#include "analysis/key_reader.h"
+#include "bindings/key_reader.h"
 
 namespace pmconf {
 
