@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, under the address and undefined-behaviour
-# sanitizers, and runs each for a bounded time from its seed corpus kept in the
-# project. scripts/fuzz.sh [seconds per target]   (default 20, or $FUZZ_SECONDS)
+# sanitizers, and runs them all at once, each for a bounded time from its seed
+# corpus kept in the project. scripts/fuzz.sh [seconds per target]   (default 20,
+# or $FUZZ_SECONDS; $FUZZ_JOBS: build jobs, default all processors). Each target
+# runs as long as it would alone; on fewer cores than targets they share the
+# processors for that time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-20}}
@@ -22,6 +25,13 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDe
 
 mkdir -p "$dir/artifacts"
 status=0
+targets=()
+for f in "${fuzzers[@]}"; do targets+=("${f%% *}"); done
+# One build of every target (a target that fails is found below, one by one).
+cmake --build "$dir" -j"${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}" >"$dir/build.log" 2>&1 || true
+
+# Every target that built starts now; each ends after its own time.
+declare -A pid
 for f in "${fuzzers[@]}"; do
   target=${f%% *}
   seeds=${f#* }
@@ -32,10 +42,18 @@ for f in "${fuzzers[@]}"; do
   fi
   work="$dir/corpus/$target"
   mkdir -p "$work"
-  echo "== $target: ${seconds}s"
   # New inputs go to the scratch corpus; the project's seeds are only read.
-  if ! "$dir/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-       -artifact_prefix="$dir/artifacts/$target-" "$work" "$seeds" >"$dir/$target.log" 2>&1; then
+  "$dir/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$dir/artifacts/$target-" "$work" "$seeds" >"$dir/$target.log" 2>&1 &
+  pid[$target]=$!
+done
+echo "== ${#pid[@]} fuzz targets at once, ${seconds}s each"
+
+# Their reports, in the order above.
+for target in "${targets[@]}"; do
+  [ -n "${pid[$target]:-}" ] || continue
+  echo "== $target: ${seconds}s"
+  if ! wait "${pid[$target]}"; then
     echo "$target FAILED (see $dir/$target.log and $dir/artifacts/)"
     tail -n 40 "$dir/$target.log"
     status=1

@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
 # Sets up, builds (normal and address+undefined sanitizer builds) and runs every
-# test, builds the product code with strict warnings, then the bounded fuzz runs;
-# ends with one line that counts them all.
+# test, builds the product code with strict warnings, and the bounded fuzz runs;
+# ends with one line that counts them all. The strict leg and the fuzz runs go
+# on beside the two test legs (their output follows them): the fuzz targets
+# mostly wait out their time, and the builds' serial steps (the whole-program
+# links, the configure runs) leave processors free.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+side_jobs=$(( (jobs + 1) / 2 ))  # each of the two legs beside
 status=0
 passed=0
 failed=0
+side=$(mktemp -d)
+trap 'wait; rm -rf "$side"' EXIT  # a leg that stops early waits for the two beside
 
-# Runs ctest in one build tree and adds its counts to the totals.
+# The strict leg: the product code alone (host and DOS, no tests) with conversions
+# and pedantry as errors; it counts as one test.
+(
+  cmake -S . -B build-strict -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRICT_WARNINGS=ON >/dev/null &&
+    cmake --build build-strict -j"$side_jobs" --target product
+) >"$side/strict.log" 2>&1 &
+strict_pid=$!
+# The bounded fuzz runs, each for its own time; they count as one test.
+FUZZ_JOBS=$side_jobs bash scripts/fuzz.sh >"$side/fuzz.log" 2>&1 &
+fuzz_pid=$!
+
+# Runs ctest in one build tree (further arguments go to ctest) and adds its
+# counts to the totals.
 run_ctest() {
   local dir=$1 log
+  shift
   log=$(mktemp)
-  (cd "$dir" && ctest --output-on-failure -j"$jobs") | tee "$log" || status=1
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") | tee "$log" || status=1
   local summary
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -z "$summary" ]; then
@@ -31,28 +50,52 @@ run_ctest() {
   rm -f "$log"
 }
 
+# The DOS programs and disk images of a build tree, as hashes by name.
+dos_hashes() {
+  (cd "$1/bin/dos" && sha256sum -- *)
+}
+
+# The numbers, comma-separated, of the tests in a build tree whose program does
+# not run DOS programs in an emulator: the emulator tests are the programs named
+# *_dos_tests, *dosbox* and *bochs*.
+host_test_numbers() {
+  (cd "$1" && ctest -N -V) |
+    sed -nE 's|^([0-9]+): Test command: ([^ ]*/)?([^/ ]+) .*|\1 \3|p' |
+    awk '$2 !~ /(_dos_tests|dosbox|bochs)/ { printf "%s%s", sep, $1; sep = "," }'
+}
+
 bash scripts/build.sh build
 run_ctest build
 
 bash scripts/build.sh build-asan -DSANITIZE=ON
-run_ctest build-asan
-
-# The strict leg: the product code alone (host and DOS, no tests) with conversions
-# and pedantry as errors; it counts as one test.
-cmake -S . -B build-strict -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRICT_WARNINGS=ON >/dev/null
-if cmake --build build-strict -j"$jobs" --target product; then
-  passed=$((passed + 1))
+# The tests that run the DOS programs in an emulator (DOSBox, DOSBox-X, Bochs)
+# run in one leg only when the sanitizer build's DOS programs are the normal
+# build's byte for byte: the DOS compiler knows no sanitizer, and the hashes
+# below show it rather than assume it. Any difference runs them here too.
+normal_dos=$(dos_hashes build 2>/dev/null || true)
+if [ -n "$normal_dos" ] && [ "$normal_dos" = "$(dos_hashes build-asan 2>/dev/null || true)" ]; then
+  echo "The sanitizer build's DOS programs are the normal build's ($(wc -l <<<"$normal_dos") files, same SHA-256):" \
+    "its emulator tests ran in the normal leg"
+  run_ctest build-asan -I "0,0,0,$(host_test_numbers build-asan)"
 else
-  failed=$((failed + 1))
-  status=1
+  echo "The sanitizer build's DOS programs differ from the normal build's: its emulator tests run too"
+  run_ctest build-asan
 fi
 
-if bash scripts/fuzz.sh; then
-  passed=$((passed + 1))
-else
-  failed=$((failed + 1))
-  status=1
-fi
+# The two legs beside, as they ended.
+for leg in strict fuzz; do
+  pid_var=${leg}_pid
+  echo "== the $leg leg"
+  if wait "${!pid_var}"; then
+    tail -n 40 "$side/$leg.log"
+    passed=$((passed + 1))
+  else
+    cat "$side/$leg.log"
+    echo "the $leg leg FAILED"
+    failed=$((failed + 1))
+    status=1
+  fi
+done
 
 echo "tests: $passed passed, $failed failed"
 exit $status

@@ -200,7 +200,8 @@ TEST(UserFiles, TwoRunsAtOnceOnOneKernelFileBothLand)
 }
 
 // Another program's lock on the kernel file: a short one is waited for, one
-// kept past the wait leaves the file as it is, said so, with status 1.
+// kept past the wait (shortened to 1 s here) leaves the file as it is, said
+// so, with status 1.
 TEST(UserFiles, WriteBackWaitsForALockOnlyAWhile)
 {
     const std::string before = kernel_image(500, 2, std::string(2 * 16, '\0'), 300);
@@ -230,7 +231,7 @@ TEST(UserFiles, WriteBackWaitsForALockOnlyAWhile)
                 flock(fd, LOCK_UN);
             }
         });
-        Result r = run_pmconf(dir, "at386", {"-f2/2/2/0/0"});
+        Result r = run_pmconf(dir, "at386", {"-f2/2/2/0/0"}, "", {{"PMCONF_LOCK_WAIT_MS", "1000"}});
         holder.join();
         close(fd);
         ASSERT_GE(r.output.size(), c.output_tail.size());

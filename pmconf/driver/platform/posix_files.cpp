@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,21 @@ namespace pmconf {
 namespace {
 
 constexpr mode_t any_write_bit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The lock's wait: lock_wait_ms, or PMCONF_LOCK_WAIT_MS when that holds a
+// whole number of milliseconds up to ten minutes (the tests shorten the wait);
+// anything else leaves the default.
+std::chrono::milliseconds lock_wait()
+{
+    const char* setting = getenv("PMCONF_LOCK_WAIT_MS");
+    if (setting != nullptr && *setting >= '0' && *setting <= '9') {
+        char* end = nullptr;
+        errno = 0;
+        long ms = strtol(setting, &end, 10);
+        if (errno == 0 && *end == '\0' && ms <= 600000) return std::chrono::milliseconds(ms);
+    }
+    return std::chrono::milliseconds(lock_wait_ms);
+}
 
 OpenStatus from_platform(platform::FileOpen status)
 {
@@ -121,7 +137,7 @@ bool still_writable(FILE* file)
 LockStatus lock_exclusive(FILE* file)
 {
     constexpr auto poll = std::chrono::milliseconds(20);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms);
+    const auto deadline = std::chrono::steady_clock::now() + lock_wait();
     for (;;) {
         if (flock(fileno(file), LOCK_EX | LOCK_NB) == 0) return LockStatus::locked;
         if (errno != EWOULDBLOCK && errno != EINTR) return LockStatus::failed;

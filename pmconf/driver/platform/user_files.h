@@ -74,8 +74,9 @@ enum class LockStatus : uint8_t {
 
 // An exclusive advisory lock on the open file, released when it is closed.
 // Another program's write-back holds it for a moment: it is waited for up to
-// lock_wait_ms, and a holder that keeps it longer is reported instead of
-// waited out. Always locked on DOS, which has no lock.
+// lock_wait_ms (PMCONF_LOCK_WAIT_MS sets another wait, in milliseconds), and a
+// holder that keeps it longer is reported instead of waited out. Always locked
+// on DOS, which has no lock.
 constexpr int lock_wait_ms = 5000;
 LockStatus lock_exclusive(FILE* file);
 void unlock(FILE* file);

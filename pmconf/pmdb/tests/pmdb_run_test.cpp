@@ -562,7 +562,9 @@ TEST_F(PmdbKernel, ApplyGivesUpOnALockHeldForLong)
     int fd = open(dir.file("PMCORE.EXE").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    setenv("PMCONF_LOCK_WAIT_MS", "1000", 1);  // the wait, shortened
     pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "in.DB"});
+    unsetenv("PMCONF_LOCK_WAIT_MS");
     close(fd);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "pmdb: PMCORE.EXE is locked by another program; nothing written\n");
