@@ -61,4 +61,32 @@ TEST(DosKeyboard, LinesWithDosEditingAndKeysWithoutEcho)
     EXPECT_NE(runs[2].output.find("sszege: 12"), std::string::npos) << runs[2].output;
 }
 
+// clear_screen on the console: the BIOS blanks the whole screen (light grey on
+// black) and homes the cursor, so what was there before is gone and the
+// program's first text begins at the top. With output redirected it writes
+// nothing (the comparisons with Linux hold that).
+TEST(DosKeyboard, ClearScreenBlanksTheConsole)
+{
+    REQUIRE_DOSBOX();
+    dostest::DosboxSession dos;
+    for (const char* program : {"SCRDUMP.COM", "TYPEKEYS.COM", "DIAGSUM.EXE"})
+        dos.copy_in(dostest::dos_program(program), program);
+    dos.add_batch_line("echo old text that the clear must remove");
+    dos.add_batch_line("TYPEKEYS k");
+    dos.add_batch_line("DIAGSUM.EXE");
+    dos.add_batch_line("SCRDUMP >S.TXT");
+    ASSERT_TRUE(dos.run()) << dos.log();
+    const std::string screen = dos.read_file("S.TXT");
+    ASSERT_EQ(screen.size(), 4000u);
+    std::string text;
+    for (size_t i = 0; i < screen.size(); i += 2) text += screen[i];
+    EXPECT_EQ(text.find("old text"), std::string::npos) << text;
+    // Row 0 is the line feed before the first row of the matrix: blank, grey on black.
+    for (size_t column = 0; column < 80; ++column) {
+        EXPECT_EQ(screen[2 * column], ' ') << column;
+        EXPECT_EQ(screen[2 * column + 1], '\x07') << column;
+    }
+    EXPECT_NE(text.substr(80, 80).find_first_of("0123456789"), std::string::npos) << text.substr(80, 80);
+}
+
 }  // namespace
