@@ -159,16 +159,80 @@ bool repeats(const uint8_t* bytes, size_t from, size_t to, size_t period)
 }
 
 // The first place from which the bytes repeat with `period` up to where they
-// are known to (they do from `from` on), no further back than `low`: going
-// back in large steps while they compare equal, then in small ones.
-size_t repeating_from(const uint8_t* bytes, size_t low, size_t from, size_t period)
+// are known to (they do from `from` on), no further back than `low`.
+#if !PMCONF_SSE2_SEARCH
+size_t repeating_from_plain(const uint8_t* bytes, size_t low, size_t from, size_t period)
 {
+    // Back in large steps while they compare equal, then in small ones.
     static const size_t steps[] = {4096, 64, 1};
     for (size_t step : steps) {
         while (from >= low + step && repeats(bytes, from - step, from, period)) from -= step;
     }
     return from;
 }
+#endif
+
+#if PMCONF_SSE2_SEARCH
+// Back 64 bytes at a time, each compared with the byte a period on.
+size_t repeating_from_sse2(const uint8_t* bytes, size_t low, size_t from, size_t period)
+{
+    while (from - low >= 64) {
+        const size_t x = from - 64;
+        unsigned differ[4];
+        for (size_t k = 0; k < 4; ++k) {
+            const uint8_t* at = bytes + x + 16 * k;
+            __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + period)));
+            differ[k] = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+        }
+        uint64_t mask = static_cast<uint64_t>(differ[0]) | static_cast<uint64_t>(differ[1]) << 16 |
+                        static_cast<uint64_t>(differ[2]) << 32 | static_cast<uint64_t>(differ[3]) << 48;
+        if (mask != 0) return x + 64 - static_cast<size_t>(__builtin_clzll(mask));
+        from = x;
+    }
+    while (from > low && bytes[from - 1] == bytes[from - 1 + period]) --from;
+    return from;
+}
+#endif
+
+#if PMCONF_AVX2_SEARCH && !defined(PMCONF_NO_AVX512_SEARCH)
+// Back 256 bytes at a time, the answers of 64 places in a mask register.
+__attribute__((target("avx512bw"))) size_t repeating_from_avx512(const uint8_t* bytes, size_t low, size_t from,
+                                                                 size_t period)
+{
+    while (from - low >= 256) {
+        const size_t x = from - 256;
+        __mmask64 differ[4];
+        for (size_t k = 0; k < 4; ++k) {
+            const uint8_t* at = bytes + x + 64 * k;
+            differ[k] = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), _mm512_loadu_si512(at + period));
+        }
+        if ((differ[0] | differ[1] | differ[2] | differ[3]) != 0) {
+            for (size_t k = 4; k-- > 0;)
+                if (differ[k] != 0) return x + 64 * k + 64 - static_cast<size_t>(__builtin_clzll(differ[k]));
+        }
+        from = x;
+    }
+    return repeating_from_sse2(bytes, low, from, period);
+}
+#endif
+
+using RepeatSearch = size_t (*)(const uint8_t*, size_t, size_t, size_t);
+
+RepeatSearch choose_repeat_search()
+{
+#if PMCONF_AVX2_SEARCH && !defined(PMCONF_NO_AVX512_SEARCH)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) return repeating_from_avx512;
+#endif
+#if PMCONF_SSE2_SEARCH
+    return repeating_from_sse2;
+#else
+    return repeating_from_plain;
+#endif
+}
+
+const RepeatSearch repeating_from = choose_repeat_search();
 
 // The machine's state at `to` in bytes that repeat with `period` from `from`
 // on, its state at `from` being matched: the state after each whole period is
