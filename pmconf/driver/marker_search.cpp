@@ -217,6 +217,7 @@ __attribute__((target("avx512bw"))) size_t repeating_from_avx512(const uint8_t* 
 }
 #endif
 
+#if PMCONF_SSE2_SEARCH
 using RepeatSearch = size_t (*)(const uint8_t*, size_t, size_t, size_t);
 
 RepeatSearch choose_repeat_search()
@@ -225,14 +226,18 @@ RepeatSearch choose_repeat_search()
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw")) return repeating_from_avx512;
 #endif
-#if PMCONF_SSE2_SEARCH
     return repeating_from_sse2;
-#else
-    return repeating_from_plain;
-#endif
 }
 
 const RepeatSearch repeating_from = choose_repeat_search();
+#else
+// A plain function: the DOS runtime runs no constructors of the program's
+// own globals.
+size_t repeating_from(const uint8_t* bytes, size_t low, size_t from, size_t period)
+{
+    return repeating_from_plain(bytes, low, from, period);
+}
+#endif
 
 // The machine's state at `to` in bytes that repeat with `period` from `from`
 // on, its state at `from` being matched: the state after each whole period is
