@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh <dir> [cmake options...]
+# JOBS=<n> sets the parallel jobs (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}; shift || true
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${JOBS:-$(nproc)}"

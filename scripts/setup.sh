@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need (as root), or
-# names the missing ones (as another user); then the npm package of the DOSBox-X
-# tests, from its lock file, into pmconf/dos/tests/dosbox_x/node_modules.
+# scripts/setup.sh [run]: installs the Debian packages that the build and the
+# tests need (as root), or names the missing ones (as another user); then the npm
+# package of the DOSBox-X tests, from its lock file, into
+# pmconf/dos/tests/dosbox_x/node_modules. With `run`, only what building and
+# running the programs needs (scripts/run-main.sh): no tests, no window, no npm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-all}
+case $mode in
+  run | all) ;;
+  *) echo "usage: scripts/setup.sh [run]" >&2; exit 2 ;;
+esac
 
+# Building the programs (cmake -DBUILD_TESTING=OFF).
+run_packages=(
+  build-essential cmake pkg-config libtomlplusplus-dev
+)
+# The tests, the benchmarks, the window and pictures, the DOS builds and their emulators.
 packages=(
-  build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  libsdl2-dev libpng-dev libtomlplusplus-dev
+  libsdl2-dev libpng-dev
   xvfb xauth libxtst-dev xdotool
   nasm dosbox seabios
   bochs bochs-term bochsbios vgabios
@@ -19,6 +30,11 @@ packages=(
 )
 # Debian's npm, unless the Node.js installed already brings its own.
 command -v npm >/dev/null || packages+=(npm)
+if [ "$mode" = run ]; then
+  packages=("${run_packages[@]}")
+else
+  packages+=("${run_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,6 +51,8 @@ if [ ${#missing[@]} -ne 0 ]; then
     exit 1
   fi
 fi
+
+[ "$mode" = run ] && exit 0
 
 # The version the lock file pins; reinstalled when another one is there.
 dosbox_x=pmconf/dos/tests/dosbox_x

@@ -4,18 +4,21 @@
 # ends with one line that counts them all. The strict leg and the fuzz runs go
 # on beside the two test legs (their output follows them): the fuzz targets
 # mostly wait out their time, and the builds' serial steps (the whole-program
-# links, the configure runs) leave processors free.
+# links, the configure runs) leave processors free. So does the check of a
+# build without the test kit. JOBS=<n> sets the parallel jobs of the builds and
+# of ctest (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
-side_jobs=$(( (jobs + 1) / 2 ))  # each of the two legs beside
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs  # scripts/build.sh's
+side_jobs=$(( (jobs + 1) / 2 ))  # each of the legs beside
 status=0
 passed=0
 failed=0
 side=$(mktemp -d)
-trap 'wait; rm -rf "$side"' EXIT  # a leg that stops early waits for the two beside
+trap 'wait; rm -rf "$side"' EXIT  # a leg that stops early waits for those beside
 
 # The strict leg: the product code alone (host and DOS, no tests) with conversions
 # and pedantry as errors; it counts as one test.
@@ -24,6 +27,10 @@ trap 'wait; rm -rf "$side"' EXIT  # a leg that stops early waits for the two bes
     cmake --build build-strict -j"$side_jobs" --target product
 ) >"$side/strict.log" 2>&1 &
 strict_pid=$!
+# The build of a machine with the run packages only: no tests (so no GoogleTest
+# looked for), no SDL2, no libpng; its programs build and run. It counts as one test.
+JOBS=$side_jobs bash scripts/run-only-check.sh build-run-only >"$side/run_only.log" 2>&1 &
+run_only_pid=$!
 # The bounded fuzz runs, each for its own time; they count as one test.
 FUZZ_JOBS=$side_jobs bash scripts/fuzz.sh >"$side/fuzz.log" 2>&1 &
 fuzz_pid=$!
@@ -82,8 +89,8 @@ else
   run_ctest build-asan
 fi
 
-# The two legs beside, as they ended.
-for leg in strict fuzz; do
+# The legs beside, as they ended.
+for leg in strict run_only fuzz; do
   pid_var=${leg}_pid
   echo "== the $leg leg"
   if wait "${!pid_var}"; then
