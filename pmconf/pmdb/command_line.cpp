@@ -4,14 +4,16 @@
 namespace pmdb {
 
 const char help_text[] =
-    "Usage: pmdb list [-k KERNEL]\n"
+    "Usage: pmdb list [-k KERNEL] [--decoded]\n"
     "       pmdb merge [-o OUTPUT] [--winner=first|last] [--files-from=LIST] COPYFILE...\n"
     "       pmdb apply [-k KERNEL] [--replace] [--winner=first|last] [--files-from=LIST] COPYFILE...\n"
     "\n"
     "The maker's side of the database copy files (NAME.DB) that pmconf writes.\n"
     "\n"
     "  list    each occupied slot of the kernel file's machine database as a\n"
-    "          db_entry line with its slot number, and the count of free slots\n"
+    "          db_entry line with its slot number, and the count of free slots;\n"
+    "          with --decoded each entry also in words: its A20 methods, return\n"
+    "          method and flags\n"
     "  merge   one record per BIOS checksum out of the copy files, sorted by\n"
     "          checksum, written as one copy file with CR LF line ends: for each\n"
     "          machine its comment lines, then its entry line\n"
@@ -34,6 +36,7 @@ const char help_text[] =
     "      --files-from=LIST more copy files, named one a line in LIST (- for\n"
     "                        standard input)\n"
     "  -h, --help            this text\n"
+    "      --version         pmdb's version\n"
     "\n"
     "Every record is checked before anything is written; a bad line is reported as\n"
     "FILE:LINE. Exit status 0 when done, 1 when anything stopped the run.\n";
@@ -47,19 +50,20 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec options[] = {
-    {"kernel", 'k', true}, {"output", 'o', true},   {"winner", 0, true},
-    {"replace", 0, false}, {"files-from", 0, true}, {"help", 'h', false},
+    {"kernel", 'k', true},   {"output", 'o', true}, {"winner", 0, true},   {"replace", 0, false},
+    {"files-from", 0, true}, {"help", 'h', false},  {"decoded", 0, false},
 };
 
 bool allowed(CommandKind kind, const std::string& option)
 {
     if (option == "help") return true;
     switch (kind) {
-    case CommandKind::list: return option == "kernel";
+    case CommandKind::list: return option == "kernel" || option == "decoded";
     case CommandKind::merge: return option == "output" || option == "winner" || option == "files-from";
     case CommandKind::apply:
         return option == "kernel" || option == "replace" || option == "winner" || option == "files-from";
-    case CommandKind::help: break;
+    case CommandKind::help:
+    case CommandKind::version: break;
     }
     return false;
 }
@@ -83,6 +87,8 @@ bool apply_option(const std::string& option, const std::string& value, Command& 
         }
     } else if (option == "replace") {
         command.replace = true;
+    } else if (option == "decoded") {
+        command.decoded = true;
     } else if (option == "files-from") {
         command.lists.push_back(value);
     }
@@ -104,6 +110,10 @@ bool parse_command_line(const std::vector<std::string>& args, Command& command, 
     }
     const std::string& word = args[0];
     if (word == "-h" || word == "--help") return true;
+    if (word == "--version") {
+        command.kind = CommandKind::version;
+        return true;
+    }
     if (word == "list")
         command.kind = CommandKind::list;
     else if (word == "merge")

@@ -8,7 +8,7 @@
 
 namespace pmdb {
 
-enum class CommandKind : uint8_t { help, list, merge, apply };
+enum class CommandKind : uint8_t { help, version, list, merge, apply };
 
 struct Command {
     CommandKind kind = CommandKind::help;
@@ -18,6 +18,7 @@ struct Command {
     std::vector<std::string> lists;     // --files-from: files that name more copy files
     Winner winner = Winner::none;
     bool replace = false;  // apply: a differing entry in the table is replaced
+    bool decoded = false;  // list: each entry also in words
 };
 
 extern const char help_text[];

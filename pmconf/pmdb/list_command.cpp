@@ -7,6 +7,7 @@
 #include "driver/kernel_db_report.h"
 #include "entry/machine_entry.h"
 #include "pmdb/commands.h"
+#include "pmdb/entry_words.h"
 
 namespace pmdb {
 
@@ -33,6 +34,7 @@ int run_list(const Command& command)
         char line[pmconf::db_entry_line_size];
         pmconf::format_db_entry(db.table[i], line, sizeof line);
         std::printf("slot %d: %s\n", i, line);
+        if (command.decoded) print_entry_words(stdout, db.table[i]);
     }
     std::printf("%d of %d slots free\n", free_slots, db.count);
     std::free(db.table);

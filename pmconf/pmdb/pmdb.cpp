@@ -15,6 +15,7 @@ int run_pmdb(const std::vector<std::string>& args)
     }
     switch (command.kind) {
     case CommandKind::help: std::fputs(help_text, stdout); return 0;
+    case CommandKind::version: std::puts("pmdb " PMCORE_VERSION); return 0;
     case CommandKind::list: return run_list(command);
     case CommandKind::merge: return run_merge(command);
     case CommandKind::apply: return run_apply(command);

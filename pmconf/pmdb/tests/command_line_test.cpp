@@ -71,6 +71,22 @@ TEST(CommandLine, AcceptedForms)
     }
 }
 
+// --version as the command word; --decoded only for list, where it sets nothing else.
+TEST(CommandLine, VersionAndDecodedList)
+{
+    pmdb::Command command;
+    std::string error;
+    ASSERT_TRUE(pmdb::parse_command_line({"--version"}, command, error)) << error;
+    EXPECT_EQ(command.kind, CommandKind::version);
+
+    ASSERT_TRUE(pmdb::parse_command_line({"list"}, command, error)) << error;
+    EXPECT_FALSE(command.decoded);
+    ASSERT_TRUE(pmdb::parse_command_line({"list", "--decoded", "-kK.EXE"}, command, error)) << error;
+    EXPECT_EQ(command.kind, CommandKind::list);
+    EXPECT_TRUE(command.decoded);
+    EXPECT_EQ(command.kernel, "K.EXE");
+}
+
 TEST(CommandLine, RefusedLines)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -85,6 +101,9 @@ TEST(CommandLine, RefusedLines)
         {{"apply", "x.DB", "-k"}, "-k needs a value"},
         {{"apply", "x.DB", "--kernel="}, "--kernel needs a file name"},
         {{"apply", "x.DB", "--replace=yes"}, "option --replace=yes takes no value"},
+        {{"merge", "--decoded", "x.DB"}, "unknown option --decoded for merge"},
+        {{"list", "--decoded=yes"}, "option --decoded=yes takes no value"},
+        {{"list", "--version"}, "unknown option --version for list"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);

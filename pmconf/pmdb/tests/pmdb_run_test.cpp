@@ -518,8 +518,8 @@ TEST_F(PmdbKernel, ApplyWritesWhatTheNameHoldsUnderTheLock)
     other_after.replace(40 + 16, 16, ps2_slot);
     const std::vector<Case> cases = {
         {"replaced", true,
-         "5F222751h slot 0: added (in.DB:2)\npmdb: PMCORE.EXE: 1 added, 0 replaced, 0 already there\n", "",
-         other_after, 0},
+         "5F222751h slot 0: added (in.DB:2)\npmdb: PMCORE.EXE: 1 added, 0 replaced, 0 already there\n", "", other_after,
+         0},
         {"removed", false, "", "PMCONF: cannot find PMCORE file: PMCORE.EXE\n", "", 1},
     };
     for (const Case& c : cases) {
@@ -588,6 +588,21 @@ TEST_F(PmdbKernel, ListShowsOccupiedSlotsAndCountsFreeOnes)
     EXPECT_EQ(r.status, 0);
     r = run_pmdb(dir, {"list", "-k", "PMCORE.EXE"});
     EXPECT_EQ(r.out, listed);
+    // Decoded: each occupied slot's line, then its fields in words under it.
+    r = run_pmdb(dir, {"list", "--decoded"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("slot 5: db_entry 002h 002h 002h 00000h 00000h 000000000h 000h 00000h 00000h\n"
+                         "    Enable A20 method:  02 8042 output port, without the FFh command\n"),
+              std::string::npos)
+        << r.out;
+    const std::string last_lines = "    BIOS checksum:      00000000\n3 of 6 slots free\n";
+    ASSERT_GE(r.out.size(), last_lines.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last_lines.size()), last_lines) << r.out;
+    size_t words = 0;
+    for (size_t at = r.out.find("Enable A20 method:"); at != std::string::npos;
+         at = r.out.find("Enable A20 method:", at + 1))
+        ++words;
+    EXPECT_EQ(words, 3u) << r.out;
     EXPECT_EQ(kernel(), before);
 }
 
@@ -635,7 +650,7 @@ TEST(PmdbCommandLine, HelpAndRefusals)
     ScratchDir dir;
     pmdb_test::PmdbResult help = run_pmdb(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: pmdb list [-k KERNEL]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: pmdb list [-k KERNEL] [--decoded]\n", 0), 0u);
     EXPECT_EQ(run_pmdb(dir, {"merge", "a.DB", "--help"}).out, help.out);
     // What merge writes: the line forms, and several comment lines for one machine.
     for (const char* says : {"; COMMENT\n", "db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh 0XXXXh 0XXXXh\n",
