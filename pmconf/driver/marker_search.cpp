@@ -1,8 +1,18 @@
 // The marker search: the format's state machine, run only where it can matter.
 #include "driver/marker_search.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+// Where the file has a descriptor, Linux reads it by position, each block into
+// the same page-aligned place (as fast as the kernel's copy gets); a file in
+// memory, and the DOS build, go through stdio.
+#if defined(__unix__) && __STDC_HOSTED__
+#define PMCONF_POSITIONED_READ 1
+#include <errno.h>
+#include <unistd.h>
+#endif
 
 // The candidate filter uses SSE2 where the processor has it; the DOS build (and
 // a host build with PMCONF_PORTABLE_SEARCH, for its tests) skips instead.
@@ -35,6 +45,12 @@ constexpr size_t large_search_block = 256 * 1024;
 constexpr size_t large_search_block = 16384;
 #endif
 constexpr size_t small_search_block = 256;
+// Linux reads into a page of its own; DOS spares its heap the room.
+#if PMCONF_POSITIONED_READ
+constexpr uintptr_t read_alignment = 4096;
+#else
+constexpr uintptr_t read_alignment = 1;
+#endif
 uint8_t small_block[small_search_block];
 
 constexpr uint8_t marker_byte(int k) { return static_cast<uint8_t>(database_marker[k]); }
@@ -89,15 +105,45 @@ bool run_marker_machine(const uint8_t* bytes, size_t n, int& matched, size_t& at
     return false;
 }
 
+// The file the search reads: by position where it has a descriptor, else in
+// order through stdio (each read starts where the one before ended).
+struct BlockReader {
+    FILE* file;
+    int descriptor;
+
+    explicit BlockReader(FILE* f) : file(f), descriptor(-1)
+    {
+#if PMCONF_POSITIONED_READ
+        descriptor = fileno(f);
+#endif
+    }
+
+    // Up to n bytes from `position` at `into`; 0 at the end or on an error.
+    size_t read(long position, uint8_t* into, size_t n)
+    {
+#if PMCONF_POSITIONED_READ
+        if (descriptor >= 0) {
+            for (;;) {
+                ssize_t got = pread(descriptor, into, n, static_cast<off_t>(position));
+                if (got >= 0) return static_cast<size_t>(got);
+                if (errno != EINTR) return 0;
+            }
+        }
+#endif
+        (void)position;
+        return fread(into, 1, n, file);
+    }
+};
+
 // The machine over the file from `position` (machine in state matched) to
 // `length`, in blocks of block_size.
-bool search_from(FILE* file, long position, int matched, long length, uint8_t* block, size_t block_size,
+bool search_from(BlockReader& reader, long position, int matched, long length, uint8_t* block, size_t block_size,
                  long& behind_marker)
 {
     while (position < length) {
         size_t want = block_size;
         if (length - position < static_cast<long>(want)) want = static_cast<size_t>(length - position);
-        size_t got = fread(block, 1, want, file);
+        size_t got = reader.read(position, block, want);
         if (got == 0) return false;
         size_t at;
         if (run_marker_machine(block, got, matched, at)) {
@@ -317,6 +363,9 @@ bool state_at(const uint8_t* bytes, size_t known, int& matched, size_t to, size_
 // in there: the marker counts when the machine starts it in state 0.
 constexpr int filter_index = 11;                        // database_marker[11] == 'B'
 constexpr size_t history = database_marker_length - 1;  // kept from block to block
+// The room in front of each read for the bytes kept: reads land 16 bytes into
+// the block, so that a block aligned 16 bytes before a page reads into the page.
+constexpr size_t history_room = 16;
 constexpr size_t fast_search_min_block = 4 * database_marker_length;
 
 // The first index from `from` up to `end` at which the 'B' of a marker may
@@ -470,10 +519,14 @@ long file_length(FILE* file)
 
 bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, long& behind_marker)
 {
+    BlockReader reader(file);
     // The file was just opened: the first block starts at offset 0.
-    if (block_size < fast_search_min_block) return search_from(file, 0, 0, length, block, block_size, behind_marker);
+    if (block_size < fast_search_min_block) return search_from(reader, 0, 0, length, block, block_size, behind_marker);
 
-    long block_position = 0;  // file offset of block[0]
+    // The bytes looked at are buffer[0, filled): the ones kept from the block
+    // before, directly in front of the ones just read at block + history_room.
+    uint8_t* buffer = block + history_room;
+    long block_position = 0;  // file offset of buffer[0]
     size_t filled = 0;
     // The machine's state is known at one place in the buffer: the last
     // candidate, or the front of the block, carried over from the one before.
@@ -484,13 +537,15 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         // The last bytes of the block stay in front of the next one, so that a
         // marker across the boundary stands whole in the buffer.
         size_t keep = filled < history ? filled : history;
-        memmove(block, block + filled - keep, keep);
+        uint8_t* kept = block + history_room - keep;
+        memmove(kept, buffer + filled - keep, keep);
+        buffer = kept;
         block_position += static_cast<long>(filled - keep);
         long read_position = block_position + static_cast<long>(keep);
         if (read_position >= length) return false;
-        size_t want = block_size - keep;
+        size_t want = block_size - history_room;
         if (length - read_position < static_cast<long>(want)) want = static_cast<size_t>(length - read_position);
-        size_t got = fread(block + keep, 1, want, file);
+        size_t got = reader.read(read_position, block + history_room, want);
         if (got == 0) return false;
         filled = keep + got;
 
@@ -500,16 +555,16 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         size_t at;
         while (next_filter < filter_end) {
             size_t end = static_cast<size_t>(filter_end - block_position);
-            size_t b = next_candidate(block, static_cast<size_t>(next_filter - block_position), end);
+            size_t b = next_candidate(buffer, static_cast<size_t>(next_filter - block_position), end);
             next_filter = block_position + static_cast<long>(b);
             if (b == end) break;
             ++next_filter;
             size_t start = b - filter_index;  // in the buffer, thanks to `history`
-            if (memcmp(block + start, database_marker, database_marker_length) != 0) continue;
+            if (memcmp(buffer + start, database_marker, database_marker_length) != 0) continue;
 
             size_t known = static_cast<size_t>(known_position - block_position);
             int matched = known_matched;
-            if (state_at(block, known, matched, start, at)) {
+            if (state_at(buffer, known, matched, start, at)) {
                 behind_marker = block_position + static_cast<long>(at);
                 return true;
             }
@@ -526,7 +581,7 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         if (filled >= history && block_position + static_cast<long>(filled - history) > known_position) {
             size_t known = static_cast<size_t>(known_position - block_position);
             size_t front = filled - history;
-            if (state_at(block, known, known_matched, front, at)) {
+            if (state_at(buffer, known, known_matched, front, at)) {
                 behind_marker = block_position + static_cast<long>(at);
                 return true;
             }
@@ -542,10 +597,15 @@ bool find_database(FILE* file, long& behind_marker)
     // read for ever.
     long length = file_length(file);
     if (length <= 0) return false;
-    uint8_t* block = static_cast<uint8_t*>(malloc(large_search_block));
-    if (block == nullptr) return search_marker(file, length, small_block, small_search_block, behind_marker);
-    bool found = search_marker(file, length, block, large_search_block, behind_marker);
-    free(block);
+    // Each read lands at an aligned place: the block begins history_room bytes
+    // before it.
+    uint8_t* memory = static_cast<uint8_t*>(malloc(read_alignment - 1 + history_room + large_search_block));
+    if (memory == nullptr) return search_marker(file, length, small_block, small_search_block, behind_marker);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(memory) + history_room;
+    const uintptr_t aligned = (from + read_alignment - 1) & ~(read_alignment - 1);
+    uint8_t* block = memory + (aligned - from);
+    bool found = search_marker(file, length, block, history_room + large_search_block, behind_marker);
+    free(memory);
     return found;
 }
 
