@@ -4,9 +4,14 @@
 # corpus kept in the project. scripts/fuzz.sh [seconds per target]   (default 20,
 # or $FUZZ_SECONDS; $FUZZ_JOBS: build jobs, default all processors). Each target
 # runs as long as it would alone; on fewer cores than targets they share the
-# processors for that time.
+# processors for that time. scripts/fuzz.sh build: builds them and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+if [ "${1:-}" = build ]; then
+  build_only=true
+  shift
+fi
 seconds=${1:-${FUZZ_SECONDS:-20}}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 
@@ -29,6 +34,10 @@ targets=()
 for f in "${fuzzers[@]}"; do targets+=("${f%% *}"); done
 # One build of every target (a target that fails is found below, one by one).
 cmake --build "$dir" -j"${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}" >"$dir/build.log" 2>&1 || true
+if $build_only; then
+  tail -n 5 "$dir/build.log"
+  exit 0
+fi
 
 # Every target that built starts now; each ends after its own time.
 declare -A pid

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds (normal and address+undefined sanitizer builds) and runs every
 # test, builds the product code with strict warnings, and the bounded fuzz runs;
-# ends with one line that counts them all. The strict leg and the fuzz runs go
-# on beside the two test legs (their output follows them): the fuzz targets
-# mostly wait out their time, and the builds' serial steps (the whole-program
-# links, the configure runs) leave processors free. So does the check of a
-# build without the test kit. JOBS=<n> sets the parallel jobs of the builds and
+# ends with one line that counts them all. The strict leg, the check of a build
+# without the test kit and the fuzz build go on beside the two test legs (their
+# output follows them), as the builds' serial steps (the whole-program links,
+# the configure runs) and the emulator tests leave processors free. The fuzz
+# targets run at the end, all at once and alone, so that each has the
+# processor time it had when they ran one after another. JOBS=<n> sets the parallel jobs of the builds and
 # of ctest (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,9 +32,9 @@ strict_pid=$!
 # looked for), no SDL2, no libpng; its programs build and run. It counts as one test.
 JOBS=$side_jobs bash scripts/run-only-check.sh build-run-only >"$side/run_only.log" 2>&1 &
 run_only_pid=$!
-# The bounded fuzz runs, each for its own time; they count as one test.
-FUZZ_JOBS=$side_jobs bash scripts/fuzz.sh >"$side/fuzz.log" 2>&1 &
-fuzz_pid=$!
+# The fuzz targets' build (their runs follow the test legs).
+FUZZ_JOBS=$side_jobs bash scripts/fuzz.sh build >"$side/fuzz_build.log" 2>&1 &
+fuzz_build_pid=$!
 
 # Runs ctest in one build tree (further arguments go to ctest) and adds its
 # counts to the totals.
@@ -90,7 +91,7 @@ else
 fi
 
 # The legs beside, as they ended.
-for leg in strict run_only fuzz; do
+for leg in strict run_only; do
   pid_var=${leg}_pid
   echo "== the $leg leg"
   if wait "${!pid_var}"; then
@@ -103,6 +104,16 @@ for leg in strict run_only fuzz; do
     status=1
   fi
 done
+
+# The bounded fuzz runs, each for its own time; they count as one test (a
+# target that did not build is reported there).
+wait "$fuzz_build_pid" || true
+if bash scripts/fuzz.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
 
 echo "tests: $passed passed, $failed failed"
 exit $status
