@@ -23,6 +23,12 @@ constexpr size_t entry_line_length = keyword_length + field_count * 3 + 2 + 2 + 
 
 constexpr char upper_digits[] = "0123456789ABCDEF";
 
+// What each field means, for messages.
+constexpr const char* field_names[field_count] = {
+    "the A20 enable method", "the A20 disable method",  "the shutdown method",
+    "the shutdown flags",    "the other flags",         "the ROM checksum",
+    "the reserved byte",     "the first reserved word", "the second reserved word"};
+
 void fields_of(const MachineEntry& entry, uint32_t value[field_count])
 {
     value[0] = entry.a20_enable_method;
@@ -99,6 +105,98 @@ bool parse_db_entry(const char* text, size_t length, MachineEntry& entry)
     parsed.reserved_word_2 = static_cast<uint16_t>(value[8]);
     entry = parsed;
     return true;
+}
+
+namespace {
+
+// Appends to a zero-ended text of at most size bytes, cutting what does not fit.
+void append_text(char* out, size_t size, const char* text)
+{
+    size_t used = strlen(out);
+    while (*text != '\0' && used + 1 < size) out[used++] = *text++;
+    out[used] = '\0';
+}
+
+// Appends the bytes of a field in double quotes: printable ASCII as it is,
+// every other byte as \xNN (so that no control byte reaches a terminal), the
+// field cut to its first shown_bytes bytes with "..." behind.
+void append_quoted(char* out, size_t size, const char* field, size_t length)
+{
+    constexpr size_t shown_bytes = 16;
+    append_text(out, size, "\"");
+    for (size_t i = 0; i < length && i < shown_bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        char piece[5] = {static_cast<char>(byte), '\0'};
+        if (byte < 0x20 || byte > 0x7E) {
+            piece[0] = '\\';
+            piece[1] = 'x';
+            piece[2] = upper_digits[byte >> 4];
+            piece[3] = upper_digits[byte & 0xFu];
+            piece[4] = '\0';
+        }
+        append_text(out, size, piece);
+    }
+    append_text(out, size, length > shown_bytes ? "...\"" : "\"");
+}
+
+// Whether the length bytes at field are "0", digits upper-case hexadecimal digits and "h".
+bool is_field(const char* field, size_t length, int digits)
+{
+    if (length != static_cast<size_t>(digits) + 2 || field[0] != '0' || field[length - 1] != 'h') return false;
+    for (size_t i = 1; i + 1 < length; ++i)
+        if (upper_hex_digit(field[i]) < 0) return false;
+    return true;
+}
+
+}  // namespace
+
+void explain_db_entry(const char* text, size_t length, char* why, size_t size)
+{
+    if (size == 0) return;
+    why[0] = '\0';
+    char number[24];
+    const char* end = text + length;
+    const char* at = text + keyword_length;
+    if (length < keyword_length || memcmp(text, db_entry_keyword, keyword_length) != 0 || (at < end && *at != ' ')) {
+        const char* word_end = static_cast<const char*>(memchr(text, ' ', length));
+        append_text(why, size, "the first word is ");
+        append_quoted(why, size, text, static_cast<size_t>((word_end != nullptr ? word_end : end) - text));
+        append_text(why, size, ", not db_entry");
+        return;
+    }
+    for (int field = 0; field < field_count; ++field) {
+        snprintf(number, sizeof number, "field %d, ", field + 1);
+        if (at == end) {
+            append_text(why, size, "the line ends before ");
+            append_text(why, size, number);
+            append_text(why, size, field_names[field]);
+            return;
+        }
+        ++at;  // the blank in front of the field
+        const char* blank = static_cast<const char*>(memchr(at, ' ', static_cast<size_t>(end - at)));
+        const char* field_end = blank != nullptr ? blank : end;
+        const auto field_length = static_cast<size_t>(field_end - at);
+        if (!is_field(at, field_length, field_digits[field])) {
+            append_text(why, size, number);
+            append_text(why, size, field_names[field]);
+            append_text(why, size,
+                        field_length == 0 ? ", is empty (two blanks in a row, or one at the end)" : ", holds ");
+            if (field_length > 0) {
+                append_quoted(why, size, at, field_length);
+                char form[16] = "0";
+                for (int digit = 0; digit < field_digits[field]; ++digit) append_text(form, sizeof form, "X");
+                append_text(form, sizeof form, "h");
+                append_text(why, size, " where the form has ");
+                append_text(why, size, form);
+            }
+            return;
+        }
+        at = field_end;
+    }
+    if (at != end) {
+        append_text(why, size, "text follows field 9: ");
+        append_quoted(why, size, at, static_cast<size_t>(end - at));
+    }
 }
 
 bool parse_comment_line(const char* text, size_t length, const char*& comment, size_t& comment_length)

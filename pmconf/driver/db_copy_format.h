@@ -29,6 +29,13 @@ void format_db_entry(const MachineEntry& entry, char* line, size_t size);
 // width); entry is left alone otherwise.
 bool parse_db_entry(const char* text, size_t length, MachineEntry& entry);
 
+// Where a line that begins with "db_entry" departs from the form, in words for a
+// message: the first field that does, by number and name, and what it holds
+// (bytes that are no printable ASCII as \xNN, a long field cut with "...").
+// Writes a zero-ended text of at most size bytes; an empty one for a line that
+// parse_db_entry takes.
+void explain_db_entry(const char* text, size_t length, char* why, size_t size);
+
 // true for a comment line: a ';', then the comment after one optional blank
 // (pmconf writes the blank; an editor may have stripped it from an empty comment).
 bool parse_comment_line(const char* text, size_t length, const char*& comment, size_t& comment_length);

@@ -16,6 +16,7 @@ const char* db_copy_fault_text(DbCopyFault fault)
     case DbCopyFault::entry_without_comment: return "a db_entry line without the comment line in front of it";
     case DbCopyFault::comment_without_entry: return "a comment without a db_entry line behind it";
     case DbCopyFault::unknown_line: return "not a line of a copy file";
+    case DbCopyFault::behind_end_of_file: return "text behind the DOS end-of-file mark (1Ah)";
     }
     return "";
 }
@@ -39,6 +40,16 @@ void take_line(const char*& at, const char* end, const char*& line, size_t& leng
     if (length > 0 && line[length - 1] == '\r') --length;
 }
 
+constexpr char dos_end_of_file = '\x1A';
+
+// Whether anything but end-of-file marks stands in the n bytes at text.
+bool other_than_end_marks(const char* text, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] != dos_end_of_file) return true;
+    return false;
+}
+
 }  // namespace
 
 bool next_comment(const char*& at, const char* end, const char*& comment, size_t& comment_length)
@@ -59,8 +70,9 @@ void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
     pending.comment_line = 0;
     bool header_seen = false;
 
+    const size_t text_size = find_byte(bytes, size, dos_end_of_file);
     const char* at = bytes;
-    const char* end = bytes + size;
+    const char* end = bytes + text_size;
     long number = 0;
     while (at < end) {
         const char* line_start = at;
@@ -88,7 +100,7 @@ void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
         if (is_entry) {
             MachineEntry entry;
             if (!parse_db_entry(line, length, entry))
-                visitor.fault(number, DbCopyFault::bad_entry_line);
+                visitor.bad_entry(number, line, length);
             else if (pending.comment_line == 0)
                 visitor.fault(number, DbCopyFault::entry_without_comment);
             else {
@@ -113,6 +125,11 @@ void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor)
         }
     }
     if (pending.comment_line != 0) visitor.fault(pending.comment_line, DbCopyFault::comment_without_entry);
+    if (text_size < size && other_than_end_marks(bytes + text_size + 1, size - text_size - 1)) {
+        // The mark stands on the line after the last one read, or on that line when it has no end.
+        const bool mark_starts_a_line = text_size == 0 || bytes[text_size - 1] == '\n';
+        visitor.fault(mark_starts_a_line ? number + 1 : number, DbCopyFault::behind_end_of_file);
+    }
 }
 
 }  // namespace pmconf

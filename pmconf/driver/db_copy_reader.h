@@ -27,6 +27,7 @@ enum class DbCopyFault : uint8_t {
     entry_without_comment,  // a db_entry line whose line before is no comment line
     comment_without_entry,  // comment lines not followed by a db_entry line (the first is named)
     unknown_line,           // no header, empty, comment or db_entry line
+    behind_end_of_file,     // bytes other than 1Ah behind a DOS end-of-file mark (1Ah)
 };
 
 // What the fault means, for messages ("a db_entry line without ...").
@@ -36,6 +37,15 @@ class DbCopyVisitor {
 public:
     virtual void record(const DbCopyRecord& record) = 0;
     virtual void fault(long line, DbCopyFault fault) = 0;
+    // A line that begins with "db_entry" but is not in the form, with its text
+    // (without the line end) for a message that says where; a bad_entry_line fault
+    // unless the visitor wants the text.
+    virtual void bad_entry(long line, const char* text, size_t length)
+    {
+        (void)text;
+        (void)length;
+        fault(line, DbCopyFault::bad_entry_line);
+    }
 
 protected:
     ~DbCopyVisitor() = default;
@@ -51,7 +61,10 @@ bool next_comment(const char*& at, const char* end, const char*& comment, size_t
 // last line without a line end counts as a line. The comment lines right above a
 // db_entry line are its record's; empty lines and header lines between records
 // are passed over. Every fault is reported and the reading goes
-// on with the next line.
+// on with the next line. A DOS end-of-file mark (1Ah), which DOS editors and
+// COPY put behind a text, ends the file: the lines in front of it are read, and
+// anything but more marks behind it is a fault (on the mark's line), so that
+// no record behind it is dropped unseen.
 void read_db_copy(const char* bytes, size_t size, DbCopyVisitor& visitor);
 
 }  // namespace pmconf

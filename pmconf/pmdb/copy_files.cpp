@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/db_copy_format.h"
 #include "driver/db_copy_reader.h"
 #include "pmdb/entry_check.h"
 
@@ -165,6 +166,16 @@ public:
     }
 
     void fault(long line, pmconf::DbCopyFault fault) override { report(line, pmconf::db_copy_fault_text(fault)); }
+
+    // The form, and where the line leaves it.
+    void bad_entry(long line, const char* text, size_t length) override
+    {
+        char why[160];
+        pmconf::explain_db_entry(text, length, why, sizeof why);
+        const std::string said = std::string(pmconf::db_copy_fault_text(pmconf::DbCopyFault::bad_entry_line)) + ": " +
+                                 why;
+        report(line, said.c_str());
+    }
 
     bool clean() const { return clean_; }
 

@@ -13,15 +13,17 @@ namespace pmdb {
 
 int run_list(const Command& command)
 {
-    // The configurator's open and search, with its messages.
+    // Listing only reads: the file is opened for reading (a read-only kernel
+    // file is listed too), searched as the configurator searches it, and its
+    // faults are told in the configurator's words, spoken by pmdb.
     std::FILE* file;
-    pmconf::OpenStatus opened = pmconf::open_kernel(command.kernel.c_str(), file);
+    pmconf::OpenStatus opened = pmconf::open_for_reading(command.kernel.c_str(), false, file);
     if (opened != pmconf::OpenStatus::opened) {
-        pmconf::report_open_failure(stderr, opened, command.kernel.c_str());
+        pmconf::report_open_failure(stderr, opened, command.kernel.c_str(), "pmdb");
         return 1;
     }
     pmconf::KernelDatabase db;
-    bool loaded = pmconf::load_database(stderr, file, db);
+    bool loaded = pmconf::load_database(stderr, file, db, "pmdb");
     std::fclose(file);
     if (!loaded) return 1;
 

@@ -1,9 +1,12 @@
 // make-sample-kernel <path> [count]: writes a stand-in for the kernel's executable
 // file: filler, the database marker, a slot count (32 unless given) and that many
 // free slots, and more filler. pmconf reads and rewrites only the database part.
+// -h and --help print the usage; any other path that begins with '-' is refused
+// as a mistyped option rather than written as a file of that name.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,31 @@ void append_filler(std::vector<uint8_t>& out, size_t size, uint32_t seed)
     }
 }
 
+void print_usage(std::FILE* out)
+{
+    std::fprintf(out,
+                 "usage: make-sample-kernel <path> [count]\n"
+                 "Writes a sample kernel file at <path> for trying pmconf: its machine database\n"
+                 "has [count] free slots (1 to %d, default 32). A path that begins with '-'\n"
+                 "is taken for an option; write ./-NAME for such a file.\n",
+                 pmconf::database_max_count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        print_usage(stdout);
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make-sample-kernel <path> [count]\n");
+        print_usage(stderr);
+        return 2;
+    }
+    if (argv[1][0] == '-') {
+        std::fprintf(stderr, "make-sample-kernel: unknown option %s (write ./%s for a file of that name)\n", argv[1],
+                     argv[1]);
         return 2;
     }
     long count = 32;

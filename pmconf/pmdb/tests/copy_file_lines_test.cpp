@@ -44,27 +44,56 @@ TEST(DbEntryLine, AnythingButTheExactFormIsRefused)
     const std::string good = "db_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h";
     MachineEntry e;
     ASSERT_TRUE(pmconf::parse_db_entry(good.data(), good.size(), e));
-    const std::vector<std::pair<const char*, std::string>> lines = {
-        {"lower-case digits", "db_entry 003h 003h 002h 00000h 00000h 012ab34cdh 000h 00000h 00000h"},
-        {"a byte field of three digits", "db_entry 0003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h"},
-        {"a byte field too wide for a byte", "db_entry 01FFh 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h"},
-        {"no leading 0", "db_entry 03h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h"},
-        {"a field without its h", "db_entry 003h 003h 002 00000h 00000h 012AB34CDh 000h 00000h 00000h"},
-        {"eight fields", "db_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h"},
-        {"ten fields", good + " 000h"},
-        {"a blank at the end", good + " "},
-        {"two blanks", "db_entry  003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h"},
-        {"checksum of ten digits", "db_entry 003h 003h 002h 00000h 00000h 0012AB34CDh 000h 00000h 00000h"},
-        {"cut short", good.substr(0, 40)},
-        {"another first word", "db_entrz 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h"},
+    char why[160] = "x";
+    pmconf::explain_db_entry(good.data(), good.size(), why, sizeof why);
+    EXPECT_STREQ(why, "");
+    // Each line, and where its explanation says it leaves the form.
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* why;
     };
-    for (const auto& [name, line] : lines) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> lines = {
+        {"lower-case digits", "db_entry 003h 003h 002h 00000h 00000h 012ab34cdh 000h 00000h 00000h",
+         "field 6, the ROM checksum, holds \"012ab34cdh\" where the form has 0XXXXXXXXh"},
+        {"a byte field of three digits", "db_entry 0003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h",
+         "field 1, the A20 enable method, holds \"0003h\" where the form has 0XXh"},
+        {"a byte field too wide for a byte", "db_entry 01FFh 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h",
+         "field 1, the A20 enable method, holds \"01FFh\" where the form has 0XXh"},
+        {"no leading 0", "db_entry 003h 03h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h",
+         "field 2, the A20 disable method, holds \"03h\" where the form has 0XXh"},
+        {"a field without its h", "db_entry 003h 003h 002 00000h 00000h 012AB34CDh 000h 00000h 00000h",
+         "field 3, the shutdown method, holds \"002\" where the form has 0XXh"},
+        {"eight fields", "db_entry 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h",
+         "the line ends before field 9, the second reserved word"},
+        {"ten fields", good + " 000h", "text follows field 9: \" 000h\""},
+        {"a blank at the end", good + " ", "text follows field 9: \" \""},
+        {"two blanks", "db_entry  003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h",
+         "field 1, the A20 enable method, is empty (two blanks in a row, or one at the end)"},
+        {"checksum of ten digits", "db_entry 003h 003h 002h 00000h 00000h 0012AB34CDh 000h 00000h 00000h",
+         "field 6, the ROM checksum, holds \"0012AB34CDh\" where the form has 0XXXXXXXXh"},
+        {"cut short", good.substr(0, 40), "field 6, the ROM checksum, holds \"01\" where the form has 0XXXXXXXXh"},
+        {"only the keyword", "db_entry", "the line ends before field 1, the A20 enable method"},
+        {"another first word", "db_entryX 003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h",
+         "the first word is \"db_entryX\", not db_entry"},
+        {"control bytes and a long field shown escaped and cut",
+         "db_entry 003h 003h 002h 00000h 00000h 0\x1B[2J\tABCDEFGHIJKLMNh 000h 00000h 00000h",
+         "field 6, the ROM checksum, holds \"0\\x1B[2J\\x09ABCDEFGHIJ...\" where the form has 0XXXXXXXXh"},
+    };
+    for (const Case& c : lines) {
+        SCOPED_TRACE(c.name);
         MachineEntry untouched{};
         untouched.shutdown_method = 0x77;
-        EXPECT_FALSE(pmconf::parse_db_entry(line.data(), line.size(), untouched));
+        EXPECT_FALSE(pmconf::parse_db_entry(c.line.data(), c.line.size(), untouched));
         EXPECT_EQ(untouched.shutdown_method, 0x77) << "the entry is left alone";
+        pmconf::explain_db_entry(c.line.data(), c.line.size(), why, sizeof why);
+        EXPECT_STREQ(why, c.why);
     }
+    // A buffer too small for the explanation gets its beginning, zero-ended.
+    const std::string wide = "db_entry 0003h 003h 002h 00000h 00000h 012AB34CDh 000h 00000h 00000h";
+    char small[9];
+    pmconf::explain_db_entry(wide.data(), wide.size(), small, sizeof small);
+    EXPECT_STREQ(small, "field 1,");
 }
 
 // Each record and fault the reader reports, as one text.
@@ -139,6 +168,17 @@ TEST(CopyFileReader, TableOfFiles)
         {"text that is no copy file line",
          "hello\r\n; c\r\n" + e1 + "\r\n",
          {"fault 1: not a line of a copy file", "record 2-3 [c] " + e1}},
+        {"a DOS end-of-file mark behind the last line", "; c\r\n" + e1 + "\r\n\x1A", {"record 1-2 [c] " + e1}},
+        {"marks behind a last line without its end", "; c\r\n" + e1 + "\x1A\x1A", {"record 1-2 [c] " + e1}},
+        {"a record behind the mark",
+         "; c\r\n" + e1 + "\r\n\x1A; d\r\n" + e2 + "\r\n",
+         {"record 1-2 [c] " + e1, "fault 3: text behind the DOS end-of-file mark (1Ah)"}},
+        {"a mark inside a comment line",
+         "; c\x1A"
+         "d\r\n" +
+             e1 + "\r\n",
+         {"fault 1: a comment without a db_entry line behind it",
+          "fault 1: text behind the DOS end-of-file mark (1Ah)"}},
         {"a zero byte in a comment",
          std::string("; a\0b\r\n", 7) + e1 + "\r\n",
          {"fault 1: a zero byte in the line", "fault 2: a db_entry line without the comment line in front of it"}},

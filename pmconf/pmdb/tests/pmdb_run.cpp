@@ -15,11 +15,17 @@ namespace pmdb_test {
 
 PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args, const std::string& input)
 {
+    return run_built("pmdb", dir, args, input);
+}
+
+PmdbResult run_built(const std::string& name, const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args,
+                     const std::string& input)
+{
     pmconf_test::ScratchDir io;
     const std::string in = io.file("in"), out = io.file("out"), err = io.file("err");
     pmconf_test::write_file(in, input);
 
-    const std::string program = testsupport::program_path("pmdb");
+    const std::string program = testsupport::program_path(name);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

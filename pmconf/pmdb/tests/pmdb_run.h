@@ -18,4 +18,8 @@ struct PmdbResult {
 PmdbResult run_pmdb(const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args,
                     const std::string& input = "");
 
+// The same for another program of the build (by its name in the build's bin/).
+PmdbResult run_built(const std::string& name, const pmconf_test::ScratchDir& dir, const std::vector<std::string>& args,
+                     const std::string& input = "");
+
 }  // namespace pmdb_test

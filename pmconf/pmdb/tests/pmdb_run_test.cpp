@@ -107,7 +107,7 @@ TEST(PmdbMerge, TableOfCopyFiles)
          {"a.DB", "b.DB", "missing.DB"},
          "",
          "pmdb: b.DB:2: a db_entry line not in the form db_entry 0XXh 0XXh 0XXh 0XXXXh 0XXXXh 0XXXXXXXXh 0XXh "
-         "0XXXXh 0XXXXh\n"
+         "0XXXXh 0XXXXh: the line ends before field 3, the shutdown method\n"
          "pmdb: b.DB:4: A20 enable method FFh: none was found (an inconclusive analysis)\n"
          "pmdb: b.DB:5: not a line of a copy file\n"
          "pmdb: cannot read missing.DB: No such file or directory\n"
@@ -606,7 +606,21 @@ TEST_F(PmdbKernel, ListShowsOccupiedSlotsAndCountsFreeOnes)
     EXPECT_EQ(kernel(), before);
 }
 
-// pmdb opens and searches the kernel file as pmconf does, and says the same.
+// Listing only reads: a kernel file that no one may write is listed, and left as it was.
+TEST_F(PmdbKernel, ListReadsAReadOnlyKernel)
+{
+    put_kernel(2, at_slot + free_slot);
+    ASSERT_EQ(chmod(dir.file("PMCORE.EXE").c_str(), 0444), 0);
+    pmdb_test::PmdbResult r = run_pmdb(dir, {"list"});
+    EXPECT_EQ(r.out, "slot 0: " + at_line + "\n1 of 2 slots free\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(kernel(), before);
+}
+
+// pmdb opens and searches the kernel file as pmconf does, and says the same:
+// apply in pmconf's name, since it writes through pmconf's write-back; list,
+// which only reads, in its own.
 TEST(PmdbKernelMessages, SameAsThePmconfOnes)
 {
     struct Case {
@@ -630,11 +644,12 @@ TEST(PmdbKernelMessages, SameAsThePmconfOnes)
         write_file(dir.file("in.DB"), record("AT", at_line));
         Result pmconf = run_pmconf(dir, "at286", {"-g"});
         ASSERT_EQ(pmconf.output, banner + c.message) << "the test's own expectation";
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"apply", "in.DB"}}) {
-            pmdb_test::PmdbResult r = run_pmdb(dir, args);
-            EXPECT_EQ(r.err, c.message) << args[0];
-            EXPECT_EQ(r.status, 1);
-        }
+        pmdb_test::PmdbResult r = run_pmdb(dir, {"apply", "in.DB"});
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 1);
+        r = run_pmdb(dir, {"list"});
+        EXPECT_EQ(r.err, "pmdb" + c.message.substr(std::string("PMCONF").size()));
+        EXPECT_EQ(r.status, 1);
         if (!c.image.empty()) {
             EXPECT_EQ(read_file(dir.file("PMCORE.EXE")), c.image);
         }
@@ -642,7 +657,27 @@ TEST(PmdbKernelMessages, SameAsThePmconfOnes)
     ScratchDir dir;
     std::filesystem::create_directory(dir.path() / "PMCORE.EXE");
     pmdb_test::PmdbResult r = run_pmdb(dir, {"list"});
-    EXPECT_EQ(r.err, "PMCONF: can't access PMCORE file: PMCORE.EXE\n");
+    EXPECT_EQ(r.err, "pmdb: can't access PMCORE file: PMCORE.EXE\n");
+}
+
+// The sample kernel's writer: its help, and no file named like an option.
+TEST(SampleKernel, HelpAndNamesThatLookLikeOptions)
+{
+    ScratchDir dir;
+    for (const char* help : {"--help", "-h"}) {
+        pmdb_test::PmdbResult r = pmdb_test::run_built("make-sample-kernel", dir, {help});
+        EXPECT_EQ(r.out.rfind("usage: make-sample-kernel <path> [count]\n", 0), 0u) << help;
+        EXPECT_NE(r.out.find("1 to 4095"), std::string::npos);
+        EXPECT_EQ(r.status, 0);
+    }
+    pmdb_test::PmdbResult r = pmdb_test::run_built("make-sample-kernel", dir, {"-k", "8"});
+    EXPECT_EQ(r.err, "make-sample-kernel: unknown option -k (write ./-k for a file of that name)\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no file written";
+    // A name that begins with '-' is written as the message says.
+    r = pmdb_test::run_built("make-sample-kernel", dir, {"./-k", "8"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_pmdb(dir, {"list", "-k", "./-k"}).out, "8 of 8 slots free\n");
 }
 
 TEST(PmdbCommandLine, HelpAndRefusals)
