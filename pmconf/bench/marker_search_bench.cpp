@@ -187,8 +187,9 @@ int bench_kind(const std::string& kind, const fs::path& parent, const std::strin
     for (size_t i = 1; i < peers.size(); ++i)
         std::printf("  %s/cat %.2fx (cpu %.2fx)", peers[i].name, peers[i].best.wall / limit.wall,
                     peers[i].best.cpu / limit.cpu);
-    std::printf("\n");
-    return peers[1].best.wall / limit.wall <= goal ? 0 : 1;
+    const bool met = peers[1].best.wall / limit.wall <= goal;
+    std::printf("\n%-10s  %s\n", "", met ? "meets the goal" : "ABOVE THE GOAL");
+    return met ? 0 : 1;
 }
 
 }  // namespace

@@ -336,21 +336,47 @@ bool settled_or_run(const uint8_t* bytes, size_t known, int& matched, size_t to,
     return ended;
 }
 
+// What the candidate filter saw of a period while it looked for candidates:
+// bytes[x] == bytes[x + period] for every x in [clean_from, clean_end) of the
+// buffer (none when they are equal).
+struct RepeatTrack {
+    size_t period = 0;
+    size_t clean_from = 0;
+    size_t clean_end = 0;
+};
+
+// repeating_from(bytes, low, from, period), from what the filter saw where it
+// saw that period: only the bytes it could not vouch for are compared again.
+size_t repeating_from_tracked(const uint8_t* bytes, size_t low, size_t from, size_t period, const RepeatTrack* track)
+{
+    if (track == nullptr || track->period != period || track->clean_from < low || track->clean_from > from ||
+        track->clean_from >= track->clean_end)
+        return repeating_from(bytes, low, from, period);
+    if (track->clean_end < from && !repeats(bytes, track->clean_end, from, period))
+        return repeating_from(bytes, track->clean_end, from, period);
+    return repeating_from(bytes, low, track->clean_from, period);
+}
+
 // settled_or_run, but bytes that repeat a short period up to `to` (rows of
 // marker bytes or of near misses, which keep the machine's state open for as
 // long as they go on) are gone through period by period from where they begin.
-bool state_at(const uint8_t* bytes, size_t known, int& matched, size_t to, size_t& at)
+// period tells the period they were gone through by (0 for none); track, where
+// given, what the filter saw of them.
+bool state_at(const uint8_t* bytes, size_t known, int& matched, size_t to, size_t& at, size_t& period,
+              const RepeatTrack* track = nullptr)
 {
+    period = 0;
     if (to - known > settling_window) {
         const size_t window = to - settling_window;
         if (settled_state(bytes, window, to) < 0) {
-            for (size_t period = 1; period <= longest_period; ++period) {
-                if (!repeats(bytes, window, to - period, period)) continue;
-                size_t from = repeating_from(bytes, known, window, period);
+            for (size_t p = 1; p <= longest_period; ++p) {
+                if (!repeats(bytes, window, to - p, p)) continue;
+                size_t from = repeating_from_tracked(bytes, known, window, p, track);
                 int m = matched;
                 if (settled_or_run(bytes, known, m, from, at)) return true;
-                if (!state_through_repeats(bytes, from, to, period, m)) break;
+                if (!state_through_repeats(bytes, from, to, p, m)) break;
                 matched = m;
+                period = p;
                 return false;
             }
         }
@@ -455,6 +481,43 @@ __attribute__((target("avx512bw"))) size_t next_candidate_avx512(const uint8_t* 
 }
 #endif
 
+#if PMCONF_AVX2_SEARCH && !defined(PMCONF_NO_AVX512_SEARCH)
+// next_candidate_avx512, which also compares each round of places below
+// `limit` with the bytes a period on (the bytes of a row that repeats are then
+// looked at once, not again when the state is carried through them) and
+// extends what track vouches for.
+__attribute__((target("avx512bw"))) size_t next_candidate_tracking_avx512(const uint8_t* bytes, size_t from, size_t end,
+                                                                          size_t limit, RepeatTrack& track)
+{
+    const __m512i want_first = _mm512_set1_epi8(static_cast<char>(marker_byte(filter_index)));
+    const __m512i want_second = _mm512_set1_epi8(static_cast<char>(marker_byte(filter_index + 1)));
+    const size_t period = track.period;
+    __mmask64 p[4];
+    while (end - from >= 256 && limit >= from + 256) {
+        __mmask64 differ = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const uint8_t* at = bytes + from + 64 * k;
+            const __m512i here = _mm512_loadu_si512(at);
+            p[k] = _mm512_cmpeq_epi8_mask(here, want_first) &
+                   _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 1), want_second);
+            differ |= _mm512_cmpneq_epi8_mask(here, _mm512_loadu_si512(at + period));
+        }
+        if ((p[0] | p[1] | p[2] | p[3]) != 0) {
+            for (size_t k = 0; k < 4; ++k)
+                if (p[k] != 0) return from + 64 * k + static_cast<size_t>(__builtin_ctzll(p[k]));
+        }
+        if (differ != 0) {
+            track.clean_from = from + 256;
+        } else if (track.clean_end != from) {
+            track.clean_from = from;
+        }
+        from += 256;
+        track.clean_end = from;
+    }
+    return next_candidate_avx512(bytes, from, end);
+}
+#endif
+
 using CandidateFilter = size_t (*)(const uint8_t*, size_t, size_t);
 
 CandidateFilter choose_filter()
@@ -470,6 +533,20 @@ CandidateFilter choose_filter()
 }
 
 const CandidateFilter next_candidate = choose_filter();
+
+// The filter that also compares the bytes with those a period on, where the
+// processor has one; else none (the carried state compares them itself).
+using TrackingFilter = size_t (*)(const uint8_t*, size_t, size_t, size_t, RepeatTrack&);
+
+TrackingFilter choose_tracking_filter()
+{
+#if PMCONF_AVX2_SEARCH && !defined(PMCONF_NO_AVX512_SEARCH)
+    if (next_candidate == next_candidate_avx512) return next_candidate_tracking_avx512;
+#endif
+    return nullptr;
+}
+
+const TrackingFilter next_candidate_tracking = choose_tracking_filter();
 #else
 // Horspool's skips over the marker's first bytes up to its 'B': for the byte
 // that stands where a 'B' would, how far on the next 'B' of a marker can be at
@@ -533,6 +610,7 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
     long known_position = 0;
     int known_matched = 0;
     long next_filter = filter_index;  // first offset not yet looked at for "B!"
+    size_t period = 0;                // of the bytes the state was last carried through
     for (;;) {
         // The last bytes of the block stay in front of the next one, so that a
         // marker across the boundary stands whole in the buffer.
@@ -553,9 +631,20 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         const long filter_end = block_position + static_cast<long>(filled) -
                                 (database_marker_length - filter_index - 1);
         size_t at;
+        // Bytes that repeated a period up to the front before are compared
+        // with the bytes a period on as the filter goes (where it can).
+        RepeatTrack track;
+        track.period = period;
         while (next_filter < filter_end) {
             size_t end = static_cast<size_t>(filter_end - block_position);
-            size_t b = next_candidate(buffer, static_cast<size_t>(next_filter - block_position), end);
+            size_t from = static_cast<size_t>(next_filter - block_position);
+#if PMCONF_SSE2_SEARCH
+            size_t b = next_candidate_tracking != nullptr && period != 0 && filled > period
+                           ? next_candidate_tracking(buffer, from, end, filled - period, track)
+                           : next_candidate(buffer, from, end);
+#else
+            size_t b = next_candidate(buffer, from, end);
+#endif
             next_filter = block_position + static_cast<long>(b);
             if (b == end) break;
             ++next_filter;
@@ -564,7 +653,8 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
 
             size_t known = static_cast<size_t>(known_position - block_position);
             int matched = known_matched;
-            if (state_at(buffer, known, matched, start, at)) {
+            size_t ignored;
+            if (state_at(buffer, known, matched, start, at, ignored, &track)) {
                 behind_marker = block_position + static_cast<long>(at);
                 return true;
             }
@@ -581,7 +671,7 @@ bool search_marker(FILE* file, long length, uint8_t* block, size_t block_size, l
         if (filled >= history && block_position + static_cast<long>(filled - history) > known_position) {
             size_t known = static_cast<size_t>(known_position - block_position);
             size_t front = filled - history;
-            if (state_at(buffer, known, known_matched, front, at)) {
+            if (state_at(buffer, known, known_matched, front, at, period, &track)) {
                 behind_marker = block_position + static_cast<long>(at);
                 return true;
             }

@@ -202,6 +202,48 @@ TEST(MarkerSearch, SameResultWhereverTheBlocksEnd)
     }
 }
 
+// Rows that repeat through several blocks (the state is carried through them
+// period by period), broken by one byte or by a refused marker at each place
+// before a block's front, the marker directly behind the row: the search
+// compares again only what it did not see repeat, and must see every break.
+TEST(MarkerSearch, RowsBrokenAnywhereBeforeABlocksFront)
+{
+    std::string near_misses;
+    while (near_misses.size() < 4000) near_misses += "!!MACHINE_D";
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Row> rows = {{"near misses", near_misses}, {"'!'", std::string(4000, '!')}};
+    struct Break {
+        const char* name;
+        std::string bytes;
+        bool replaces;  // else inserted
+    };
+    const std::vector<Break> breaks = {
+        {"a foreign byte", "x", true},
+        {"a '!'", "!", true},
+        {"a 'B'", "B", true},
+        {"a refused marker", "!" + marker, false},
+    };
+    for (const Row& row : rows) {
+        for (const Break& broken : breaks) {
+            SCOPED_TRACE(std::string(row.name) + ", " + broken.name);
+            for (size_t at = 1300; at < 2100; ++at) {
+                std::string bytes = row.bytes;
+                if (broken.replaces)
+                    bytes.replace(at, broken.bytes.size(), broken.bytes);
+                else
+                    bytes.insert(at, broken.bytes);
+                bytes += marker + "yy";
+                const long expected = reference_search(bytes);
+                for (size_t block_size : {1024, 1100})
+                    ASSERT_EQ(search_bytes(bytes, block_size), expected) << "at " << at << ", blocks of " << block_size;
+            }
+        }
+    }
+}
+
 struct Opened {
     FILE* file = nullptr;
     ~Opened()
