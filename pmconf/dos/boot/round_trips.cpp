@@ -44,7 +44,6 @@ namespace pmconf {
 namespace {
 
 constexpr uint8_t cmos_shutdown_register = 0x0F;
-constexpr uint8_t a20_port92_method = 2;
 constexpr unsigned engine_trips = 6;
 constexpr unsigned code9_trips = 3;
 
@@ -275,9 +274,9 @@ template <uint8_t code, Reset how> void own_reset_trip(const char* name)
     build_descriptor_tables(run);
     fresh_state(run.state());
     AnalysisState& s = run.state();
-    s.entry.a20_enable_method = a20_port92_method;
-    s.enable_method = a20_port92_method;
-    s.disable_method = a20_port92_method;
+    s.entry.a20_enable_method = a20_kbc;
+    s.enable_method = a20_kbc;
+    s.disable_method = a20_kbc;
     report("round trips on this BIOS\n");
 
     engine_series("code A", method_codeA, engine_trips);
