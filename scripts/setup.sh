@@ -4,25 +4,30 @@
 # package of the DOSBox-X tests, from its lock file, into
 # pmconf/dos/tests/dosbox_x/node_modules. With `run`, only what building and
 # running the programs needs (scripts/run-main.sh): no tests, no window, no npm.
+# With `dos`, that and the DOS build, its disk image and DOSBox (scripts/run-dos.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-all}
 case $mode in
-  run | all) ;;
-  *) echo "usage: scripts/setup.sh [run]" >&2; exit 2 ;;
+  run | dos | all) ;;
+  *) echo "usage: scripts/setup.sh [run | dos]" >&2; exit 2 ;;
 esac
 
 # Building the programs (cmake -DBUILD_TESTING=OFF).
 run_packages=(
   build-essential cmake pkg-config libtomlplusplus-dev
 )
-# The tests, the benchmarks, the window and pictures, the DOS builds and their emulators.
+# The DOS programs (nasm beside g++), their disk image (mtools) and DOSBox to run them.
+dos_packages=(
+  nasm mtools dosbox
+)
+# The tests, the benchmarks, the window and pictures, the DOS builds' other emulators.
 packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   libsdl2-dev libpng-dev
   xvfb xauth libxtst-dev xdotool
-  nasm dosbox seabios
+  seabios
   bochs bochs-term bochsbios vgabios
   linux-perf valgrind time
   strace
@@ -32,8 +37,10 @@ packages=(
 command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = run ]; then
   packages=("${run_packages[@]}")
+elif [ "$mode" = dos ]; then
+  packages=("${run_packages[@]}" "${dos_packages[@]}")
 else
-  packages+=("${run_packages[@]}")
+  packages+=("${run_packages[@]}" "${dos_packages[@]}")
 fi
 
 missing=()
@@ -52,7 +59,7 @@ if [ ${#missing[@]} -ne 0 ]; then
   fi
 fi
 
-[ "$mode" = run ] && exit 0
+[ "$mode" = all ] || exit 0
 
 # The version the lock file pins; reinstalled when another one is there.
 dosbox_x=pmconf/dos/tests/dosbox_x

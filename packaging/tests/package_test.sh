@@ -34,6 +34,10 @@ if [ -d "$build/bin/dos" ]; then
     cmp -s "$build/bin/dos/$f" "$usr/share/pmcore-tools/dos/$f" || fail "/usr/share/pmcore-tools/dos/$f is not the build's"
   done
 fi
+if [ -f "$build/bin/pmcore-dos.img" ]; then
+  cmp -s "$build/bin/pmcore-dos.img" "$usr/share/pmcore-tools/pmcore-dos.img" ||
+    fail "/usr/share/pmcore-tools/pmcore-dos.img is not the build's disk image"
+fi
 for page in "$usr"/share/man/man*/*.gz; do
   gzip -t "$page" || fail "$page is no gzip file"
   zcat "$page" | grep -q "^\.TH .*pmcore-tools $version" || fail "$page lacks the version in its title"

@@ -107,4 +107,7 @@ function(add_dos_exe target exe_name)
     COMMENT "DOS link ${exe_name}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${exe})
+  # Which target makes each file of bin/dos/, for builds that take the files by
+  # name (the DOS disk image).
+  set_property(GLOBAL PROPERTY DOS_EXE_TARGET_${exe_name} ${target})
 endfunction()
