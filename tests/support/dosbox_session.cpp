@@ -1,17 +1,22 @@
 // DOSBox runner of the DOS tests (see dosbox_session.h).
 #include "tests/support/dosbox_session.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,13 +72,131 @@ void add_errorlevel_lines(std::vector<std::string>& batch, size_t index)
     batch.push_back(":" + done);
 }
 
-// The wall-clock limit of a run as a multiple of its processor-time limit.
-constexpr long wall_clock_factor = 4;
+// A run is ended as stalled when its processor time grew by less than this in
+// the last stall_window of wall-clock time: an emulator runs its guest flat out
+// (a hung guest too), so only an emulator that hangs itself spends nothing,
+// while the busiest host still gives a running one far more than this.
+constexpr auto stall_window = std::chrono::seconds(60);
+constexpr double stall_processor_seconds = 0.5;
+constexpr auto watch_step = std::chrono::milliseconds(50);
+
+// Processor time, user and system, that process `pid` (all its threads) has
+// spent so far; negative once it is gone.
+double processor_seconds(pid_t pid)
+{
+    std::string stat = [&] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The fields after the command name, which is in parentheses and may hold anything.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) utime = std::stoull(field);
+        if (index == 15) {
+            stime = std::stoull(field);
+            return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return -1;
+}
+
+// How one start of the emulator ended.
+struct StartOutcome {
+    int exit_status = -1;  // its exit status, -1 when it did not exit by itself
+    std::string killed;    // why it was killed, when it was
+    double processor_seconds = 0;
+    double wall_seconds = 0;
+
+    std::string describe() const
+    {
+        char times[96];
+        snprintf(times, sizeof times, "%.1f s of processor time in %.1f s", processor_seconds, wall_seconds);
+        if (!killed.empty()) return "killed: " + killed + " (" + times + ")";
+        return "exit status " + std::to_string(exit_status) + " (" + times + ")";
+    }
+};
+
+// Runs `argv` in `folder` with `environment` added, its output appended to
+// `log_path`, and watches it: killed once it has spent `limit` of processor
+// time, or when it spends next to none for stall_window. Both bounds follow
+// the work the emulator does, not how long a busy host takes to do it.
+StartOutcome run_watched(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::string& log_path, std::chrono::seconds limit)
+{
+    StartOutcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start the emulator");
+    if (pid == 0) {
+        setpgid(0, 0);
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        // The kernel's bound too, a little past the watcher's, should the
+        // watcher itself be gone.
+        const rlim_t cpu = static_cast<rlim_t>(limit.count()) + 5;
+        rlimit bound{cpu, cpu};
+        setrlimit(RLIMIT_CPU, &bound);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    double progress_mark = 0;
+    auto progress_at = started;
+    int status = 0;
+    while (true) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        const auto now = std::chrono::steady_clock::now();
+        const double spent = processor_seconds(pid);
+        if (spent >= 0) outcome.processor_seconds = spent;
+        if (outcome.killed.empty()) {
+            if (spent >= static_cast<double>(limit.count())) {
+                outcome.killed = "it spent its limit of " + std::to_string(limit.count()) +
+                                 " s of processor time (a hung guest)";
+            } else if (now - progress_at >= stall_window) {
+                if (spent - progress_mark < stall_processor_seconds)
+                    outcome.killed = "it spent almost no processor time for " +
+                                     std::to_string(std::chrono::seconds(stall_window).count()) +
+                                     " s (a hung emulator)";
+                progress_mark = spent;
+                progress_at = now;
+            }
+            if (!outcome.killed.empty()) kill(-pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(watch_step);
+    }
+    outcome.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (WIFEXITED(status) && outcome.killed.empty()) outcome.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && outcome.killed.empty())
+        outcome.killed = "signal " + std::to_string(WTERMSIG(status)) +
+                         (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXCPU ? " (the processor-time bound)"
+                                                                                     : "");
+    return outcome;
+}
+
+void append(const fs::path& p, const std::string& text)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::app);
+    out << text;
+}
 
 // The batch file's last line under DOSBox-X, which ends the runner.
 constexpr char dosbox_x_end_line[] = "RUN.BAT has ended";
 // How often a session starts DOSBox-X again after it failed inside itself
-// (tests/dosbox_x/run.mjs).
+// (pmconf/dos/tests/dosbox_x/run.mjs: exit status 3). Nothing else is retried.
 constexpr int dosbox_x_restarts = 3;
 // Fast enough for the tests, and the same pace on any host.
 constexpr char dosbox_x_cycles[] = "fixed 30000";
@@ -177,7 +300,7 @@ bool DosboxSession::run(std::chrono::seconds limit)
                            // DOSBox-X's drive is the runner's copy of the folder.
                            {"@DRIVE@", x ? std::string(".") : "\"" + drive_ + "\""}}));
 
-    std::string as_user;
+    std::vector<std::string> argv;
     if (settings_.unprivileged && geteuid() == 0) {
         for (const std::string& dir : {folder_, drive_}) fs::permissions(dir, fs::perms::all);
         for (const auto& e : fs::recursive_directory_iterator(drive_)) {
@@ -187,28 +310,36 @@ bool DosboxSession::run(std::chrono::seconds limit)
                 fs::permissions(e.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_write |
                                               fs::perms::others_read | fs::perms::others_write);
         }
-        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    // The limit is DOSBox's processor time (ulimit -t: SIGKILL when it is used
-    // up), which a hung guest spends at once and a loaded or paused host does
-    // not: a wall-clock limit killed sound runs on a busy machine. A guest
-    // that hangs without spending processor time still meets the wall clock,
-    // at a multiple of the limit; a hung guest ignores SIGTERM, so timeout's
-    // -k follows up with SIGKILL.
-    long cpu_seconds = static_cast<long>(limit.count());
-    long wall_seconds = wall_clock_factor * cpu_seconds;
-    std::string emulator = x ? "'" + node_path() + "' '" + std::string(DOSBOX_X_RUNNER) + "' . '" +
-                                   std::string(dosbox_x_end_line) + "'"
-                             : "'" + dosbox_path() + "' -conf dosbox.conf -exit";
-    std::string command = "cd '" + folder_ + "' && ulimit -t " + std::to_string(cpu_seconds) + " && HOME='" + folder_ +
-                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + as_user + "timeout -k 5 " +
-                          std::to_string(wall_seconds) + " " + emulator + " >>dosbox.log 2>&1";
-    spill(fs::path(folder_) / "dosbox.log", "");
-    int status = std::system(command.c_str());
+    if (x) {
+        for (const std::string& a :
+             {node_path(), std::string(DOSBOX_X_RUNNER), std::string("."), std::string(dosbox_x_end_line)})
+            argv.push_back(a);
+    } else {
+        for (const std::string& a :
+             {dosbox_path(), std::string("-conf"), std::string("dosbox.conf"), std::string("-exit")})
+            argv.push_back(a);
+    }
+    const fs::path log_path = fs::path(folder_) / "dosbox.log";
+    spill(log_path, "");
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"HOME", folder_}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    // Each start's outcome goes into the log, which the tests print on failure.
     // DOSBox-X that failed inside itself left the drive as it was: it starts
     // again, with the log of the failed start kept in front.
-    for (int again = 0; x && again < dosbox_x_restarts && WIFEXITED(status) && WEXITSTATUS(status) == 3; ++again)
-        status = std::system(command.c_str());
+    StartOutcome outcome;
+    for (int start = 1;; ++start) {
+        outcome = run_watched(argv, folder_, environment, log_path.string(), limit);
+        append(log_path, "\n[session] start " + std::to_string(start) + ": " + outcome.describe() + "\n");
+        const bool failed_inside = x && outcome.exit_status == 3;
+        if (!failed_inside) break;
+        if (start > dosbox_x_restarts) {
+            append(log_path,
+                   "[session] DOSBox-X failed inside itself on every one of " + std::to_string(start) + " starts\n");
+            break;
+        }
+    }
     log_ = slurp(fs::path(folder_) / "dosbox.log");
 
     for (size_t i = 0; i < results_.size(); ++i) {
@@ -216,7 +347,7 @@ bool DosboxSession::run(std::chrono::seconds limit)
         fs::path rc = find_case_insensitive(drive_, "RC" + std::to_string(i) + ".TXT");
         results_[i].errorlevel = fs::exists(rc) ? std::atoi(slurp(rc).c_str()) : -1;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return outcome.exit_status == 0;
 }
 
 bool DosboxSession::has_file(const std::string& dos_name) const

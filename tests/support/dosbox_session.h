@@ -63,9 +63,12 @@ public:
     // Queues a line of the batch file as it stands (no redirection, no result).
     void add_batch_line(const std::string& line);
 
-    // Runs the queue in one DOSBox start; false when DOSBox had to be killed:
-    // when it spent `limit` of processor time (a hung guest), or four times
-    // `limit` of wall-clock time (a guest hung without spending any).
+    // Runs the queue in one DOSBox start (DOSBox-X starts again, up to three
+    // times, only when it failed inside itself); false unless the emulator ended
+    // by itself with status 0. It is killed when it has spent `limit` of
+    // processor time (a hung guest: the emulator runs it flat out), or when it
+    // spends almost none for a minute (a hung emulator); no bound is wall-clock
+    // time, which a busy host stretches. log() tells each start's outcome.
     bool run(std::chrono::seconds limit = std::chrono::seconds(60));
 
     const CommandResult& result(size_t index) const { return results_.at(index); }

@@ -35,8 +35,10 @@ using namespace std::chrono_literals;
 using graphics_test::calls_named;
 using graphics_test::ScratchDir;
 
-// Longest wait for the server, the window or its picture.
-constexpr auto patience = 10s;
+// Longest wait for the server, the window, its picture or the program's end.
+// Every wait ends as soon as what it waits for is there; the bound only has to
+// outlast a sanitizer build on a busy machine, which takes many times as long.
+constexpr auto patience = 120s;
 
 // An X server of our own on a display number it picks itself.
 class XServer {
@@ -201,6 +203,7 @@ private:
 testsupport::SessionOptions with_display(const XServer& server, const ScratchDir& dir)
 {
     testsupport::SessionOptions options;
+    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(patience);
     options.env = {{"DISPLAY", server.name()},
                    {"GRAPHICS_CALL_LOG", dir.file("calls.log")},
                    {"GRAPHICS_PNG", dir.file("screen.png")},

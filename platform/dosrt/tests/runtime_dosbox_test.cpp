@@ -94,6 +94,7 @@ TEST(DosboxSession, HungGuestIsKilledAtItsProcessorTimeLimit)
     size_t hang = dos.add_command("HANG.COM");
     size_t after = dos.add_command("HELLO.EXE");
     EXPECT_FALSE(dos.run(std::chrono::seconds(2))) << dos.log();
+    EXPECT_NE(dos.log().find("spent its limit of 2 s of processor time"), std::string::npos) << dos.log();
     EXPECT_EQ(dos.result(hang).errorlevel, -1);
     EXPECT_EQ(dos.result(after).output, "");
 }
