@@ -45,6 +45,7 @@ set(DOS_RUNTIME_SOURCES
   ${DOS_RUNTIME_DIR}/numbers.cpp ${DOS_RUNTIME_DIR}/start.cpp ${DOS_RUNTIME_DIR}/stdio.cpp ${DOS_RUNTIME_DIR}/stream_parse.cpp
   ${DOS_RUNTIME_DIR}/string.cpp)
 set(DOS_RUNTIME_ASM ${DOS_RUNTIME_DIR}/crt0.asm ${DOS_RUNTIME_DIR}/dosint.asm)
+include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 
 # add_dos_exe(<target> <FILE.EXE> SOURCES <c++...> [ASM <nasm...>]
 #             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>]
@@ -55,7 +56,9 @@ set(DOS_RUNTIME_ASM ${DOS_RUNTIME_DIR}/crt0.asm ${DOS_RUNTIME_DIR}/dosint.asm)
 # in its host build) or from the top of the repository ("platform/dosrt/dos.h").
 function(add_dos_exe target exe_name)
   cmake_parse_arguments(ARG "" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM" ${ARGN})
+  set(dos_program FALSE)
   if(NOT ARG_LINKER_SCRIPT)
+    set(dos_program TRUE)
     set(ARG_LINKER_SCRIPT ${DOS_RUNTIME_DIR}/exe.ld)
     set(ARG_RUNTIME ${DOS_RUNTIME_SOURCES})
     set(ARG_RUNTIME_ASM ${DOS_RUNTIME_ASM})
@@ -98,12 +101,19 @@ function(add_dos_exe target exe_name)
   # linker script lays the file.
   set(exe ${DOS_OUTPUT_DIR}/${exe_name})
   set(elf ${object_dir}/${exe_name}.elf)
+  set(forms_check)
+  # A DOS program may meet an 80286; a boot image of its own layout runs on the
+  # emulators' 80386 only.
+  if(dos_program AND TARGET dos_instruction_forms)
+    set(forms_check COMMAND dos_instruction_forms --check ${DOS_I286_FORMS} --list ${object_dir}/${exe_name}.forms ${elf})
+  endif()
   add_custom_command(OUTPUT ${exe}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
     COMMAND ${DOS_LD} -m elf_i386 --oformat elf32-i386 --gc-sections --no-check-sections -z noexecstack
             -T ${ARG_LINKER_SCRIPT} -Map ${object_dir}/${exe_name}.map -o ${elf} ${objects}
+    ${forms_check}
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${exe}
-    DEPENDS ${objects} ${ARG_LINKER_SCRIPT}
+    DEPENDS ${objects} ${ARG_LINKER_SCRIPT} ${DOS_I286_FORMS} $<TARGET_NAME_IF_EXISTS:dos_instruction_forms>
     COMMENT "DOS link ${exe_name}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${exe})
