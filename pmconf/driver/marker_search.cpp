@@ -485,36 +485,53 @@ __attribute__((target("avx512bw"))) size_t next_candidate_avx512(const uint8_t* 
 // next_candidate_avx512, which also compares each round of places below
 // `limit` with the bytes a period on (the bytes of a row that repeats are then
 // looked at once, not again when the state is carried through them) and
-// extends what track vouches for.
+// extends what track vouches for. A round that repeats the period behind a
+// stretch of at least one period that does holds no "B!" (each of its pairs is
+// one of those a period before), so that its pairs are not looked at.
 __attribute__((target("avx512bw"))) size_t next_candidate_tracking_avx512(const uint8_t* bytes, size_t from, size_t end,
                                                                           size_t limit, RepeatTrack& track)
 {
     const __m512i want_first = _mm512_set1_epi8(static_cast<char>(marker_byte(filter_index)));
     const __m512i want_second = _mm512_set1_epi8(static_cast<char>(marker_byte(filter_index + 1)));
     const size_t period = track.period;
+    size_t clean_from = track.clean_from;
+    size_t clean_end = track.clean_end;
     __mmask64 p[4];
+    size_t found = end;
     while (end - from >= 256 && limit >= from + 256) {
         __mmask64 differ = 0;
         for (size_t k = 0; k < 4; ++k) {
             const uint8_t* at = bytes + from + 64 * k;
-            const __m512i here = _mm512_loadu_si512(at);
-            p[k] = _mm512_cmpeq_epi8_mask(here, want_first) &
-                   _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 1), want_second);
-            differ |= _mm512_cmpneq_epi8_mask(here, _mm512_loadu_si512(at + period));
+            differ |= _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(at), _mm512_loadu_si512(at + period));
         }
-        if ((p[0] | p[1] | p[2] | p[3]) != 0) {
-            for (size_t k = 0; k < 4; ++k)
-                if (p[k] != 0) return from + 64 * k + static_cast<size_t>(__builtin_ctzll(p[k]));
-        }
-        if (differ != 0) {
-            track.clean_from = from + 256;
-        } else if (track.clean_end != from) {
-            track.clean_from = from;
+        const bool continues = clean_end == from && from - clean_from >= period;
+        if (differ != 0 || !continues) {
+            for (size_t k = 0; k < 4; ++k) {
+                const uint8_t* at = bytes + from + 64 * k;
+                p[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), want_first) &
+                       _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 1), want_second);
+            }
+            if ((p[0] | p[1] | p[2] | p[3]) != 0) {
+                for (size_t k = 0; k < 4; ++k) {
+                    if (p[k] != 0) {
+                        found = from + 64 * k + static_cast<size_t>(__builtin_ctzll(p[k]));
+                        break;
+                    }
+                }
+                break;
+            }
+            if (differ != 0) {
+                clean_from = from + 256;
+            } else if (clean_end != from) {
+                clean_from = from;
+            }
         }
         from += 256;
-        track.clean_end = from;
+        clean_end = from;
     }
-    return next_candidate_avx512(bytes, from, end);
+    track.clean_from = clean_from;
+    track.clean_end = clean_end;
+    return found != end ? found : next_candidate_avx512(bytes, from, end);
 }
 #endif
 

@@ -244,6 +244,28 @@ TEST(MarkerSearch, RowsBrokenAnywhereBeforeABlocksFront)
     }
 }
 
+// A row that keeps the state open through a front, then, from each place on,
+// a row of the same period that holds markers: the first of them is found,
+// wherever the filter's rounds begin.
+TEST(MarkerSearch, MarkersInARowOfThePeriodCarriedThroughAFront)
+{
+    for (size_t period = 14; period <= 22; ++period) {
+        std::string open_row;
+        while (open_row.size() < period) open_row += "!!MACHINE_D";
+        open_row.resize(period);
+        const std::string marked_row = marker + std::string(period - database_marker_length, 'x');
+        for (size_t at = 1100; at < 1400; ++at) {
+            std::string bytes;
+            while (bytes.size() < at) bytes += open_row;
+            bytes.resize(at);
+            while (bytes.size() < at + 700) bytes += marked_row;
+            bytes += "yy";
+            const long expected = reference_search(bytes);
+            ASSERT_EQ(search_bytes(bytes, 1024), expected) << "period " << period << ", at " << at;
+        }
+    }
+}
+
 struct Opened {
     FILE* file = nullptr;
     ~Opened()
