@@ -26,3 +26,15 @@ if(BUILD_TESTING AND TARGET dos_instruction_forms AND DOS_NASM)
   add_dependencies(dos_instruction_forms_tests dos_instruction_forms dos_forms_fixture)
   gtest_discover_tests(dos_instruction_forms_tests)
 endif()
+
+# The handler's table test program, run on DOSBox-X's 80286 and 80386.
+if(DOS_NASM)
+  set(DOS_I286_TABLE ${DOS_OUTPUT_DIR}/I286TAB.COM)
+  add_custom_command(OUTPUT ${DOS_I286_TABLE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+    COMMAND ${DOS_NASM} -f bin -I ${DOS_I286_DIR}/ -o ${DOS_I286_TABLE} ${DOS_I286_DIR}/tests/i286tab.asm
+    DEPENDS ${DOS_I286_DIR}/tests/i286tab.asm ${DOS_I286_DIR}/handler.asm
+    COMMENT "DOS nasm I286TAB.COM"
+    VERBATIM)
+  add_custom_target(dos_i286_table ALL DEPENDS ${DOS_I286_TABLE})
+endif()

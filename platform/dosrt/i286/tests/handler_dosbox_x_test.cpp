@@ -1,0 +1,48 @@
+// The 80286 handler's table test: I286TAB.COM runs every form the handler
+// knows on DOSBox-X's 80286 (through the handler) and on its 80386 (natively);
+// registers and flags must come out the same.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/dosbox_session.h"
+
+namespace {
+
+using dostest::DosboxSession;
+using dostest::Emulator;
+using dostest::MachineSettings;
+
+struct TableRun {
+    std::string output;
+    int errorlevel;
+};
+
+TableRun run_table(const char* cputype)
+{
+    MachineSettings settings;
+    settings.emulator = Emulator::dosbox_x;
+    settings.cputype = cputype;
+    DosboxSession dos(settings);
+    dos.copy_in(dostest::dos_program("I286TAB.COM"), "I286TAB.COM");
+    size_t run = dos.add_command("I286TAB.COM");
+    EXPECT_TRUE(dos.run()) << dos.log();
+    return {dos.result(run).output, dos.result(run).errorlevel};
+}
+
+TEST(I286Handler, EveryFormGivesWhatTheNative386Gives)
+{
+    ASSERT_EQ(dostest::dosbox_x_missing(), "");
+    TableRun native = run_table("386");
+    TableRun emulated = run_table("286");
+    const std::string installed = "80286: handler installed\r\n";
+    ASSERT_EQ(emulated.output.rfind(installed, 0), 0u) << emulated.output;
+    EXPECT_EQ(emulated.output.substr(installed.size()), native.output);
+    EXPECT_EQ(emulated.errorlevel, 0);
+    EXPECT_EQ(native.errorlevel, 0);
+    // Eight cases and the closing line: the 386 run really ran them.
+    EXPECT_NE(native.output.find("ACF13568 "), std::string::npos) << native.output;
+    EXPECT_NE(native.output.find("\r\ndone\r\n"), std::string::npos) << native.output;
+}
+
+}  // namespace
