@@ -34,6 +34,14 @@ int create(const char* name)
     return static_cast<int>(call(r, 0x3C, 0));
 }
 
+int create_new(const char* name)
+{
+    DosRegs r{};
+    r.edx = offset_of(name);
+    r.ecx = 0;
+    return static_cast<int>(call(r, 0x5B, 0));
+}
+
 int read(int handle, void* buffer, uint16_t count)
 {
     DosRegs r{};

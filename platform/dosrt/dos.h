@@ -32,6 +32,7 @@ enum class Error : uint16_t {
 // Handles, counts and positions are >= 0; a failure is the negated DOS error code.
 int open(const char* name, Access access);                  // 3Dh
 int create(const char* name);                               // 3Ch, normal attributes
+int create_new(const char* name);                           // 5Bh: fails when the name exists
 int read(int handle, void* buffer, uint16_t count);         // 3Fh
 int write(int handle, const void* buffer, uint16_t count);  // 40h
 int close(int handle);                                      // 3Eh: 0 or -error

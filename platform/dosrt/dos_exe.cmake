@@ -42,7 +42,7 @@ set(DOS_RUNTIME_SOURCES
   ${DOS_RUNTIME_DIR}/clock.cpp ${DOS_RUNTIME_DIR}/cmdline.cpp ${DOS_RUNTIME_DIR}/cxx.cpp ${DOS_RUNTIME_DIR}/dos.cpp
   ${DOS_RUNTIME_DIR}/environment.cpp ${DOS_RUNTIME_DIR}/float_digits.cpp ${DOS_RUNTIME_DIR}/float_parse.cpp
   ${DOS_RUNTIME_DIR}/format.cpp ${DOS_RUNTIME_DIR}/heap.cpp ${DOS_RUNTIME_DIR}/iostream.cpp ${DOS_RUNTIME_DIR}/math.cpp
-  ${DOS_RUNTIME_DIR}/numbers.cpp ${DOS_RUNTIME_DIR}/start.cpp ${DOS_RUNTIME_DIR}/stdio.cpp ${DOS_RUNTIME_DIR}/stream_parse.cpp
+  ${DOS_RUNTIME_DIR}/numbers.cpp ${DOS_RUNTIME_DIR}/pair_replacement.cpp ${DOS_RUNTIME_DIR}/start.cpp ${DOS_RUNTIME_DIR}/stdio.cpp ${DOS_RUNTIME_DIR}/stream_parse.cpp
   ${DOS_RUNTIME_DIR}/string.cpp)
 set(DOS_RUNTIME_ASM ${DOS_RUNTIME_DIR}/crt0.asm ${DOS_RUNTIME_DIR}/dosint.asm)
 include(${DOS_RUNTIME_DIR}/i286/i286.cmake)

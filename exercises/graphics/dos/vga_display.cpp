@@ -9,6 +9,7 @@
 #include "graphics/graphlib/screen_file.h"
 #include "graphics/graphlib/vga_mode12h.h"
 #include "platform/dosrt/dos.h"
+#include "platform/dosrt/pair_replacement.h"
 
 namespace graphics::display {
 
@@ -114,29 +115,26 @@ const char* write_screen(int handle, Vga& v)
     return nullptr;
 }
 
-// Writes the screen beside `path` and puts it in the old file's place once it is
-// complete; null, or the reason it could not be saved (the old file is then as
-// it was, and the temporary file gone).
+// Writes the screen under a name that was not there and puts it in the old
+// file's place once it is complete (platform/dosrt/pair_replacement.h); null, or
+// the reason it could not be saved (the old file is then as it was, and the new
+// one gone).
 const char* save_screen(const char* path, Vga& v)
 {
-    char temporary[dos::true_name_max];
-    if (!screen_file::temporary_name(path, temporary, sizeof temporary)) return "no room for a temporary name";
     if (is_device(path)) return "it is a device, not a file";
-    int handle = dos::create(temporary);
+    static dos::PairReplacement pair;
+    dos::recover_pair(path);
+    const int handle = dos::begin_pair(path, pair);
+    if (handle == dos::no_free_name) return "no room for a temporary name";
     if (handle < 0) return dos_reason(handle);
     const char* reason = write_screen(handle, v);
     if (int closed = dos::close(handle); !reason && closed < 0) reason = dos_reason(closed);
-    // DOS renames onto no existing name: the old file goes first, the complete
-    // new one is then renamed in its place.
-    if (!reason) {
-        int removed = dos::remove(path);
-        if (removed < 0 && removed != -static_cast<int>(dos::Error::file_not_found)) reason = dos_reason(removed);
+    if (reason) {
+        dos::abandon_pair(pair);
+        return reason;
     }
-    if (!reason) {
-        if (int renamed = dos::rename(temporary, path); renamed < 0) reason = dos_reason(renamed);
-    }
-    if (reason) dos::remove(temporary);
-    return reason;
+    if (int placed = dos::commit_pair(pair); placed < 0) return dos_reason(placed);
+    return nullptr;
 }
 
 }  // namespace

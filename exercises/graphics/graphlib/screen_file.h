@@ -22,9 +22,4 @@ void encode_row(const uint8_t* colours, const Rgb* shown, uint8_t* rgb);
 // A six-bit level of the VGA's colour table (0 to 63) as an eight-bit one.
 constexpr uint8_t eight_bit_level(uint8_t six_bit) { return static_cast<uint8_t>((six_bit * 255 + 31) / 63); }
 
-// The name that the file is written under before it replaces `path`: the same
-// folder and name, the extension "$$$" (or "$$0" when the path's own extension
-// is "$$$"). False when it does not fit into `size` bytes with its zero byte.
-bool temporary_name(const char* path, char* out, size_t size);
-
 }  // namespace graphics::screen_file

@@ -108,6 +108,7 @@ TEST(DosGraphics, ScreenFileIsWrittenWholeOrNotAtAll)
     };
     const Case cases[] = {
         {"an old file is replaced", "OLD.PPM", 0, true},
+        {"a commit stopped midway is recovered first", "STOP.PPM", 0, true},
         {"a new file in a folder", "PICS\\NEW.PPM", 0, true},
         {"a folder that does not exist", "NONE\\NEW.PPM", 1, false},
         {"a device", "NUL", 1, false},
@@ -116,6 +117,15 @@ TEST(DosGraphics, ScreenFileIsWrittenWholeOrNotAtAll)
     dos.copy_in(dostest::dos_program("GFXPLAY.EXE"), "GFXPLAY.EXE");
     dos.write_file("CALLS.LOG", calls);
     dos.write_file("OLD.PPM", "old picture");
+    // A user's own files named like the first pair of the new file and the
+    // backup: the replacement takes another pair and leaves them alone.
+    dos.write_file("OLD.$00", "a user's file");
+    dos.write_file("OLD.~01", "another user's file");
+    // What a run stopped between its renames leaves: the target gone, the
+    // complete new file and the old file's backup. The next run puts the
+    // backup back before it replaces the target, so nothing stays behind.
+    dos.write_file("STOP.$00", "new picture");
+    dos.write_file("STOP.~00", "old picture");
     dos.add_batch_line("mkdir PICS");
     std::vector<size_t> runs;
     for (const Case& c : cases) {
@@ -140,8 +150,11 @@ TEST(DosGraphics, ScreenFileIsWrittenWholeOrNotAtAll)
         }
     }
     EXPECT_EQ(dos.result(unset).errorlevel, 0) << "no file asked for";
-    for (const char* temporary : {"OLD.$$$", "PICS/NEW.$$$", "NUL.$$$"})
-        EXPECT_FALSE(dos.has_file(temporary)) << temporary << " left behind";
+    EXPECT_EQ(dos.read_file("OLD.$00"), "a user's file");
+    EXPECT_EQ(dos.read_file("OLD.~01"), "another user's file");
+    for (const char* left : {"OLD.$01", "OLD.~00", "OLD.$02", "OLD.~02", "STOP.$00", "STOP.~00", "STOP.$01", "STOP.~01",
+                             "PICS/NEW.$00", "PICS/NEW.~00", "NUL.$00"})
+        EXPECT_FALSE(dos.has_file(left)) << left << " left behind";
 }
 
 }  // namespace

@@ -145,36 +145,5 @@ TEST(ScreenFile, SixBitLevelsOfTheColourTableBecomeThePalettes)
     EXPECT_EQ(screen_file::eight_bit_level(63), 0xFF);
 }
 
-TEST(ScreenFile, TemporaryNameSitsBesideTheTarget)
-{
-    struct Case {
-        const char* path;
-        const char* temporary;  // nullptr: refused
-    };
-    const Case cases[] = {
-        {"SCREEN.PPM", "SCREEN.$$$"},
-        {"C:\\PICS\\A.B\\SCREEN.PPM", "C:\\PICS\\A.B\\SCREEN.$$$"},
-        {"C:\\PICS.D\\SCREEN", "C:\\PICS.D\\SCREEN.$$$"},
-        {"C:SCREEN", "C:SCREEN.$$$"},
-        {"D/S.X.Y", "D/S.X.$$$"},
-        {"OLD.$$$", "OLD.$$0"},
-        {"C:\\PICS\\", nullptr},
-        {".PPM", nullptr},
-        {"", nullptr},
-    };
-    for (const Case& c : cases) {
-        char out[32];
-        std::memset(out, 'x', sizeof out);
-        const bool made = screen_file::temporary_name(c.path, out, sizeof out);
-        EXPECT_EQ(made, c.temporary != nullptr) << c.path;
-        if (made && c.temporary) {
-            EXPECT_STREQ(out, c.temporary) << c.path;
-        }
-    }
-    char small[10];
-    EXPECT_TRUE(screen_file::temporary_name("ABCDE.PPM", small, sizeof small));  // 9 letters and the zero
-    EXPECT_FALSE(screen_file::temporary_name("ABCDEF.PPM", small, sizeof small));
-}
-
 }  // namespace
 }  // namespace graphics

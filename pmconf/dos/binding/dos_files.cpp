@@ -9,15 +9,13 @@
 #include <string.h>
 
 #include "platform/dosrt/dos.h"
+#include "platform/dosrt/pair_replacement.h"
 
 namespace pmconf {
 
 namespace {
 
 constexpr size_t dos_path_max = dos::true_name_max;
-
-// DOS renames only onto a free name.
-bool rename_file(const char* from, const char* to) { return dos::rename(from, to) == 0; }
 
 bool same_text_ignoring_case(const char* a, const char* b)
 {
@@ -27,41 +25,9 @@ bool same_text_ignoring_case(const char* a, const char* b)
     return *a == *b;
 }
 
-bool exists(const char* name)
-{
-    FILE* f = fopen(name, "rb");
-    if (f == nullptr) return false;
-    fclose(f);
-    return true;
-}
-
-// The new file and the backup of target while it is replaced: the target's
-// name with the extension $NN and ~NN (8.3 names), the same NN for both, chosen
-// so that neither name was there. A pair that a stopped commit left with the
-// target missing tells by itself that the backup is the target's old file.
-constexpr int pair_count = 100;
-
-void pair_name(const char* target, char mark, int number, char out[dos_path_max])
-{
-    // The name without its extension: up to the last dot after the last folder.
-    const char* dot = nullptr;
-    const char* p = target;
-    for (; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/' || *p == ':') dot = nullptr;
-        if (*p == '.') dot = p;
-    }
-    const int base = static_cast<int>((dot != nullptr ? dot : p) - target);
-    snprintf(out, dos_path_max, "%.*s.%c%02d", base, target, mark, number);
-}
-
-struct DosReplacement {
-    char temporary[dos_path_max];
-    char backup[dos_path_max];
-    char target[dos_path_max];
-};
-
-// One replacement at a time: pmconf writes one copy file.
-DosReplacement current;
+// The one replacement at a time (pmconf writes one copy file); its names and
+// steps are the DOS runtime's (platform/dosrt/pair_replacement.h).
+dos::PairReplacement current;
 
 OpenStatus open_regular(const char* name, const char* mode, FILE*& file)
 {
@@ -100,58 +66,45 @@ bool flush_to_medium(FILE* file) { return fflush(file) == 0; }
 OpenStatus begin_replacement(const char* target, Replacement& replacement)
 {
     replacement = Replacement{};
-    if (strlen(target) + 5 > dos_path_max) return OpenStatus::other;
-    int number = 0;
-    for (; number < pair_count; ++number) {
-        pair_name(target, '$', number, current.temporary);
-        pair_name(target, '~', number, current.backup);
-        if (!exists(current.temporary) && !exists(current.backup)) break;
+    const int handle = dos::begin_pair(target, current);
+    if (handle == dos::no_free_name) return OpenStatus::other;
+    if (handle < 0) {
+        if (handle == -static_cast<int>(dos::Error::file_not_found) ||
+            handle == -static_cast<int>(dos::Error::path_not_found))
+            return OpenStatus::not_found;
+        return handle == -static_cast<int>(dos::Error::access_denied) ? OpenStatus::access_denied : OpenStatus::other;
     }
-    if (number == pair_count) return OpenStatus::other;
-    snprintf(current.target, dos_path_max, "%s", target);
+    // The new name is ours now: it is written through a stream.
+    dos::close(handle);
     OpenStatus status = open_regular(current.temporary, "wb", replacement.file);
-    if (status == OpenStatus::opened) replacement.state = &current;
+    if (status == OpenStatus::opened)
+        replacement.state = &current;
+    else
+        dos::abandon_pair(current);
     return status;
 }
 
 bool commit_replacement(Replacement& replacement)
 {
-    DosReplacement& r = *static_cast<DosReplacement*>(replacement.state);
+    auto& r = *static_cast<dos::PairReplacement*>(replacement.state);
     const bool written = fclose(replacement.file) == 0;
     replacement = Replacement{};
-    // A target that cannot be moved aside stays, and the rename below fails.
-    const bool had_target = written && rename_file(r.target, r.backup);
-    if (!written || !rename_file(r.temporary, r.target)) {
-        if (had_target) rename_file(r.backup, r.target);
-        remove(r.temporary);
+    if (!written) {
+        dos::abandon_pair(r);
         return false;
     }
-    remove(r.backup);
-    return true;
+    return dos::commit_pair(r) == 0;
 }
 
 void abandon_replacement(Replacement& replacement)
 {
-    DosReplacement& r = *static_cast<DosReplacement*>(replacement.state);
+    auto& r = *static_cast<dos::PairReplacement*>(replacement.state);
     fclose(replacement.file);
     replacement = Replacement{};
-    remove(r.temporary);
+    dos::abandon_pair(r);
 }
 
-void recover_replaced(const char* target)
-{
-    if (exists(target)) return;
-    char temporary[dos_path_max];
-    char backup[dos_path_max];
-    for (int number = 0; number < pair_count; ++number) {
-        pair_name(target, '$', number, temporary);
-        pair_name(target, '~', number, backup);
-        if (exists(temporary) && exists(backup)) {
-            if (rename_file(backup, target)) remove(temporary);
-            return;
-        }
-    }
-}
+void recover_replaced(const char* target) { dos::recover_pair(target); }
 
 bool still_writable(FILE*) { return true; }
 
