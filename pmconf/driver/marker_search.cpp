@@ -579,23 +579,68 @@ struct SkipTable {
 };
 constexpr SkipTable skip_table;
 
-// One byte looked at in twelve where the bytes are foreign to the marker.
-// The skip of a 'B' is 0, so that four steps can go without a test: at most
-// 4 x 12 bytes on, the place stands still on the first 'B' it met.
+// The same for the byte where a marker's last '!' would stand: how far on the
+// next marker's last byte can be, 14 for a byte foreign to the marker, 0 for
+// a '!', where the place stands still and the byte where the 'B' would stand
+// decides. Words, so that the DOS build's loop adds one to its place directly.
+constexpr int last_index = database_marker_length - 1;
+constexpr size_t behind_filter = last_index - filter_index;  // from the 'B' to the last '!'
+struct EndSkipTable {
+    uint16_t shift[256];
+    constexpr EndSkipTable() : shift()
+    {
+        for (int c = 0; c < 256; ++c) shift[c] = database_marker_length;
+        for (int k = 0; k < last_index; ++k) shift[marker_byte(k)] = static_cast<uint16_t>(last_index - k);
+        shift[marker_byte(last_index)] = 0;
+    }
+};
+constexpr EndSkipTable end_skip_table;
+constexpr size_t unrolled_steps = 16;
+
+#if __STDC_HOSTED__
+// at += by_end[bytes[at]] sixteen times in a row while at < fast_stop and
+// bytes[at] is no '!' after them.
+size_t skips_to_bang(const uint8_t* bytes, size_t at, size_t fast_stop, const uint16_t* by_end)
+{
+    while (at < fast_stop) {
+#pragma GCC unroll 16
+        for (size_t k = 0; k < unrolled_steps; ++k) at += by_end[bytes[at]];
+        if (bytes[at] == bang) break;
+    }
+    return at;
+}
+#else
+// The same loop in 16-bit code, two plain instructions a step where the
+// compiler's code takes three with 32-bit operands (dos/binding/marker_skips.asm).
+extern "C" size_t marker_skips_to_bang(const uint8_t* bytes, size_t at, size_t fast_stop, const uint16_t* by_end);
+size_t skips_to_bang(const uint8_t* bytes, size_t at, size_t fast_stop, const uint16_t* by_end)
+{
+    return marker_skips_to_bang(bytes, at, fast_stop, by_end);
+}
+#endif
+
+// One byte looked at in fourteen where the bytes are foreign to the marker:
+// the places looked at are those of a marker's last byte. At a '!' the byte
+// where the 'B' would stand is one (a candidate) or tells how far on the next
+// 'B' can be. Sixteen steps go without a test while they cannot pass the end,
+// since a step stands still on a '!'.
 size_t next_candidate(const uint8_t* bytes, size_t from, size_t end)
 {
-    const uint8_t* shift = skip_table.shift;
-    constexpr size_t longest_step = filter_index + 1;
-    while (end - from >= 4 * longest_step) {
-        from += shift[bytes[from]];
-        from += shift[bytes[from]];
-        from += shift[bytes[from]];
-        from += shift[bytes[from]];
-        if (shift[bytes[from]] == 0) return from;
-    }
-    while (from < end) {
-        if (shift[bytes[from]] == 0) return from;
-        from += shift[bytes[from]];
+    constexpr size_t unrolled_reach = unrolled_steps * database_marker_length;
+    const uint16_t* by_end = end_skip_table.shift;
+    const uint8_t* by_filter = skip_table.shift;
+    const size_t stop = end + behind_filter;  // bytes[end + 1] is the last one looked at
+    const size_t fast_stop = stop > unrolled_reach ? stop - unrolled_reach : 0;
+    size_t at = from + behind_filter;
+    while (at < stop) {
+        at = skips_to_bang(bytes, at, fast_stop, by_end);
+        if (bytes[at] != bang) {
+            at += by_end[bytes[at]];
+            continue;
+        }
+        const size_t b = at - behind_filter;
+        if (by_filter[bytes[b]] == 0) return b;
+        at = b + by_filter[bytes[b]] + behind_filter;
     }
     return end;
 }

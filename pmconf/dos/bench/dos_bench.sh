@@ -8,17 +8,21 @@
 #      BIOSID.EXE runs the same search 10 times (less BIOSID.EXE 0, its start),
 #      one tenth of that against the whole configure run.
 #
-# Everything runs in one DOSBox start, ROUNDS times in turn; each program is
-# timed inside DOS by the BIOS tick count (55 ms a tick), summed over the rounds.
+# A series is one DOSBox start that runs everything ROUNDS times in turn; each
+# program is timed inside DOS by the BIOS tick count (55 ms a tick), summed over
+# the rounds. DOSBox's file reads take host time, so a series's ratio moves with
+# the host's load: SERIES series run one after another, and each one's ratios
+# are printed with the worst of them.
 #
 #   pmconf/dos/bench/dos_bench.sh [build-dir]     (default: build)
-#   CYCLES=20000 ROUNDS=3                         (the defaults)
+#   CYCLES=20000 ROUNDS=5 SERIES=5                (the defaults)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 build=${1:-build}
 dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
+series=${SERIES:-5}
 for program in PMCONF READFILE BIOSID TICKS; do
   [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
 done
@@ -67,25 +71,45 @@ printf '%12s' '' > "$drive/KEYS.TXT"
 sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
   -e "s|@DRIVE@|\"$drive\"|" pmconf/dos/tests/dosbox.conf.in > "$scratch/dosbox.conf"
 
-(cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
-  echo "DOSBox failed or timed out" >&2; exit 2; }
-grep -q "PMCORE file PMCORE.EXE updated" "$drive/CONF.TXT" 2>/dev/null ||
-  grep -qi "updated" "$drive"/conf.txt 2>/dev/null || { echo "the configure run did not finish:" >&2; cat "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt] >&2 || true; exit 2; }
+# One series: one DOSBox start; prints "<-g ticks> <READFILE ticks> <-v -t ticks>
+# <10 searches> <none>", summed over the rounds.
+run_series() {
+  rm -f "$drive"/[Tt].[Tt][Xx][Tt] "$drive"/[Ii][Dd].[Tt][Xx][Tt] "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt]
+  (cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
+    echo "DOSBox failed or timed out" >&2; exit 2; }
+  grep -qi "updated" "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt] 2>/dev/null || {
+    echo "the configure run did not finish:" >&2; cat "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt] >&2 || true; exit 2; }
+  awk -v rounds="$rounds" '
+    { t[NR - 1] = $2 }
+    END {
+      for (r = 0; r < rounds; ++r) {
+        b = r * 7
+        read += t[b + 1] - t[b]; check += t[b + 2] - t[b + 1]
+        conf += t[b + 4] - t[b + 3]; ten += t[b + 5] - t[b + 4]; zero += t[b + 6] - t[b + 5]
+      }
+      print check, read, conf, ten, zero
+    }' "$(find "$drive" -maxdepth 1 -iname T.TXT)"
+}
 
-ticks=$(find "$drive" -maxdepth 1 -iname T.TXT)
-awk -v cycles="$cycles" -v rounds="$rounds" -v id="$(head -1 "$(find "$drive" -maxdepth 1 -iname ID.TXT)" | tr -d '\r')" '
-  { t[NR - 1] = $2 }
+printf 'DOSBox, cycles=fixed %d, %d series of %d rounds; BIOS ticks (55 ms) summed over a series\n' \
+  "$cycles" "$series" "$rounds"
+results=()
+for ((s = 1; s <= series; ++s)); do
+  line=$(run_series) || exit 2
+  results+=("$s $line")
+done
+id=$(head -1 "$(find "$drive" -maxdepth 1 -iname ID.TXT)" | tr -d '\r')
+echo "BIOS identification: $id"
+printf '%s\n' "${results[@]}" | awk '
+  {
+    ratio = $2 / $3; search = ($5 - $6) / 10; share = 100 * search / $4
+    printf "series %d: PMCONF -g on 16 MiB %d ticks, READFILE (16 KB blocks) %d ticks, ratio %.2fx; ", $1, $2, $3, ratio
+    printf "PMCONF -v -t %d ticks, BIOS identification %.1f ticks a search, %.1f %%\n", $4, search, share
+    if (ratio > worst) worst = ratio
+    if (share > worst_share) worst_share = share
+  }
   END {
-    for (r = 0; r < rounds; ++r) {
-      b = r * 7
-      read += t[b + 1] - t[b]; check += t[b + 2] - t[b + 1]
-      conf += t[b + 4] - t[b + 3]; ten += t[b + 5] - t[b + 4]; zero += t[b + 6] - t[b + 5]
-    }
-    printf "DOSBox, cycles=fixed %d, %d rounds; BIOS ticks (55 ms) summed over the rounds\n", cycles, rounds
-    printf "PMCONF -g on 16 MiB: %d ticks, READFILE (16 KB blocks): %d ticks, ratio %.2fx (goal <= 1.50x)\n",
-           check, read, check / read
-    search = (ten - zero) / 10
-    printf "BIOS identification (%s): 10 searches %d ticks, without them %d: %.1f ticks a search;\n", id, ten, zero, search
-    printf "PMCONF -v -t: %d ticks; share of the search %.1f %% (goal <= 10 %%)\n", conf, 100 * search / conf
-  }' "$ticks"
+    printf "worst PMCONF -g / READFILE: %.2fx (goal <= 1.30x)\n", worst
+    printf "worst share of the BIOS identification search in PMCONF -v -t: %.1f %% (goal <= 10 %%)\n", worst_share
+  }'
