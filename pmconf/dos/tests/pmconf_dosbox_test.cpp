@@ -64,6 +64,22 @@ std::string kernel_behind(const std::string& before, const std::vector<std::stri
     return before + kernel(static_cast<int16_t>(slots.size()), slots).substr(filler_before.size());
 }
 
+// n bytes of the marker's own but its 'M' (every skip length of the DOS
+// search, a stop at each '!', "B!" pairs that are no marker) and a byte
+// foreign to it, in a fixed pseudo-random order; without an 'M' no byte of
+// them takes the state machine beyond its second '!'.
+std::string marker_bytes_but_m(size_t n)
+{
+    const std::string alphabet = "!!ACHINE_DB!B!x\x90";
+    std::string bytes;
+    uint32_t x = 2027;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes += alphabet[(x >> 16) % alphabet.size()];
+    }
+    return bytes + 'x';
+}
+
 // "!!MACHINE_D" n times: the state machine matches the odd ones up to the D and
 // breaks the even ones at their first '!', so a marker right behind is taken
 // only after an even number of them.
@@ -159,6 +175,8 @@ TEST_F(PmconfDos, ModesWithoutAnalysisOnKernelFiles)
          "PMCONF: machine already in PMCORE's database\r\n", 0},
         {"a spoilt marker across the blocks, a real one behind",
          kernel_behind(std::string(16384 - 7, '\x90') + "!!!MACHINE_DB!!" + std::string(20, '\x90'), {mine}), "-k@ -g",
+         "PMCONF: machine already in PMCORE's database\r\n", 0},
+        {"marker behind 40 KB of its bytes but its M", kernel_behind(marker_bytes_but_m(40000), {mine}), "-k@ -g",
          "PMCONF: machine already in PMCORE's database\r\n", 0},
         {"marker after 2000 near misses", kernel_behind(near_misses(2000), {mine}), "-k@ -g",
          "PMCONF: machine already in PMCORE's database\r\n", 0},
