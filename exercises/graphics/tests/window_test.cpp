@@ -329,7 +329,11 @@ TEST_F(GraphicsWindow, DestroyingTheWindowCountsAsAKey)
             ASSERT_TRUE(window) << "no window appeared; program output: " << session_->output();
             EXPECT_TRUE(desktop_->wait_for_picture(*window, {{5, 5, c.background, "the background"}}));
             if (by_xdotool) {
-                std::this_thread::sleep_for(250ms + round * 7ms);  // well inside the key wait by then
+                // The key wait has begun once the program polls its terminal
+                // (the answers were all read before the picture began); each
+                // round then closes at a later moment of the wait's turns.
+                ASSERT_TRUE(session_->wait_until_reading()) << "the key wait never began: " << session_->output();
+                std::this_thread::sleep_for(round * 7ms);
                 ASSERT_EQ(xdotool_windowclose(server_.name(), *window), 0) << "xdotool did not run";
             } else {
                 desktop_->destroy(*window);
