@@ -197,7 +197,11 @@ void append(const fs::path& p, const std::string& text)
 constexpr char dosbox_x_end_line[] = "RUN.BAT has ended";
 // How often a session starts DOSBox-X again after it failed inside itself
 // (pmconf/dos/tests/dosbox_x/run.mjs: exit status 3). Nothing else is retried.
-constexpr int dosbox_x_restarts = 3;
+// The failure follows the host's load: on a busy host the same session failed
+// at the same place in four starts within 16 s, so the starts are spread out,
+// each pause longer than the one before.
+constexpr int dosbox_x_restarts = 5;
+constexpr auto dosbox_x_restart_pause = std::chrono::seconds(3);
 // Fast enough for the tests, and the same pace on any host.
 constexpr char dosbox_x_cycles[] = "fixed 30000";
 
@@ -339,6 +343,7 @@ bool DosboxSession::run(std::chrono::seconds limit)
                    "[session] DOSBox-X failed inside itself on every one of " + std::to_string(start) + " starts\n");
             break;
         }
+        std::this_thread::sleep_for(dosbox_x_restart_pause * start);
     }
     log_ = slurp(fs::path(folder_) / "dosbox.log");
 

@@ -63,8 +63,8 @@ public:
     // Queues a line of the batch file as it stands (no redirection, no result).
     void add_batch_line(const std::string& line);
 
-    // Runs the queue in one DOSBox start (DOSBox-X starts again, up to three
-    // times, only when it failed inside itself); false unless the emulator ended
+    // Runs the queue in one DOSBox start (DOSBox-X starts again, up to five
+    // times with growing pauses, only when it failed inside itself); false unless the emulator ended
     // by itself with status 0. It is killed when it has spent `limit` of
     // processor time (a hung guest: the emulator runs it flat out), or when it
     // spends almost none for a minute (a hung emulator); no bound is wall-clock
