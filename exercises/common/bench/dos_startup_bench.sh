@@ -11,6 +11,7 @@
 #   CYCLES=20000 RUNS=1500 ROUNDS=3                            (the defaults)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+source tests/support/dosbox_bench.sh
 build=${1:-build}
 dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
@@ -43,12 +44,7 @@ for program in FUNCTAB PMCONF TICKS; do cp "$dos/$program.EXE" "$drive/"; done
 } | sed 's/$/\r/' > "$drive/RUN.BAT"
 
 # The emulated PC of the DOS tests (one template), at a fixed cycle count.
-sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
-  -e "s|@DRIVE@|\"$drive\"|" pmconf/dos/tests/dosbox.conf.in > "$scratch/dosbox.conf"
-
-(cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
-  echo "DOSBox failed or timed out" >&2; exit 2; }
+dosbox_bench_run "$scratch" "$drive" "$cycles"
 # Both programs must have done their work, not failed at once.
 grep -qi "intervallum" "$(find "$drive" -maxdepth 1 -iname F.TXT)" || { echo "FUNCTAB.EXE did not run" >&2; exit 2; }
 [ "$(wc -l < "$(find "$drive" -maxdepth 1 -iname P.TXT)")" -gt 5 ] || { echo "PMCONF.EXE -h did not run" >&2; exit 2; }

@@ -11,6 +11,7 @@
 #   CYCLES=20000 ROUNDS=20                                  (the defaults)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+source tests/support/dosbox_bench.sh
 build=${1:-build}
 dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
@@ -45,12 +46,7 @@ points=$(grep -c '^putpixel ' "$scratch/calls.log")
 } | sed 's/$/\r/' > "$drive/RUN.BAT"
 
 # The emulated PC of the DOS tests (one template), at a fixed cycle count.
-sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
-  -e "s|@DRIVE@|\"$drive\"|" pmconf/dos/tests/dosbox.conf.in > "$scratch/dosbox.conf"
-
-(cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
-  echo "DOSBox failed or timed out" >&2; exit 2; }
+dosbox_bench_run "$scratch" "$drive" "$cycles"
 
 ticks=$(find "$drive" -maxdepth 1 -iname T.TXT)
 awk -v cycles="$cycles" -v rounds="$rounds" -v points="$points" '
