@@ -121,3 +121,16 @@ function(add_dos_exe target exe_name)
   # name (the DOS disk image).
   set_property(GLOBAL PROPERTY DOS_EXE_TARGET_${exe_name} ${target})
 endfunction()
+
+# add_dos_com(<target> <FILE.COM> <source.asm>) assembles one flat .COM program
+# by nasm (no runtime) into bin/dos/; the source is named from the calling folder.
+function(add_dos_com target com_name source)
+  set(com ${DOS_OUTPUT_DIR}/${com_name})
+  add_custom_command(OUTPUT ${com}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+    COMMAND ${DOS_NASM} -f bin -o ${com} ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    COMMENT "DOS nasm ${com_name}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${com})
+endfunction()
