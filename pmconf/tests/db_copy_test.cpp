@@ -18,6 +18,7 @@
 namespace {
 
 using pmconf::MachineEntry;
+using pmconf_test::folder_contents;
 
 MachineEntry example_entry()
 {
@@ -69,21 +70,6 @@ TEST(DbCopy, UnopenableFileIsReported)
     EXPECT_FALSE(pmconf::write_db_copy(base.c_str(), "", example_entry(), true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't open .db file\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
-}
-
-// Each name in the folder with its kind and, for a regular file, its bytes.
-std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder)
-{
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::file_status status = entry.symlink_status();
-        std::string what = "other";
-        if (status.type() == fs::file_type::regular) what = "file:" + pmconf_test::read_file(entry.path().string());
-        if (status.type() == fs::file_type::symlink) what = "link:" + fs::read_symlink(entry.path()).string();
-        contents[entry.path().filename().string()] = what;
-    }
-    return contents;
 }
 
 // The copy file is replaced whole, with its permissions, through its symbolic

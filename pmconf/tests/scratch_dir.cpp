@@ -23,6 +23,22 @@ ScratchDir::~ScratchDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string what = "other";
+        if (status.type() == fs::file_type::regular) what = "file:" + read_file(entry.path().string());
+        if (status.type() == fs::file_type::symlink) what = "link:" + fs::read_symlink(entry.path()).string();
+        if (status.type() == fs::file_type::fifo) what = "fifo";
+        if (status.type() == fs::file_type::character) what = "device";
+        contents[entry.path().filename().string()] = what;
+    }
+    return contents;
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

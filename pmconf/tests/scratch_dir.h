@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace pmconf_test {
@@ -22,6 +23,10 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// Each name in the folder with what it is: "file:" and its bytes, "link:" and
+// the name it holds, "fifo", "device" (a character device) or "other".
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder);
 
 // A kernel file: filler, the marker, a count and these slots (16 bytes each), filler.
 std::string kernel_image(size_t filler_before, short count, const std::string& slots, size_t filler_after);

@@ -187,23 +187,6 @@ TEST(PmdbMerge, OutputFileIsReplacedWholeOrLeftAlone)
     EXPECT_EQ(files, 3u);
 }
 
-// Each name in the folder with its kind and, for a regular file, its bytes.
-std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder)
-{
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::file_status status = entry.symlink_status();
-        std::string what = "other";
-        if (status.type() == fs::file_type::regular) what = "file:" + read_file(entry.path().string());
-        if (status.type() == fs::file_type::symlink) what = "link:" + fs::read_symlink(entry.path()).string();
-        if (status.type() == fs::file_type::fifo) what = "fifo";
-        if (status.type() == fs::file_type::character) what = "device";
-        contents[entry.path().filename().string()] = what;
-    }
-    return contents;
-}
-
 // -o takes what a user's file may be: a regular file with a write bit (also for
 // root), through its links, with its mode kept; "-" is standard output. Anything
 // else is refused before anything waits, and stays as it was.
