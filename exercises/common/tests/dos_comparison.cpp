@@ -15,16 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string without_carriage_returns_before_line_feeds(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
-}
-
 // The bytes of a file; false when it does not exist.
 bool read_if_present(const fs::path& path, std::string& bytes)
 {
@@ -55,6 +45,16 @@ private:
 
 }  // namespace
 
+std::string lf_line_ends(const std::string& dos_text)
+{
+    std::string out;
+    for (size_t i = 0; i < dos_text.size(); ++i) {
+        if (dos_text[i] == '\r' && i + 1 < dos_text.size() && dos_text[i + 1] == '\n') continue;
+        out += dos_text[i];
+    }
+    return out;
+}
+
 void expect_dos_equals_linux(const std::string& linux_name, const std::string& dos_name,
                              const std::vector<DosCase>& cases)
 {
@@ -79,7 +79,7 @@ void expect_dos_equals_linux(const std::string& linux_name, const std::string& d
                                                                      options);
 
         const dostest::CommandResult& dos_run = dos.result(runs[i]);
-        EXPECT_EQ(without_carriage_returns_before_line_feeds(dos_run.output), linux_run.output);
+        EXPECT_EQ(lf_line_ends(dos_run.output), linux_run.output);
         EXPECT_EQ(dos_run.errorlevel, linux_run.exit_status);
         for (const std::string& name : c.written_files) {
             std::string on_linux;

@@ -23,6 +23,9 @@ struct DosCase {
     std::vector<std::string> written_files;
 };
 
+// DOS output as Linux prints it: each CR LF read as LF (a lone CR stays).
+std::string lf_line_ends(const std::string& dos_text);
+
 // Runs every case of one program in one DOSBox start and on Linux, and expects
 // them equal. linux_name is the program in bin/, dos_name the one in bin/dos/.
 void expect_dos_equals_linux(const std::string& linux_name, const std::string& dos_name,

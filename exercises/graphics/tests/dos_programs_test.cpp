@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/dos_comparison.h"
 #include "graphics/tests/graphics_test_support.h"
 #include "tests/support/dosbox_session.h"
 #include "tests/support/pty_session.h"
 
 namespace {
 
+using exercisetest::lf_line_ends;
 using graphics_test::Picture;
 using graphics_test::ScratchDir;
 
@@ -27,14 +29,6 @@ std::string dos_name(const std::string& program)
     std::string name = program.substr(0, 8);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
-}
-
-std::string lf_lines(std::string text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
 }
 
 std::string differences(const Picture& dos, const Picture& linux)
@@ -84,9 +78,9 @@ void compare_with_linux(const std::vector<Case>& cases)
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const dostest::CommandResult& shown = dos.result(runs[i]);
-        EXPECT_EQ(lf_lines(shown.output), linux[i].result.output) << c.name;
+        EXPECT_EQ(lf_line_ends(shown.output), linux[i].result.output) << c.name;
         EXPECT_EQ(shown.errorlevel, linux[i].result.exit_status) << c.name;
-        const std::string calls = lf_lines(dos.read_file("CALLS" + std::to_string(i) + ".LOG"));
+        const std::string calls = lf_line_ends(dos.read_file("CALLS" + std::to_string(i) + ".LOG"));
         EXPECT_TRUE(calls == linux[i].calls) << c.name << ": the call logs differ";
         const std::string screen = "SCREEN" + std::to_string(i) + ".PPM";
         EXPECT_EQ(dos.has_file(screen), linux[i].has_picture) << c.name;
@@ -145,9 +139,9 @@ TEST(DosPrograms, ClosegraphGivesBackTheTextModeThatWasThere)
     dos.add_command("PIECHART", "2\n1\n1\nk");
     const size_t after_piechart = dos.add_command("VIDMODE");
     ASSERT_TRUE(dos.run()) << dos.log();
-    EXPECT_EQ(lf_lines(dos.result(forty).output), "mode 1\n");
-    EXPECT_EQ(lf_lines(dos.result(after_throwplot).output), "mode 1\n");
-    EXPECT_EQ(lf_lines(dos.result(after_piechart).output), "mode 3\n");
+    EXPECT_EQ(lf_line_ends(dos.result(forty).output), "mode 1\n");
+    EXPECT_EQ(lf_line_ends(dos.result(after_throwplot).output), "mode 1\n");
+    EXPECT_EQ(lf_line_ends(dos.result(after_piechart).output), "mode 3\n");
 }
 
 }  // namespace
