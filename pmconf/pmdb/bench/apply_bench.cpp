@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "pmdb/bench/timed_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using pmdb_bench::median;
 
 constexpr int slots = 4095;
 constexpr int occupied = 2000;
@@ -54,36 +57,16 @@ void generate(const fs::path& dir, unsigned records)
     std::fclose(k);
 }
 
-// The wall-clock seconds of argv run in dir, standard output to /dev/null.
+// The wall-clock seconds of argv run in dir, its output discarded; pmdb apply
+// may end with any status but that of a program that did not start.
 double run_seconds(const fs::path& dir, const std::vector<std::string>& argv)
 {
-    std::fflush(stdout);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr ||
-            std::freopen("/dev/null", "w", stderr) == nullptr)
-            _exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+    const pmdb_bench::TimedRun run = pmdb_bench::run_timed(dir, argv, pmdb_bench::Output::discarded);
+    if (run.exit_status < 0 || run.exit_status == 127) {
         std::fprintf(stderr, "pmdb_apply_bench: %s did not run\n", argv[0].c_str());
         std::exit(2);
     }
-    return seconds;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return run.seconds;
 }
 
 }  // namespace

@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "pmdb/bench/timed_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using pmdb_bench::median;
 
 // Machines as the analysis characterises them: a few settings, many checksums.
 struct Machine {
@@ -72,33 +75,15 @@ void generate(const fs::path& dir, unsigned n)
     std::fclose(list);
 }
 
+// The wall-clock seconds of argv run in dir, which must succeed.
 double run_seconds(const fs::path& dir, const std::vector<std::string>& argv)
 {
-    std::fflush(stdout);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const pmdb_bench::TimedRun run = pmdb_bench::run_timed(dir, argv, pmdb_bench::Output::shown);
+    if (run.exit_status != 0) {
         std::fprintf(stderr, "pmdb_merge_bench: %s failed\n", argv.back().c_str());
         std::exit(2);
     }
-    return seconds;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return run.seconds;
 }
 
 // One copy file of m records: every machine once, a quarter of them again
