@@ -1,19 +1,31 @@
-# Sourced by the DOS benchmarks (bash): one DOSBox start that runs a prepared drive.
+# Sourced by the DOS benchmarks (bash): DOSBox starts that run a prepared drive.
 #
-#   dosbox_bench_run SCRATCH DRIVE CYCLES
+#   dosbox_bench_run SCRATCH DRIVE CYCLES      (the two below, once)
+#   dosbox_bench_config SCRATCH DRIVE CYCLES
+#   dosbox_bench_start SCRATCH
 #
-# Writes SCRATCH/dosbox.conf from the DOS tests' template (the emulated PC of the
-# DOS tests: a 386 with XMS and no EMS, DRIVE as C:, which runs its RUN.BAT, at
-# the fixed cycle count CYCLES) and runs DOSBox headless in SCRATCH, with HOME
-# there, for 30 minutes at the most. When DOSBox fails or times out, the calling
-# script ends with status 2 (its log is SCRATCH/dosbox.log).
+# dosbox_bench_config writes SCRATCH/dosbox.conf from the DOS tests' template (the
+# emulated PC of the DOS tests: a 386 with XMS and no EMS, DRIVE as C:, which runs
+# its RUN.BAT, at the fixed cycle count CYCLES). dosbox_bench_start runs DOSBox on
+# it headless in SCRATCH, with HOME there, for 30 minutes at the most; when DOSBox
+# fails or times out, the calling script (or subshell) ends with status 2 (its log
+# is SCRATCH/dosbox.log).
 dosbox_bench_template="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/pmconf/dos/tests/dosbox.conf.in"
 
-dosbox_bench_run() {
+dosbox_bench_config() {
   local scratch=$1 drive=$2 cycles=$3
   sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
     -e "s|@DRIVE@|\"$drive\"|" "$dosbox_bench_template" > "$scratch/dosbox.conf"
+}
+
+dosbox_bench_start() {
+  local scratch=$1
   (cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
     echo "DOSBox failed or timed out" >&2; exit 2; }
+}
+
+dosbox_bench_run() {
+  dosbox_bench_config "$1" "$2" "$3"
+  dosbox_bench_start "$1"
 }
