@@ -73,12 +73,33 @@ int wait_key();
 // A real number as a whole screen coordinate or angle for the calls above:
 // truncated toward zero, held at the ends of int's range, 0 for a value that is
 // not a number.
-inline int truncate_to_int(double value)
+[[gnu::always_inline]] inline int truncate_to_int(double value)
 {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    // The x87 (the DOS build): one conversion toward zero into 64 bits, exact for
+    // every value inside +-2^63; whatever then fits an int is the answer. Values
+    // beyond, and those that are no number, give the integer indefinite (-2^63)
+    // and take the checks below. Cheaper than comparing each value first.
+    long long whole;
+    unsigned short saved, toward_zero;
+    asm("fnstcw %0" : "=m"(saved));
+    toward_zero = static_cast<unsigned short>(saved | 0x0C00);  // rounding control: chop
+    asm("fldcw %2\n\t"
+        "fistpll %0\n\t"
+        "fldcw %3"
+        : "=m"(whole)
+        : "t"(value), "m"(toward_zero), "m"(saved)
+        : "st");
+    if (whole == static_cast<int>(whole)) return static_cast<int>(whole);
+#else
     // Inside int's range (a value that is not a number is not): toward zero.
     if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
-    if (value != value) return 0;
-    return value < 0 ? -2147483647 - 1 : 2147483647;
+#endif
+    // Beyond the range, or no number: told from the bits, since an emulated
+    // coprocessor may not compare a value that is no number as unordered.
+    const auto bits = __builtin_bit_cast(unsigned long long, value);
+    if ((bits & ~(1ull << 63)) > 0x7FF0000000000000ull) return 0;
+    return bits >> 63 ? -2147483647 - 1 : 2147483647;
 }
 
 }  // namespace graphics

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/graphlib/graphlib.h"
 #include "graphics/tests/graphics_test_support.h"
+#include "graphics/tests/truncation_cases.h"
 #include "tests/support/dosbox_session.h"
 #include "tests/support/pty_session.h"
 
@@ -53,6 +55,22 @@ std::string differences(const Picture& dos, const Picture& linux)
                 named += text;
             }
     return count ? std::to_string(count) + " pixels differ:" + named : "";
+}
+
+// The DOS build converts reals to screen coordinates with the coprocessor's own
+// truncation; each value of the table must give what the Linux build gives.
+TEST(DosGraphics, TruncationMatchesTheLinuxBuild)
+{
+    REQUIRE_DOSBOX();
+    std::string linux_output;
+    for (const graphics_test::TruncationCase& c : graphics_test::truncation_cases)
+        linux_output += std::to_string(graphics::truncate_to_int(c.value)) + "\r\n";
+    dostest::DosboxSession dos;
+    dos.copy_in(dostest::dos_program("TRUNCCHK.EXE"), "TRUNCCHK.EXE");
+    const size_t run = dos.add_command("TRUNCCHK");
+    ASSERT_TRUE(dos.run()) << dos.log();
+    EXPECT_EQ(dos.result(run).output, linux_output);
+    EXPECT_EQ(dos.result(run).errorlevel, 0);
 }
 
 TEST(DosGraphics, ScreenShowsTheLinuxFrameBuffer)

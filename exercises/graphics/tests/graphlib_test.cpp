@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <numbers>
 #include <string>
@@ -22,6 +23,7 @@
 #include "graphics/graphlib/png_file.h"
 #include "graphics/graphlib/sector.h"
 #include "graphics/tests/graphics_test_support.h"
+#include "graphics/tests/truncation_cases.h"
 
 namespace graphics {
 namespace {
@@ -186,13 +188,8 @@ TEST(PieSlicePixels, SlicesReachingOffTheScreenAreClipped)
 
 TEST(Truncation, RealsBecomeWholeNumbersTowardZero)
 {
-    struct Case {
-        double value;
-        int expected;
-    };
-    for (Case c : {Case{2.9, 2}, Case{-2.9, -2}, Case{479.0, 479}, Case{std::nan(""), 0}, Case{1e20, INT_MAX},
-                   Case{-1e20, INT_MIN}, Case{INFINITY, INT_MAX}})
-        EXPECT_EQ(truncate_to_int(c.value), c.expected) << c.value;
+    for (const graphics_test::TruncationCase& c : graphics_test::truncation_cases)
+        EXPECT_EQ(truncate_to_int(c.value), c.expected) << std::setprecision(17) << c.value;
 }
 
 TEST(PngFile, PictureHoldsTheScreenAndBackground)
