@@ -1,16 +1,27 @@
 # Sourced by the DOS benchmarks (bash): DOSBox starts that run a prepared drive.
 #
+#   dosbox_bench_require DOS_DIR PROGRAM...    (before anything else)
 #   dosbox_bench_run SCRATCH DRIVE CYCLES      (the two below, once)
 #   dosbox_bench_config SCRATCH DRIVE CYCLES
 #   dosbox_bench_start SCRATCH
 #
-# dosbox_bench_config writes SCRATCH/dosbox.conf from the DOS tests' template (the
+# dosbox_bench_require ends the calling script with status 2 unless each
+# DOS_DIR/PROGRAM.EXE is built and dosbox is installed. dosbox_bench_config writes SCRATCH/dosbox.conf from the DOS tests' template (the
 # emulated PC of the DOS tests: a 386 with XMS and no EMS, DRIVE as C:, which runs
 # its RUN.BAT, at the fixed cycle count CYCLES). dosbox_bench_start runs DOSBox on
 # it headless in SCRATCH, with HOME there, for 30 minutes at the most; when DOSBox
 # fails or times out, the calling script (or subshell) ends with status 2 (its log
 # is SCRATCH/dosbox.log).
 dosbox_bench_template="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/pmconf/dos/tests/dosbox.conf.in"
+
+dosbox_bench_require() {
+  local dos=$1 program
+  shift
+  for program in "$@"; do
+    [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
+  done
+  command -v dosbox >/dev/null || { echo "dosbox is not installed (scripts/setup.sh)" >&2; exit 2; }
+}
 
 dosbox_bench_config() {
   local scratch=$1 drive=$2 cycles=$3

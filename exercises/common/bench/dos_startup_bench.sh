@@ -17,10 +17,7 @@ dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
 runs=${RUNS:-1500}
 rounds=${ROUNDS:-3}
-for program in FUNCTAB PMCONF TICKS; do
-  [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
-done
-command -v dosbox >/dev/null || { echo "dosbox is not installed (scripts/setup.sh)" >&2; exit 2; }
+dosbox_bench_require "$dos" FUNCTAB PMCONF TICKS
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/exercise-dos-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -16,11 +16,8 @@ build=${1:-build}
 dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
 rounds=${ROUNDS:-20}
-for program in THROWPLO PIXLOOP TICKS; do
-  [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
-done
+dosbox_bench_require "$dos" THROWPLO PIXLOOP TICKS
 [ -x "$build/bin/throwplot" ] || { echo "missing $build/bin/throwplot" >&2; exit 2; }
-command -v dosbox >/dev/null || { echo "dosbox is not installed (scripts/setup.sh)" >&2; exit 2; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/graphics-dos-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
