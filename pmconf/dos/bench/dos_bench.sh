@@ -18,6 +18,7 @@
 #   CYCLES=20000 ROUNDS=5 SERIES=5                (the defaults)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+source tests/support/dosbox_bench.sh
 build=${1:-build}
 dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
@@ -68,16 +69,13 @@ printf '%12s' '' > "$drive/KEYS.TXT"
 } | sed 's/$/\r/' > "$drive/RUN.BAT"
 
 # The emulated PC of the DOS tests (one template), at a fixed cycle count.
-sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
-  -e "s|@DRIVE@|\"$drive\"|" pmconf/dos/tests/dosbox.conf.in > "$scratch/dosbox.conf"
+dosbox_bench_config "$scratch" "$drive" "$cycles"
 
 # One series: one DOSBox start; prints "<-g ticks> <READFILE ticks> <-v -t ticks>
 # <10 searches> <none>", summed over the rounds.
 run_series() {
   rm -f "$drive"/[Tt].[Tt][Xx][Tt] "$drive"/[Ii][Dd].[Tt][Xx][Tt] "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt]
-  (cd "$scratch" && HOME="$scratch" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout -k 5 1800 dosbox -conf dosbox.conf -exit >dosbox.log 2>&1) || {
-    echo "DOSBox failed or timed out" >&2; exit 2; }
+  dosbox_bench_start "$scratch"
   grep -qi "updated" "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt] 2>/dev/null || {
     echo "the configure run did not finish:" >&2; cat "$drive"/[Cc][Oo][Nn][Ff].[Tt][Xx][Tt] >&2 || true; exit 2; }
   awk -v rounds="$rounds" '
