@@ -24,11 +24,8 @@ dos="$build/bin/dos"
 cycles=${CYCLES:-20000}
 rounds=${ROUNDS:-5}
 series=${SERIES:-5}
-for program in PMCONF READFILE BIOSID TICKS; do
-  [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
-done
+dosbox_bench_require "$dos" PMCONF READFILE BIOSID TICKS
 [ -x "$build/bin/make-sample-kernel" ] || { echo "missing $build/bin/make-sample-kernel" >&2; exit 2; }
-command -v dosbox >/dev/null || { echo "dosbox is not installed (scripts/setup.sh)" >&2; exit 2; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pmconf-dos-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
