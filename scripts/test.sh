@@ -63,20 +63,12 @@ dos_hashes() {
   (cd "$1/bin/dos" && sha256sum -- *)
 }
 
-# The numbers, comma-separated, of the tests in a build tree whose program does
-# not run DOS programs in an emulator: the emulator tests are the programs named
-# *_dos_tests, *dosbox* and *bochs*.
-host_test_numbers() {
-  (cd "$1" && ctest -N -V) |
-    sed -nE 's|^([0-9]+): Test command: ([^ ]*/)?([^/ ]+) .*|\1 \3|p' |
-    awk '$2 !~ /(_dos_tests|dosbox|bochs)/ { printf "%s%s", sep, $1; sep = "," }'
-}
-
 bash scripts/build.sh build
 run_ctest build
 
 bash scripts/build.sh build-asan -DSANITIZE=ON
-# The tests that run the DOS programs in an emulator (DOSBox, DOSBox-X, Bochs)
+# The tests that run the DOS programs in an emulator (DOSBox, DOSBox-X, Bochs;
+# CTest label "emulator")
 # run in one leg only when the sanitizer build's DOS programs are the normal
 # build's byte for byte: the DOS compiler knows no sanitizer, and the hashes
 # below show it rather than assume it. Any difference runs them here too.
@@ -84,7 +76,7 @@ normal_dos=$(dos_hashes build 2>/dev/null || true)
 if [ -n "$normal_dos" ] && [ "$normal_dos" = "$(dos_hashes build-asan 2>/dev/null || true)" ]; then
   echo "The sanitizer build's DOS programs are the normal build's ($(wc -l <<<"$normal_dos") files, same SHA-256):" \
     "its emulator tests ran in the normal leg"
-  run_ctest build-asan -I "0,0,0,$(host_test_numbers build-asan)"
+  run_ctest build-asan -LE emulator
 else
   echo "The sanitizer build's DOS programs differ from the normal build's: its emulator tests run too"
   run_ctest build-asan
