@@ -89,6 +89,8 @@ start:
     mov cx, ADD_FLAGS
     call report
 
+%include "tests/i286tab_ext.inc"
+
     cmp byte [on_286], 0
     je .exit
     call i286_remove
