@@ -3,12 +3,24 @@
 ; with the stack at its top, gives the rest of DOS's memory back, clears the
 ; zero-initialised data, copies the command tail, and calls crt_start with a
 ; 32-bit return address (the compiler's code returns with o32 ret).
+;
+; Assembled with RUNS_ON_80286 defined (a program built to run on an 80286), it
+; takes an 80286 too: there it installs the invalid-opcode handler (i286/) that
+; carries out the compiler's 80386 instructions, and points the PSP's terminate
+; address at i286_terminate, which DOS reaches on every way out of the program
+; (function 4Ch, a Ctrl-C or Ctrl-Break that ends it, a critical-error abort)
+; and which takes the handler out again. Everything up to the call of
+; crt_start is 80286 code on that path.
 BITS 16
 
 extern crt_start
 extern __bss_start
 extern __bss_end
 extern __code_paragraphs
+%ifdef RUNS_ON_80286
+extern i286_install
+extern i286_remove
+%endif
 
 ; FLAGS bits 12-15: always set on an 8086, always clear in real mode on an 80286,
 ; writable (IOPL, NT) on an 80386 and later.
@@ -17,9 +29,34 @@ FLAGS_IOPL_NT      equ 07000h
 ; PSP word at offset 2: first segment beyond the memory DOS gave the program.
 PSP_MEMORY_TOP     equ 2
 PSP_COMMAND_TAIL   equ 80h
+; PSP doubleword at offset 0Ah: where DOS continues once the program has ended
+; (the parent's return address); DOS also copies it into vector 22h then.
+PSP_TERMINATE      equ 0Ah
+VECTOR_22H         equ 22h * 4
 SEGMENT_PARAGRAPHS equ 1000h
 
 section .startup progbits alloc exec
+
+; The ends of a start-up that cannot go on, ahead of _start (the header names
+; its address), so that the processor check reaches them by short jumps: the
+; near conditional jumps are 80386 instructions. Everything up to the call of
+; crt_start is 80286 code, the processor check 8086 code.
+CPU 8086
+startup_too_old:
+    push cx
+    popf
+    mov dx, msg_cpu
+    jmp startup_fail
+startup_no_memory:
+    mov dx, msg_memory
+startup_fail:
+    mov ah, 09h
+    int 21h
+    mov ax, 4C01h
+    int 21h
+startup_halt:
+    hlt
+    jmp startup_halt
 
 global _start
 _start:
@@ -35,7 +72,7 @@ _start:
     pop ax
     and ax, FLAGS_HIGH_NIBBLE
     cmp ax, FLAGS_HIGH_NIBBLE
-    je .too_old                 ; 8086 or 8088
+    je startup_too_old          ; 8086 or 8088
     mov ax, cx
     or ax, FLAGS_IOPL_NT
     push ax
@@ -47,9 +84,16 @@ _start:
     ; real mode always stores zeros there.
     or ax, cx
     test ax, FLAGS_IOPL_NT
-    jz .too_old                 ; 80286
+%ifdef RUNS_ON_80286
+    jnz .processor_known
+    mov byte [cs:on_80286], 1
+.processor_known:
+%else
+    jz startup_too_old          ; 80286
+%endif
     push cx
     popf
+CPU 286
 
     ; ES still holds the PSP.
     mov ax, cs
@@ -59,9 +103,9 @@ _start:
     mov [cs:program_psp_segment], es
     mov bx, ax
     add bx, SEGMENT_PARAGRAPHS
-    jc .no_memory
+    jc startup_no_memory
     cmp [es:PSP_MEMORY_TOP], bx
-    jb .no_memory
+    jb startup_no_memory
     sub bx, [cs:program_psp_segment]
     mov ah, 4Ah                 ; keep only PSP, code and the 64 KB data segment
     int 21h
@@ -69,7 +113,17 @@ _start:
     cli
     mov ax, [cs:program_data_segment]
     mov ss, ax
+%ifdef RUNS_ON_80286
+    cmp byte [cs:on_80286], 0
+    je .stack_386
+    mov sp, 0FFFCh              ; the handler holds the upper half of ESP, zero
+    jmp .stack_set
+.stack_386:
+%endif
+CPU 386
     mov esp, 0FFFCh             ; 32-bit stack pointer, upper half zero
+CPU 286
+.stack_set:
     sti
     mov ds, ax
     mov es, ax
@@ -88,28 +142,27 @@ _start:
     rep movsb
     pop ds
 
+%ifdef RUNS_ON_80286
+    cmp byte [cs:on_80286], 0
+    je .frame_386
+    call install_handler
+    xor bp, bp                  ; the upper half of EBP is the handler's zero
+    jmp .frame_set
+.frame_386:
+%endif
+CPU 386
     xor ebp, ebp
+CPU 286
+.frame_set:
     push word 0                 ; high half of the 32-bit return address
     call crt_start              ; never returns
-.halt:
-    hlt
-    jmp .halt
+    jmp startup_halt
 
-.too_old:
-    push cx
-    popf
-    mov dx, msg_cpu
-    jmp .fail
-.no_memory:
-    mov dx, msg_memory
-.fail:
-    mov ah, 09h
-    int 21h
-    mov ax, 4C01h
-    int 21h
-    jmp .halt
-
+%ifdef RUNS_ON_80286
+msg_cpu:    db "This program needs an 80286 or later processor.", 13, 10, "$"
+%else
 msg_cpu:    db "This program needs an 80386 or later processor.", 13, 10, "$"
+%endif
 msg_memory: db "Not enough memory for this program.", 13, 10, "$"
 
 ; Kept in the code segment, where interrupt handlers and the continuations after
@@ -120,6 +173,50 @@ global program_psp_segment
 program_code_segment: dw 0
 program_data_segment: dw 0
 program_psp_segment:  dw 0
+
+%ifdef RUNS_ON_80286
+; Installs the handler and takes over the PSP's terminate address, keeping the
+; parent's. Both are in place before the first 80386 instruction runs.
+install_handler:
+    push ax
+    push es
+    call i286_install
+    mov es, [cs:program_psp_segment]
+    mov ax, [es:PSP_TERMINATE]
+    mov [cs:parent_terminate], ax
+    mov ax, [es:PSP_TERMINATE+2]
+    mov [cs:parent_terminate+2], ax
+    mov word [es:PSP_TERMINATE], i286_terminate
+    mov [es:PSP_TERMINATE+2], cs
+    pop es
+    pop ax
+    ret
+
+; DOS jumps here after every end of the program, with the program's memory
+; given back but not yet reused (DOS allocates nothing between the two) and
+; vectors 22h-24h set from the PSP. Takes the handler out, puts the parent's
+; address back into vector 22h (where DOS has just copied ours) and continues
+; there with every register and flag as DOS left them.
+i286_terminate:
+    pushf
+    push ax
+    push es
+    call i286_remove
+    xor ax, ax
+    mov es, ax
+    cli
+    mov ax, [cs:parent_terminate]
+    mov [es:VECTOR_22H], ax
+    mov ax, [cs:parent_terminate+2]
+    mov [es:VECTOR_22H+2], ax
+    pop es
+    pop ax
+    popf
+    jmp far [cs:parent_terminate]
+
+parent_terminate: dd 0
+on_80286:         db 0
+%endif
 
 section .bss
 global command_tail

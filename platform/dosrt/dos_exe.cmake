@@ -48,20 +48,28 @@ set(DOS_RUNTIME_ASM ${DOS_RUNTIME_DIR}/crt0.asm ${DOS_RUNTIME_DIR}/dosint.asm)
 include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 
 # add_dos_exe(<target> <FILE.EXE> SOURCES <c++...> [ASM <nasm...>]
-#             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>]
+#             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>] [RUNS_ON_80286]
 #             [LINKER_SCRIPT <file> RUNTIME <c++...> RUNTIME_ASM <nasm...>])
 # builds one DOS program from the given sources and the runtime (by default the
 # whole runtime and the .EXE layout of exe.ld; a boot image names its own) into
 # bin/dos/. Includes name their folder from INCLUDE_ROOT (a tree's own root, as
 # in its host build) or from the top of the repository ("platform/dosrt/dos.h").
+# RUNS_ON_80286: the start-up (crt0.asm) takes an 80286 too and installs the
+# 80286 handler there (i286/), which is linked in. Not for a program with x87
+# instructions, which an 80286 would need an 80287 for.
 function(add_dos_exe target exe_name)
-  cmake_parse_arguments(ARG "" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_ON_80286" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM" ${ARGN})
   set(dos_program FALSE)
   if(NOT ARG_LINKER_SCRIPT)
     set(dos_program TRUE)
     set(ARG_LINKER_SCRIPT ${DOS_RUNTIME_DIR}/exe.ld)
     set(ARG_RUNTIME ${DOS_RUNTIME_SOURCES})
     set(ARG_RUNTIME_ASM ${DOS_RUNTIME_ASM})
+  endif()
+  set(asm_flags -I ${DOS_I286_DIR}/)
+  if(ARG_RUNS_ON_80286)
+    list(APPEND asm_flags -DRUNS_ON_80286)
+    list(APPEND ARG_RUNTIME_ASM ${DOS_I286_HANDLER_UNIT})
   endif()
   set(include_flags)
   if(ARG_INCLUDE_ROOT)
@@ -89,7 +97,7 @@ function(add_dos_exe target exe_name)
     set(object ${object_dir}/${object_name}.ao)
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${object_dir}
-      COMMAND ${DOS_NASM} -f elf32 -MD ${object}.d -o ${object} ${source}
+      COMMAND ${DOS_NASM} -f elf32 ${asm_flags} -MD ${object}.d -o ${object} ${source}
       DEPENDS ${source}
       DEPFILE ${object}.d
       COMMENT "DOS nasm ${relative}"
@@ -104,7 +112,7 @@ function(add_dos_exe target exe_name)
   set(forms_check)
   # A DOS program may meet an 80286; a boot image of its own layout runs on the
   # emulators' 80386 only.
-  if(dos_program AND TARGET dos_instruction_forms)
+  if((dos_program OR ARG_RUNS_ON_80286) AND TARGET dos_instruction_forms)
     set(forms_check COMMAND dos_instruction_forms --check ${DOS_I286_FORMS} --list ${object_dir}/${exe_name}.forms ${elf})
   endif()
   add_custom_command(OUTPUT ${exe}

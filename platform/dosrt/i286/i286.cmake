@@ -4,6 +4,8 @@
 # program's forms with their counts beside its map (<name>.forms).
 set(DOS_I286_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_I286_FORMS ${DOS_I286_DIR}/forms.txt)
+# The handler as a unit of a program's link (add_dos_exe's RUNS_ON_80286).
+set(DOS_I286_HANDLER_UNIT ${DOS_I286_DIR}/runtime_handler.asm)
 find_program(DOS_OBJDUMP NAMES objdump x86_64-linux-gnu-objdump)
 if(DOS_OBJDUMP AND NOT TARGET dos_instruction_forms)
   add_executable(dos_instruction_forms ${DOS_I286_DIR}/instruction_forms.cpp)
