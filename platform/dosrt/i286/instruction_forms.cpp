@@ -205,11 +205,14 @@ std::string disassemble(const std::string& path)
 }
 
 // The table: one form a line; "data SYMBOL" for bytes in the code segment
-// that are no code, and "native SYMBOL" for a routine that runs only on an
-// 80386 (chosen by a processor check); both are left out of the check.
+// that are no code, "native SYMBOL" for a routine that runs only on an 80386
+// (chosen by a processor check), and "80286 FIRST LAST" for everything from
+// symbol FIRST up to symbol LAST, code and data that nasm assembled as 80286
+// code (the handler itself); all are left out of the check.
 struct Table {
     std::set<std::string> forms;
     std::set<std::string> native;
+    std::map<std::string, std::string> ranges;  // FIRST -> LAST
 };
 
 Table read_table(const std::string& path)
@@ -228,9 +231,17 @@ Table read_table(const std::string& path)
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         line.erase(0, start);
-        if (line.rfind("native ", 0) == 0 || line.rfind("data ", 0) == 0)
+        if (line.rfind("native ", 0) == 0 || line.rfind("data ", 0) == 0) {
             table.native.insert(line.substr(line.find(' ') + 1));
-        else
+        } else if (line.rfind("80286 ", 0) == 0) {
+            std::istringstream names(line.substr(6));
+            std::string first, last;
+            if (!(names >> first >> last)) {
+                std::cerr << "dos_instruction_forms: " << path << ": \"80286\" needs two symbols: " << line << "\n";
+                std::exit(2);
+            }
+            table.ranges[first] = last;
+        } else
             table.forms.insert(line);
     }
     return table;
@@ -284,11 +295,16 @@ int main(int argc, char** argv)
         std::map<std::string, unsigned> counts;
         std::map<std::string, unsigned> native_counts;
         std::istringstream text(disassemble(program));
-        std::string line, routine;
+        std::string line, routine, range, range_end;
         Instruction in;
         while (std::getline(text, line)) {
             if (!line.empty() && line.back() == ':' && line.find('<') != std::string::npos) {
                 std::string name = routine_of(line);
+                if (!range.empty() && name == range_end) range.clear();
+                if (auto found = table.ranges.find(name); range.empty() && found != table.ranges.end()) {
+                    range = name;
+                    range_end = found->second;
+                }
                 // Nasm's local labels (".fetch") stay in the routine they belong to.
                 if (!name.empty() && name.find('.') == std::string::npos &&
                     line.find("<" + routine + ".") == std::string::npos)
@@ -298,7 +314,9 @@ int main(int argc, char** argv)
             if (!parse_line(line, in)) continue;
             std::string form = form_of(in);
             if (form.empty()) continue;
-            if (table.native.count(routine))
+            if (!range.empty())
+                ++native_counts[range];
+            else if (table.native.count(routine))
                 ++native_counts[routine];
             else
                 ++counts[form];

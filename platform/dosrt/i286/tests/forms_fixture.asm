@@ -1,5 +1,6 @@
 ; Instructions whose forms the tests of dos_instruction_forms know: some that an
-; 80286 runs, some that it lacks, and bytes under a data symbol.
+; 80286 runs, some that it lacks, bytes under a data symbol, and a stretch of
+; symbols that stands for 80286 code with its tables.
 BITS 16
 section .text
 global routine
@@ -18,3 +19,11 @@ routine:
 global message
 message:
     db "of gifts"               ; 66h, 67h as text: no code
+global stretch_start
+stretch_start:
+    db 0Fh, 54h, 0Fh            ; a table's bytes: 0FB54/r mem andps
+stretch_table:
+    db 66h, 89h, 0C0h           ; o32 89/r reg mov, a third one
+global stretch_end
+stretch_end:
+    ret

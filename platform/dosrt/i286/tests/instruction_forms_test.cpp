@@ -61,7 +61,7 @@ const char* const kFixtureForms[][2] = {
 
 std::string full_table()
 {
-    std::string table = "# every form of the fixture\ndata message\n";
+    std::string table = "# every form of the fixture\ndata message\n80286 stretch_start stretch_end\n";
     for (const auto& form : kFixtureForms) table += std::string(form[1]) + "\n";
     return table;
 }
@@ -77,6 +77,7 @@ TEST_F(InstructionForms, CountsEachFormTheProcessorLacksAndOnlyThose)
     // Forms an 80286 runs (the MOV of 16-bit registers, LGDT) are not listed.
     EXPECT_NE(result.listing.find(": 8 instructions in 6 forms"), std::string::npos) << result.listing;
     EXPECT_NE(result.listing.find("left out: message"), std::string::npos) << result.listing;
+    EXPECT_NE(result.listing.find("left out: stretch_start, 2 instructions"), std::string::npos) << result.listing;
 }
 
 TEST_F(InstructionForms, FailsNamingTheFormMissingFromTheTable)
@@ -90,13 +91,24 @@ TEST_F(InstructionForms, FailsNamingTheFormMissingFromTheTable)
     EXPECT_EQ(result.errors.find("o32 89/r"), std::string::npos) << result.errors;
 }
 
-TEST_F(InstructionForms, DataOnlyLeftOutWhereTheTableNamesIt)
+TEST_F(InstructionForms, DataAndStretchesOnlyLeftOutWhereTheTableNamesThem)
 {
-    std::string table = full_table();
-    table.erase(table.find("data message\n"), 13);
-    ToolRun result = run(write("table.txt", table));
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.listing.find("left out"), std::string::npos) << result.listing;
+    for (const std::string line : {"data message\n", "80286 stretch_start stretch_end\n"}) {
+        SCOPED_TRACE(line);
+        std::string table = full_table();
+        table.erase(table.find(line), line.size());
+        ToolRun result = run(write("table.txt", table));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.listing.find("left out: " + line.substr(line.find(' ') + 1, 7)), std::string::npos)
+            << result.listing;
+    }
+}
+
+TEST_F(InstructionForms, StretchWithoutItsEndIsAnError)
+{
+    ToolRun result = run(write("table.txt", full_table() + "80286 stretch_start\n"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("needs two symbols"), std::string::npos) << result.errors;
 }
 
 TEST_F(InstructionForms, UnreadableTableIsAnError)
