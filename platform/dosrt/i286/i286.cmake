@@ -41,3 +41,16 @@ if(DOS_NASM)
     VERBATIM)
   add_custom_target(dos_i286_table ALL DEPENDS ${DOS_I286_TABLE})
 endif()
+
+# STEPCNT.COM, the single-step counter of how often each instruction of a DOS
+# program runs (tools/count_forms.sh runs it on DOSBox-X's 80386).
+if(DOS_NASM)
+  set(DOS_STEP_COUNTER ${DOS_OUTPUT_DIR}/STEPCNT.COM)
+  add_custom_command(OUTPUT ${DOS_STEP_COUNTER}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+    COMMAND ${DOS_NASM} -f bin -o ${DOS_STEP_COUNTER} ${DOS_I286_DIR}/tools/stepcnt.asm
+    DEPENDS ${DOS_I286_DIR}/tools/stepcnt.asm
+    COMMENT "DOS nasm STEPCNT.COM"
+    VERBATIM)
+  add_custom_target(dos_step_counter ALL DEPENDS ${DOS_STEP_COUNTER})
+endif()

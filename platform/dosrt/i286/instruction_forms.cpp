@@ -2,12 +2,19 @@
 // 80286 lacks and so raises INT 6 on: operand- and address-size prefixes (66h,
 // 67h), the segment registers FS and GS (64h, 65h), and the 0Fh opcodes that
 // came with the 80386. With --check, fails when a form is missing from the
-// table of the forms the 80286 handler carries out.
+// table of the forms the 80286 handler carries out. With --counts, weighs each
+// instruction by how many times it ran instead of counting it once.
 //
 //   dos_instruction_forms [--check TABLE] [--list FILE] PROGRAM.ELF...
+//   dos_instruction_forms --counts STEPS.BIN [--check TABLE] [--list FILE] PROGRAM.ELF
 //
 // The listing (forms with their counts per program) goes to FILE, or to the
 // standard output; the forms missing from the table go to the standard error.
+// A count file (STEPCNT.COM's STEPS.BIN) holds 65536 little-endian 32-bit
+// counts, one for each offset of the program's code segment; the listing then
+// gives, by the number of times they ran, the instructions run in the code, the
+// share of 80386 forms and of each family of them, every form, most run first,
+// and the routines where instructions ran, most run first.
 //
 // A form is its prefixes, its opcode (with the /digit of a group opcode) and
 // whether its ModRM operand is a register or memory, e.g. "o32 8B/r mem mov".
@@ -15,10 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -32,6 +42,7 @@
 namespace {
 
 struct Instruction {
+    unsigned address = 0;
     std::vector<unsigned> bytes;
     std::string mnemonic;
 };
@@ -152,6 +163,11 @@ bool parse_line(const std::string& line, Instruction& out)
 {
     size_t colon = line.find(":\t");
     if (colon == std::string::npos) return false;
+    try {
+        out.address = static_cast<unsigned>(std::stoul(line.substr(0, colon), nullptr, 16));
+    } catch (const std::exception&) {
+        return false;
+    }
     size_t tab = line.find('\t', colon + 2);
     std::istringstream bytes(line.substr(colon + 2, tab == std::string::npos ? std::string::npos : tab - colon - 2));
     out.bytes.clear();
@@ -259,11 +275,143 @@ std::string routine_of(const std::string& line)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// One instruction of a program's listing: where it stands, its form ("" for one
+// the 80286 runs) and, when the table leaves its routine out, that routine.
+struct Listed {
+    unsigned address;
+    std::string form;
+    std::string routine;
+    std::string left_out;  // the routine or stretch the table leaves out, or ""
+};
+
+std::vector<Listed> list_program(const std::string& program, const Table& table)
+{
+    std::vector<Listed> listed;
+    std::istringstream text(disassemble(program));
+    std::string line, routine, range, range_end;
+    Instruction in;
+    while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == ':' && line.find('<') != std::string::npos) {
+            std::string name = routine_of(line);
+            if (!range.empty() && name == range_end) range.clear();
+            if (auto found = table.ranges.find(name); range.empty() && found != table.ranges.end()) {
+                range = name;
+                range_end = found->second;
+            }
+            // Nasm's local labels (".fetch") stay in the routine they belong to.
+            if (!name.empty() && name.find('.') == std::string::npos &&
+                line.find("<" + routine + ".") == std::string::npos)
+                routine = name;
+            continue;
+        }
+        if (!parse_line(line, in)) continue;
+        std::string left_out = !range.empty() ? range : table.native.count(routine) ? routine : "";
+        listed.push_back({in.address, form_of(in), routine, left_out});
+    }
+    return listed;
+}
+
+// The family of a form: how the 80286 lacks it.
+std::string family_of(const std::string& form)
+{
+    std::istringstream words(form);
+    std::string word;
+    bool a32 = false, o32 = false;
+    while (words >> word) {
+        if (word.rfind("0F", 0) == 0 && word.size() > 2) return "0Fh opcodes";
+        if (word == "a32") a32 = true;
+        if (word == "o32") o32 = true;
+    }
+    if (a32) return "32-bit addressing";
+    return o32 ? "operand prefix only" : "FS or GS only";
+}
+
+constexpr size_t code_offsets = 65536;
+
+// A count file: 65536 little-endian 32-bit counts, one for each code offset.
+std::vector<uint64_t> read_counts(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in || bytes.size() != code_offsets * 4) {
+        std::cerr << "dos_instruction_forms: " << path << " is no count file (65536 32-bit counts)\n";
+        std::exit(2);
+    }
+    std::vector<uint64_t> counts(code_offsets);
+    for (size_t i = 0; i < code_offsets; ++i)
+        counts[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 | uint64_t{bytes[4 * i + 3]} << 24;
+    return counts;
+}
+
+std::string percent(uint64_t part, uint64_t whole)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+    return text;
+}
+
+// The names of a table of counts, the largest count first (names in order among equals).
+std::vector<std::pair<uint64_t, std::string>> most_first(const std::map<std::string, uint64_t>& counts)
+{
+    std::vector<std::pair<uint64_t, std::string>> order;
+    for (const auto& [name, n] : counts) order.push_back({n, name});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return order;
+}
+
+// How often each form ran: the instructions weighed by their counts. Every
+// count is an instruction that ran; those at an offset where the listing has no
+// instruction (objdump lost step in code that changes its own bytes, or the
+// count file is of another build) are in the total and named apart.
+void list_runs(std::ostream& out, const std::string& program, const std::vector<Listed>& listed,
+               const std::vector<uint64_t>& counts, const Table& table, bool check)
+{
+    std::map<std::string, uint64_t> runs, families, left_out, routines;
+    uint64_t listed_total = 0, forms_total = 0;
+    for (const Listed& in : listed) {
+        uint64_t n = in.address < code_offsets ? counts[in.address] : 0;
+        listed_total += n;
+        routines[in.routine] += n;
+        if (!in.left_out.empty()) {
+            left_out[in.left_out] += n;
+        } else if (!in.form.empty()) {
+            runs[in.form] += n;
+            families[family_of(in.form)] += n;
+            forms_total += n;
+        }
+    }
+    uint64_t total = 0;
+    for (uint64_t n : counts) total += n;
+    size_t forms_run = 0;
+    for (const auto& [form, n] : runs) forms_run += n != 0;
+
+    out << program << ": " << total << " instructions run in the code, " << forms_total << " of them ("
+        << percent(forms_total, total) << ") in 80386 forms, " << forms_run << " of its " << runs.size()
+        << " forms run\n";
+    for (const auto& [family, n] : families)
+        out << "  family " << family << ": " << n << " (" << percent(n, total) << ")\n";
+    for (const auto& [name, n] : left_out) out << "  left out: " << name << ", run " << n << " times\n";
+    if (total > listed_total) {
+        out << "  run where the listing has no instruction: " << total - listed_total << "\n";
+        std::cerr << program << ": " << total - listed_total
+                  << " instructions ran where the listing has none (code that changes its own bytes, or a count "
+                     "file of another build)\n";
+    }
+    for (const auto& [n, form] : most_first(runs)) {
+        bool known = !check || table.forms.count(form);
+        out << "  " << n << "\t" << percent(n, total) << "\t" << form << (known ? "" : "\t<- not in the table") << "\n";
+    }
+    // Where the instructions ran (all of them, 80286 ones too), for the routines that ran.
+    for (const auto& [n, routine] : most_first(routines))
+        if (n) out << "  routine\t" << n << "\t" << percent(n, total) << "\t" << routine << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string table_path, list_path;
+    std::string table_path, list_path, counts_path;
     std::vector<std::string> programs;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -271,13 +419,20 @@ int main(int argc, char** argv)
             table_path = argv[++i];
         else if (arg == "--list" && i + 1 < argc)
             list_path = argv[++i];
+        else if (arg == "--counts" && i + 1 < argc)
+            counts_path = argv[++i];
         else
             programs.push_back(arg);
     }
-    if (programs.empty()) {
-        std::cerr << "usage: dos_instruction_forms [--check TABLE] [--list FILE] PROGRAM.ELF...\n";
+    if (programs.empty() || (!counts_path.empty() && programs.size() != 1)) {
+        std::cerr << "usage: dos_instruction_forms [--check TABLE] [--list FILE] PROGRAM.ELF...\n"
+                     "       dos_instruction_forms --counts STEPS.BIN [--check TABLE] [--list FILE] PROGRAM.ELF\n";
         return 2;
     }
+    Table table;
+    if (!table_path.empty()) table = read_table(table_path);
+    std::vector<uint64_t> counts;
+    if (!counts_path.empty()) counts = read_counts(counts_path);
     std::ofstream list_file;
     if (!list_path.empty()) {
         list_file.open(list_path);
@@ -287,50 +442,34 @@ int main(int argc, char** argv)
         }
     }
     std::ostream& out = list_path.empty() ? std::cout : list_file;
-    Table table;
-    if (!table_path.empty()) table = read_table(table_path);
 
     int unknown = 0;
     for (const std::string& program : programs) {
-        std::map<std::string, unsigned> counts;
+        std::vector<Listed> listed = list_program(program, table);
+        std::map<std::string, unsigned> forms;
         std::map<std::string, unsigned> native_counts;
-        std::istringstream text(disassemble(program));
-        std::string line, routine, range, range_end;
-        Instruction in;
-        while (std::getline(text, line)) {
-            if (!line.empty() && line.back() == ':' && line.find('<') != std::string::npos) {
-                std::string name = routine_of(line);
-                if (!range.empty() && name == range_end) range.clear();
-                if (auto found = table.ranges.find(name); range.empty() && found != table.ranges.end()) {
-                    range = name;
-                    range_end = found->second;
-                }
-                // Nasm's local labels (".fetch") stay in the routine they belong to.
-                if (!name.empty() && name.find('.') == std::string::npos &&
-                    line.find("<" + routine + ".") == std::string::npos)
-                    routine = name;
-                continue;
-            }
-            if (!parse_line(line, in)) continue;
-            std::string form = form_of(in);
-            if (form.empty()) continue;
-            if (!range.empty())
-                ++native_counts[range];
-            else if (table.native.count(routine))
-                ++native_counts[routine];
+        for (const Listed& in : listed) {
+            if (in.form.empty()) continue;
+            if (!in.left_out.empty())
+                ++native_counts[in.left_out];
             else
-                ++counts[form];
+                ++forms[in.form];
+        }
+        for (const auto& [form, count] : forms) {
+            if (table_path.empty() || table.forms.count(form)) continue;
+            std::cerr << program << ": " << count << " x " << form << ": a form the 80286 handler does not know\n";
+            ++unknown;
+        }
+        if (!counts.empty()) {
+            list_runs(out, program, listed, counts, table, !table_path.empty());
+            continue;
         }
         unsigned total = 0;
-        for (const auto& [form, count] : counts) total += count;
-        out << program << ": " << total << " instructions in " << counts.size() << " forms\n";
-        for (const auto& [form, count] : counts) {
+        for (const auto& [form, count] : forms) total += count;
+        out << program << ": " << total << " instructions in " << forms.size() << " forms\n";
+        for (const auto& [form, count] : forms) {
             bool known = table_path.empty() || table.forms.count(form);
             out << "  " << count << "\t" << form << (known ? "" : "\t<- not in the table") << "\n";
-            if (!known) {
-                std::cerr << program << ": " << count << " x " << form << ": a form the 80286 handler does not know\n";
-                ++unknown;
-            }
         }
         for (const auto& [name, count] : native_counts)
             out << "  left out: " << name << ", " << count << " instructions\n";

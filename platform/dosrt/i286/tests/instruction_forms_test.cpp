@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,11 +44,12 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    ToolRun run(const std::string& table)
+    ToolRun run(const std::string& table, const std::string& counts = "")
     {
         fs::path list = scratch_ / "list.txt", errors = scratch_ / "errors.txt";
         std::string command = std::string("'") + FORMS_TOOL + "'" + (table.empty() ? "" : " --check '" + table + "'") +
-                              " --list '" + list.string() + "' '" + FORMS_FIXTURE + "' 2>'" + errors.string() + "'";
+                              (counts.empty() ? "" : " --counts '" + counts + "'") + " --list '" + list.string() +
+                              "' '" + FORMS_FIXTURE + "' 2>'" + errors.string() + "'";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(list), read(errors)};
     }
@@ -116,6 +120,67 @@ TEST_F(InstructionForms, UnreadableTableIsAnError)
     ToolRun result = run((scratch_ / "missing.txt").string());
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.errors.find("cannot read"), std::string::npos);
+}
+
+// A count file as STEPCNT.COM writes it: a little-endian 32-bit count for each
+// of the 65536 code offsets.
+std::string count_file(const std::vector<std::pair<unsigned, uint32_t>>& counts)
+{
+    std::string bytes(65536 * 4, '\0');
+    for (const auto& [offset, n] : counts)
+        for (unsigned i = 0; i < 4; ++i) bytes[offset * 4 + i] = static_cast<char>(n >> (8 * i));
+    return bytes;
+}
+
+TEST_F(InstructionForms, WeighsEachInstructionByHowOftenItRan)
+{
+    // Offsets in the fixture: 00h mov ax,bx; 03h inside lgdt; 05h, 08h o32 89/r;
+    // 0Bh a32 8B/r; 0Eh, 12h o32 a32 8B/r in both prefix orders; 16h movzx;
+    // 21h inside the message (an instruction only as objdump decodes it).
+    std::string counts = write("steps.bin", count_file({{0x00, 1000},
+                                                        {0x03, 4},
+                                                        {0x05, 7},
+                                                        {0x08, 5},
+                                                        {0x0B, 9},
+                                                        {0x0E, 3},
+                                                        {0x12, 2},
+                                                        {0x16, 70000},
+                                                        {0x21, 6}}));
+    ToolRun result = run(write("table.txt", full_table()), counts);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string& out = result.listing;
+    EXPECT_NE(
+        out.find(": 71036 instructions run in the code, 70026 of them (98.6%) in 80386 forms, 4 of its 6 forms run\n"),
+        std::string::npos)
+        << out;
+    for (const char* line : {"  family 0Fh opcodes: 70000 (98.5%)\n", "  family 32-bit addressing: 14 (0.0%)\n",
+                             "  family operand prefix only: 12 (0.0%)\n", "  left out: message, run 6 times\n",
+                             "  run where the listing has no instruction: 4\n", "  routine\t71026\t100.0%\troutine\n",
+                             "  routine\t6\t0.0%\tmessage\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
+    // Most run first; forms that never ran stay in the table with 0.
+    const char* const order[] = {"70000\t98.5%\t0FB6/r reg movzx\n", "12\t0.0%\to32 89/r reg mov\n",
+                                 "9\t0.0%\ta32 8B/r mem mov\n", "5\t0.0%\to32 a32 8B/r mem mov\n",
+                                 "0\t0.0%\to32 C1/4 reg shl\n"};
+    size_t at = 0;
+    for (const char* line : order) {
+        size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "after offset " << at << " in\n" << out;
+        at = found;
+    }
+    EXPECT_NE(out.find("0\t0.0%\t0FA0 push\n"), std::string::npos) << out;
+    EXPECT_NE(result.errors.find("4 instructions ran where the listing has none"), std::string::npos) << result.errors;
+}
+
+TEST_F(InstructionForms, CountFileMustHoldACountForEachCodeOffset)
+{
+    std::string short_file = count_file({});
+    short_file.pop_back();
+    for (const std::string& counts : {write("short.bin", short_file), (scratch_ / "missing.bin").string()}) {
+        ToolRun result = run("", counts);
+        EXPECT_EQ(result.status, 2) << counts;
+        EXPECT_NE(result.errors.find("is no count file"), std::string::npos) << result.errors;
+    }
 }
 
 }  // namespace
