@@ -17,7 +17,8 @@
 ; not run the program or write the counts (with a message).
 ;
 ; A trap comes after each instruction and names the next one, which is the one
-; counted; the program's first instruction is counted before it starts. A REP
+; counted; the program's first instruction is counted before it starts, and the
+; one behind an INT n at the first trap after the interrupt. A REP
 ; string instruction traps after each repetition at its own offset again: it is
 ; counted once each time it runs, as an INT 6 handler carries it out once. An
 ; instruction after MOV SS or POP SS is not seen (the processor holds the trap
@@ -30,6 +31,7 @@ ORG 100h
 TRAP_FLAG        equ 0100h
 INTERRUPT_FLAG   equ 0200h
 INT3_OPCODE      equ 0CCh
+INT_OPCODE       equ 0CDh
 COUNT_PARAGRAPHS equ 4000h      ; 65536 dwords
 WRITE_CHUNK      equ 8000h      ; bytes a write, so that CX never wraps
 PSP_TAIL_LENGTH  equ 80h
@@ -171,17 +173,25 @@ step:
     mov ax, [bp+4]
     cmp ax, [cs:exec_cs]
     jne .done
+    call count_after_int
     mov bx, [bp+2]
     cmp bx, [cs:last_offset]
     je .done                    ; a string instruction's next repetition
     mov [cs:last_offset], bx
     call count_offset
+    mov ds, ax
+    cmp byte [bx], INT_OPCODE
+    jne .no_int
+    lea ax, [bx + 2]
+    mov [cs:after_int], ax
+    mov byte [cs:int_pending], 1
+    mov ax, ds
+.no_int:
     cmp bx, [cs:stop_offset]
     jne .done
     and word [bp+6], ~TRAP_FLAG
     mov bx, [bp+8]              ; the routine's return offset (same CS)
     mov [cs:return_offset], bx
-    mov ds, ax
     mov al, [bx]
     mov [cs:saved_byte], al
     mov byte [bx], INT3_OPCODE
@@ -228,6 +238,22 @@ breakpoint:
     pop ax
     pop bp
     jmp far [cs:old_int3]
+
+; The instruction behind an INT n runs without a trap once the interrupt has
+; returned (the INT cleared the trap flag, its IRET sets it only for the next
+; one): a trap in the program after an INT counts it. It stands for the last
+; offset counted, so that a REP string instruction there is not counted twice.
+count_after_int:
+    cmp byte [cs:int_pending], 0
+    je .none
+    mov byte [cs:int_pending], 0
+    push bx
+    mov bx, [cs:after_int]
+    mov [cs:last_offset], bx
+    call count_offset
+    pop bx
+.none:
+    ret
 
 ; Adds 1 to the 32-bit count of offset BX: count segment + BX/4, at (BX mod 4)*4.
 ; Keeps every register.
@@ -428,6 +454,8 @@ own_psp:       dw 0             ; a .COM's PSP is its CS
 stop_offset:   dw 0
 return_offset: dw 0
 last_offset:   dw 0FFFFh        ; no instruction starts there
+after_int:     dw 0             ; the instruction behind the INT n about to run
+int_pending:   db 0
 saved_byte:    db 0
 armed:         db 0
 exit_status:   db 0

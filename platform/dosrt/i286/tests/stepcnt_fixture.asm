@@ -1,0 +1,48 @@
+; STEPFIX.COM, the program the test of STEPCNT.COM steps through: a loop of five
+; rounds, each calling a routine that is to run untraced and copying 100 bytes
+; with one REP MOVSB, then the end with status 7. The test expects each
+; instruction's count at the offset that `place` holds it to.
+CPU 286
+BITS 16
+ORG 100h
+
+; The next instruction stands at offset %1 (nasm fails on a negative TIMES).
+%macro place 1
+    times (%1) - ($ - $$ + 100h) db 0
+    times ($ - $$ + 100h) - (%1) db 0
+%endmacro
+
+ROUNDS equ 5
+
+    place 100h
+    mov cx, ROUNDS
+round:
+    place 103h
+    call untraced
+    place 106h
+    push ds
+    pop es
+    mov si, buffer
+    mov di, buffer + 100
+    push cx
+    mov cx, 100
+    place 112h
+    rep movsb
+    pop cx
+    place 115h
+    loop round
+    place 117h
+    mov ah, 30h                 ; DOS version: DOS's own code is not counted
+    int 21h
+    place 11Bh
+    mov ax, 4C07h
+    int 21h
+
+    place 120h
+untraced:                       ; the routine left untraced: only its entry counts
+    mov ax, 1
+    place 123h
+    mov bx, 2
+    ret
+
+buffer: times 200 db 0
