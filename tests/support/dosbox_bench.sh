@@ -12,7 +12,24 @@
 # it headless in SCRATCH, with HOME there, for 30 minutes at the most; when DOSBox
 # fails or times out, the calling script (or subshell) ends with status 2 (its log
 # is SCRATCH/dosbox.log).
-dosbox_bench_template="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/pmconf/dos/tests/dosbox.conf.in"
+#
+# DOSBox-X (the npm package of the DOS tests, under Node.js), for an 80286:
+#
+#   dosbox_x_bench_require                     (before anything else)
+#   dosbox_x_bench_run SCRATCH CPUTYPE CYCLES
+#
+# dosbox_x_bench_require ends the calling script with status 2 unless Node.js
+# and the package (scripts/setup.sh) are there. dosbox_x_bench_run writes
+# SCRATCH/dosbox.conf from the same template (processor CPUTYPE, fixed CYCLES)
+# and runs SCRATCH/c/RUN.BAT, whose last line must be
+# "echo $dosbox_x_bench_end_line"; the drive's files then come back to
+# SCRATCH/c. DOSBox-X that failed inside itself (its runner's status 3) starts
+# again up to five times; any other failure, or 30 minutes, ends the calling
+# script with status 2 (its log is SCRATCH/dosbox.log).
+dosbox_bench_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+dosbox_bench_template="$dosbox_bench_root/pmconf/dos/tests/dosbox.conf.in"
+dosbox_x_bench_runner="$dosbox_bench_root/pmconf/dos/tests/dosbox_x/run.mjs"
+dosbox_x_bench_end_line="RUN.BAT has ended"
 
 dosbox_bench_require() {
   local dos=$1 program
@@ -39,4 +56,24 @@ dosbox_bench_start() {
 dosbox_bench_run() {
   dosbox_bench_config "$1" "$2" "$3"
   dosbox_bench_start "$1"
+}
+
+dosbox_x_bench_require() {
+  command -v node >/dev/null || { echo "Node.js is not installed (scripts/setup.sh)" >&2; exit 2; }
+  [ -f "$(dirname "$dosbox_x_bench_runner")/node_modules/emulators/package.json" ] ||
+    { echo "the npm package of DOSBox-X is not installed (scripts/setup.sh)" >&2; exit 2; }
+}
+
+dosbox_x_bench_run() {
+  local scratch=$1 cputype=$2 cycles=$3 start status
+  sed -e "s/@CPUTYPE@/$cputype/" -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
+    -e 's|@DRIVE@|.|' "$dosbox_bench_template" > "$scratch/dosbox.conf"
+  for start in 1 2 3 4 5 6; do
+    status=0
+    (cd "$scratch" && HOME="$scratch" timeout -k 5 1800 node "$dosbox_x_bench_runner" . "$dosbox_x_bench_end_line" \
+      >/dev/null 2>&1) || status=$?
+    [ "$status" -eq 3 ] || break
+    sleep $((3 * start))
+  done
+  [ "$status" -eq 0 ] || { echo "DOSBox-X failed or timed out (status $status)" >&2; exit 2; }
 }
