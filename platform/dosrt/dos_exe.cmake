@@ -49,7 +49,8 @@ include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 
 # add_dos_exe(<target> <FILE.EXE> SOURCES <c++...> [ASM <nasm...>]
 #             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>] [RUNS_ON_80286]
-#             [LINKER_SCRIPT <file> RUNTIME <c++...> RUNTIME_ASM <nasm...>])
+#             [LINKER_SCRIPT <file> RUNTIME <c++...> RUNTIME_ASM <nasm...>]
+#             [ASM_INCLUDES <dir...>] [ASM_DEPENDS <file...>])
 # builds one DOS program from the given sources and the runtime (by default the
 # whole runtime and the .EXE layout of exe.ld; a boot image names its own) into
 # bin/dos/. Includes name their folder from INCLUDE_ROOT (a tree's own root, as
@@ -57,8 +58,10 @@ include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 # RUNS_ON_80286: the start-up (crt0.asm) takes an 80286 too and installs the
 # 80286 handler there (i286/), which is linked in. Not for a program with x87
 # instructions, which an 80286 would need an 80287 for.
+# nasm finds its includes in ASM_INCLUDES; ASM_DEPENDS are files the build makes
+# before any of them is assembled (generated includes).
 function(add_dos_exe target exe_name)
-  cmake_parse_arguments(ARG "RUNS_ON_80286" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_ON_80286" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM;ASM_INCLUDES;ASM_DEPENDS" ${ARGN})
   set(dos_program FALSE)
   if(NOT ARG_LINKER_SCRIPT)
     set(dos_program TRUE)
@@ -71,6 +74,9 @@ function(add_dos_exe target exe_name)
     list(APPEND asm_flags -DRUNS_ON_80286)
     list(APPEND ARG_RUNTIME_ASM ${DOS_I286_HANDLER_UNIT})
   endif()
+  foreach(dir IN LISTS ARG_ASM_INCLUDES)
+    list(APPEND asm_flags -I ${dir}/)
+  endforeach()
   set(include_flags)
   if(ARG_INCLUDE_ROOT)
     list(APPEND include_flags -I${ARG_INCLUDE_ROOT})
@@ -98,7 +104,7 @@ function(add_dos_exe target exe_name)
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${object_dir}
       COMMAND ${DOS_NASM} -f elf32 ${asm_flags} -MD ${object}.d -o ${object} ${source}
-      DEPENDS ${source}
+      DEPENDS ${source} ${ARG_ASM_DEPENDS}
       DEPFILE ${object}.d
       COMMENT "DOS nasm ${relative}"
       VERBATIM)

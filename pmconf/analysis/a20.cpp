@@ -12,9 +12,6 @@ namespace pmconf {
 
 namespace {
 
-// The A20 gate besides the 8042 and port 92h.
-enum : uint16_t { port_f2 = 0xF2 };
-
 void set_port92(PortServices& ports, bool on)
 {
     uint8_t v = ports.port_in(system_control_a);
@@ -124,9 +121,7 @@ void unknown_disable_method(DosConsoleServices& console)
 
 bool a20_is_on(MemoryServices& memory)
 {
-    // Vectors 08h to 0Bh at 000020h, and the same place plus 1 MB, which wraps
-    // around to them while A20 is off.
-    return memory.first_difference(FarPointer{0x0020, 0x0000}, FarPointer{0x0030, 0xFFFF}, 16) < 16;
+    return memory.first_difference(a20_probe_low, a20_probe_high, a20_probe_bytes) < a20_probe_bytes;
 }
 
 bool a20_enable(AnalysisRun& run) { return apply_and_wait(run, true, run.state().enable_method); }
@@ -139,8 +134,13 @@ bool ensure_a20_on(AnalysisRun& run)
     AnalysisState& s = run.state();
     s.enable_method = s.entry.a20_enable_method;
     if (a20_enable(run)) return true;
-    run.console().dos_print("Cannot enable A20, so cannot test disable\r\n");
+    cannot_enable_a20(run.console());
     return false;
+}
+
+void cannot_enable_a20(DosConsoleServices& console)
+{
+    console.dos_print("Cannot enable A20, so cannot test disable\r\n");
 }
 
 void find_enable_method(AnalysisRun& run)

@@ -12,13 +12,23 @@ namespace pmconf {
 
 class AnalysisRun;
 
+// The A20 gate besides the 8042 and port 92h.
+enum : uint16_t { port_f2 = 0xF2 };
+
 // Polls of the probe after a method.
 constexpr uint32_t a20_probe_limit = 65536;
+// The probe compares these bytes: the vectors 08h to 0Bh at 000020h, and the
+// same place plus 1 MB, which wraps around to them while A20 is off.
+constexpr FarPointer a20_probe_low{0x0020, 0x0000};
+constexpr FarPointer a20_probe_high{0x0030, 0xFFFF};
+constexpr uint16_t a20_probe_bytes = 16;
 
 bool a20_is_on(MemoryServices& memory);
 bool a20_enable(AnalysisRun& run);   // applies state().enable_method and waits for A20 on
 bool a20_disable(AnalysisRun& run);  // applies state().disable_method and waits for A20 off
 bool ensure_a20_on(AnalysisRun& run);
+// The message of ensure_a20_on when A20 stays off.
+void cannot_enable_a20(DosConsoleServices& console);
 
 // The order in which both searches try the methods.
 extern const uint8_t a20_search_order[4];

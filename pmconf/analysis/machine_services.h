@@ -40,6 +40,20 @@ enum class SegmentRegister : uint8_t { ds, es, ss };
 // fixed real-mode address in the analysis code segment (continuation_address).
 enum class Continuation : uint8_t { code9, codeA, touchdown };
 
+// How far a series that the machine serves itself came
+// (ProcessorServices::serve_switch_series).
+enum class SeriesStop : uint8_t {
+    handed_back,             // the rest of the series is the engine's to order
+    done,                    // every switch, then A20 off
+    a20_not_enabled,         // A20 stayed off before switch `switches_done`
+    unknown_enable_method,   // the entry's enable method is outside its table
+    unknown_disable_method,  // the disable method of the end is outside its table
+};
+struct SeriesProgress {
+    uint16_t switches_done;  // switches completed, both ways
+    SeriesStop stop;
+};
+
 // DOS file handle; negative values are DOS error codes.
 using DosHandle = int;
 enum : int { dos_error_file_not_found = 2 };
@@ -121,6 +135,14 @@ public:
     virtual bool push_sp_stores_decremented() = 0;
     // A pause as long as this processor takes to count to 65536 `rounds` times.
     virtual void counting_pause(uint16_t rounds);
+    // A whole series of switches (switch_engine.h) carried out by the machine
+    // itself, by the engine's rules and from the state in the data area: each
+    // switch A20 on (skipped for the first when !a20_first), protected mode and
+    // the return by switch_method and switch_flags; after the last, A20 off. It
+    // stops where the engine's rules call for the analysis (a message, the end
+    // of the program) or for the engine's own primitives, and tells how far it
+    // came. The default serves nothing: the engine orders the primitives.
+    virtual SeriesProgress serve_switch_series(uint16_t n, bool a20_first);
 
 protected:
     ~ProcessorServices() = default;
@@ -248,6 +270,11 @@ inline void ProcessorServices::counting_pause(uint16_t rounds)
     for (uint16_t round = 0; round < rounds; ++round)
         for (uint32_t i = 0; i < 65536; ++i) counter = i;
     (void)counter;
+}
+
+inline SeriesProgress ProcessorServices::serve_switch_series(uint16_t, bool)
+{
+    return SeriesProgress{0, SeriesStop::handed_back};
 }
 
 inline void PortServices::port_out_and_pause(uint16_t port, uint8_t value, unsigned jumps)

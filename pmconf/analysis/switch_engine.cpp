@@ -17,13 +17,7 @@ namespace {
 enum : uint8_t {
     access_data = 0x92,  // present, ring 0, writable data
     access_code = 0x9A,  // present, ring 0, readable code
-    far_jump_opcode = 0xEA,
 };
-enum : uint16_t {
-    msw_protected = 0x0003,  // protection enable, monitor coprocessor
-    code9P_method_word = 0x0003,
-};
-constexpr uint32_t cr0_real_mode_mask = 0xFFFFFFF4u;  // clears PE, MP and TS
 
 void set_descriptor(uint8_t* gdt, uint16_t selector, uint32_t base, uint16_t limit, uint8_t access)
 {
@@ -220,14 +214,40 @@ void return_to_real_mode(AnalysisRun& run)
         write_pic_masks(ports, static_cast<uint16_t>(s.switch_saved_masks[1] << 8 | s.switch_saved_masks[0]));
 }
 
-void switch_series(AnalysisRun& run, uint16_t n)
+namespace {
+
+// n switches and A20 off, each step one primitive of the machine.
+void ordered_series(AnalysisRun& run, uint16_t n, bool a20_first)
 {
     for (uint16_t i = 0; i < n; ++i) {
-        ensure_a20_on(run);
+        if (i > 0 || a20_first) ensure_a20_on(run);
         enter_protected_mode(run);
         return_to_real_mode(run);
     }
     a20_disable(run);
+}
+
+}  // namespace
+
+void switch_series(AnalysisRun& run, uint16_t n)
+{
+    // A machine may serve the series itself; where it stops for a message or
+    // the end of the program, those follow here, and the series goes on.
+    bool a20_first = true;
+    for (;;) {
+        SeriesProgress p = run.processor().serve_switch_series(n, a20_first);
+        n = static_cast<uint16_t>(n - p.switches_done);
+        switch (p.stop) {
+        case SeriesStop::done: return;
+        case SeriesStop::a20_not_enabled:
+            cannot_enable_a20(run.console());
+            a20_first = false;
+            break;
+        case SeriesStop::unknown_enable_method: unknown_enable_method(run.console());
+        case SeriesStop::unknown_disable_method: unknown_disable_method(run.console());
+        case SeriesStop::handed_back: ordered_series(run, n, a20_first); return;
+        }
+    }
 }
 
 }  // namespace pmconf

@@ -20,6 +20,17 @@ enum : uint16_t {
     sel_spare = 0x50,
 };
 
+// The machine status word that enters protected mode (protection enable and
+// monitor coprocessor), the method word of the code-9P frame, and the bits of
+// CR0 that the 386 return keeps (it clears PE, MP and TS).
+enum : uint16_t {
+    msw_protected = 0x0003,
+    code9P_method_word = 0x0003,
+};
+constexpr uint32_t cr0_real_mode_mask = 0xFFFFFFF4u;
+// The opcode of the real-mode far jump that the Touchdown patch writes.
+constexpr uint8_t far_jump_opcode = 0xEA;
+
 class AnalysisRun;
 
 void build_descriptor_tables(AnalysisRun& run);

@@ -12,9 +12,9 @@
 // processor's own.
 #include <stdint.h>
 
-#include "bindings/key_reader.h"
 #include "analysis/machine_services.h"
 #include "analysis/state.h"
+#include "bindings/key_reader.h"
 #include "dos/binding/far_copy.h"
 #include "platform/dosrt/dos.h"
 
@@ -33,6 +33,8 @@ int cpu_push_sp_stores_decremented();
 void cpu_capture_registers(uint16_t out[8]);
 void cpu_breakpoint_and_resume(uint16_t expected);
 void cpu_set_tick_targets(uint16_t* counter, pmconf::FarPointer* chain);
+uint16_t cpu_switch_series(uint16_t n, uint16_t a20_first, uint16_t stack_segment, uint16_t stack_pointer,
+                           pmconf::AnalysisData* data, uint16_t* done);
 extern uint16_t cpu_code9_stack[2];  // SP, SS
 extern char cpu_continuation_code9[];
 extern char cpu_continuation_codeA[];
@@ -210,6 +212,15 @@ public:
         return static_cast<uint16_t>(flags);
     }
     bool push_sp_stores_decremented() override { return cpu_push_sp_stores_decremented() != 0; }
+    // The whole series in 80286 code (switch_series.asm) on the analysis stack;
+    // a series leaves its stack pointer where it found it.
+    SeriesProgress serve_switch_series(uint16_t n, bool a20_first) override
+    {
+        uint16_t done = 0;
+        uint16_t stop = cpu_switch_series(n, a20_first ? 1 : 0, stack_segment(), stack_pointer_,
+                                          reinterpret_cast<AnalysisData*>(analysis_area), &done);
+        return SeriesProgress{done, static_cast<SeriesStop>(stop)};
+    }
 
     FarPointer continuation_address(Continuation which) override
     {
