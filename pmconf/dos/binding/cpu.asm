@@ -4,7 +4,23 @@
 ; BIOS restart (or the Touchdown jump) brings it back, and the vector-08h handler
 ; of the safety check. Called from the compiler's code (32-bit cdecl: arguments
 ; from [esp+4], o32 ret); everything here runs in real and in protected mode.
+;
+; 80286 code (CPU 286): the arguments are fetched through BP or BX with 16-bit
+; addressing (ESP's upper half is zero, crt0.asm), and a register the caller
+; keeps is changed only in its lower half and put back. What stays 32-bit is
+; the calling convention (o32 ret, the 32-bit saves around a reset, which an
+; 80286's handler carries out in real mode) and the CR0 routines, which run on
+; an 80386 only (CPU 386 below).
+CPU 286
 BITS 16
+
+; AX = the first argument (a 16-bit value or a near pointer).
+%macro first_argument 0
+    push bp
+    mov bp, sp
+    mov ax, [bp + 6]
+    pop bp
+%endmacro
 
 extern program_code_segment
 extern program_data_segment
@@ -16,45 +32,41 @@ section .text
 ; sixth byte of a descriptor image is its access byte, not base bits 24-31).
 global cpu_load_gdtr
 cpu_load_gdtr:
-    mov eax, [esp+4]
-    lgdt [eax]
+    first_argument
+    push bx
+    mov bx, ax
+    lgdt [bx]
+    pop bx
     o32 ret
 
 global cpu_load_idtr
 cpu_load_idtr:
-    mov eax, [esp+4]
-    lidt [eax]
+    first_argument
+    push bx
+    mov bx, ax
+    lidt [bx]
+    pop bx
     o32 ret
 
 global cpu_store_idtr
 cpu_store_idtr:
-    mov eax, [esp+4]
-    sidt [eax]
+    first_argument
+    push bx
+    mov bx, ax
+    sidt [bx]
+    pop bx
     o32 ret
 
 ; uint16_t cpu_store_msw(), void cpu_load_msw(uint16_t)
 global cpu_store_msw
 cpu_store_msw:
-    xor eax, eax
     smsw ax
     o32 ret
 
 global cpu_load_msw
 cpu_load_msw:
-    mov ax, [esp+4]
+    first_argument
     lmsw ax
-    o32 ret
-
-; uint32_t cpu_read_cr0(), void cpu_write_cr0(uint32_t): 80386 and later.
-global cpu_read_cr0
-cpu_read_cr0:
-    mov eax, cr0
-    o32 ret
-
-global cpu_write_cr0
-cpu_write_cr0:
-    mov eax, [esp+4]
-    mov cr0, eax
     o32 ret
 
 ; void cpu_far_jump(uint16_t code_segment): continues at the caller with CS
@@ -62,43 +74,40 @@ cpu_write_cr0:
 ; lies at the same offsets under either.
 global cpu_far_jump
 cpu_far_jump:
-    mov ax, [esp+4]
+    first_argument
     push ax
     push word .next
     retf
 .next:
     o32 ret
 
-; int cpu_push_sp_stores_decremented(): 1 on an 8086 or 8088.
+; uint16_t cpu_push_sp_stores_decremented(): 1 on an 8086 or 8088.
 global cpu_push_sp_stores_decremented
 cpu_push_sp_stores_decremented:
     push sp
     pop ax
     cmp ax, sp
-    setne al
-    movzx eax, al
+    mov ax, 0
+    je .before
+    inc ax
+.before:
     o32 ret
 
 ; void cpu_capture_registers(uint16_t out[8]): the eight general registers as
 ; the push-all instruction stores them (DI first).
 global cpu_capture_registers
 cpu_capture_registers:
-    pusha
-    push esi
-    push edi
-    push ecx
-    mov edi, [esp+12+16+4]
-    lea esi, [esp+12]
-    mov ecx, 8
+    pusha                       ; the copy changes lower halves only: popa puts them back
+    mov bp, sp
+    mov di, [bp + 16 + 4]
+    mov si, bp
+    mov cx, 8
 .copy:
-    mov ax, [ss:esi]
-    mov [edi], ax
-    add esi, 2
-    add edi, 2
-    loop .copy, ecx
-    pop ecx
-    pop edi
-    pop esi
+    mov ax, [ss:si]
+    mov [di], ax
+    add si, 2
+    add di, 2
+    loop .copy
     popa
     o32 ret
 
@@ -118,13 +127,16 @@ global cpu_breakpoint_and_resume
 cpu_breakpoint_and_resume:
     ; Called in protected mode, where the code segment is not writable: the
     ; record goes into the data segment.
-    mov ax, [esp+4]
+    first_argument
     mov [expected_continuation], ax
+    ; The reset clears an 80386's upper register halves.
+CPU 386
     push ebp
     push ebx
     push esi
     push edi
-    mov [saved_esp], esp
+CPU 286
+    mov [saved_sp], sp
     int3
 .never:
     hlt
@@ -159,22 +171,24 @@ resume_after_reset:
     cld
     mov ax, ds
     mov ss, ax
-    mov esp, [saved_esp]
+    mov sp, [saved_sp]          ; ESP's upper half: zero before, zero after the reset
     mov es, ax
     mov ax, [arrived_continuation]
     cmp ax, [expected_continuation]
     jne .lost
+CPU 386
     pop edi
     pop esi
     pop ebx
     pop ebp
+CPU 286
     o32 ret
 .lost:
     hlt
     jmp .lost
 
 section .bss
-saved_esp:             resd 1
+saved_sp:              resw 1
 expected_continuation: resw 1
 arrived_continuation:  resw 1
 global cpu_code9_stack
@@ -187,10 +201,13 @@ section .text
 ; segment). Real mode only: it writes into the code segment.
 global cpu_set_tick_targets
 cpu_set_tick_targets:
-    mov eax, [esp+4]
+    push bp
+    mov bp, sp
+    mov ax, [bp + 6]
     mov [cs:tick_counter], ax
-    mov eax, [esp+8]
+    mov ax, [bp + 10]
     mov [cs:tick_chain], ax
+    pop bp
     o32 ret
 
 ; The vector-08h handler: adds 1 to the counter unless it holds FFFFh, then goes
@@ -224,3 +241,18 @@ cpu_tick_handler:
 
 tick_counter: dw 0
 tick_chain:   dw 0
+
+; ---- 80386 and later ---------------------------------------------------------------
+; uint32_t cpu_read_cr0(), void cpu_write_cr0(uint32_t): the 386 return of the
+; engine's own primitives only.
+CPU 386
+global cpu_read_cr0
+cpu_read_cr0:
+    mov eax, cr0
+    o32 ret
+
+global cpu_write_cr0
+cpu_write_cr0:
+    mov eax, [esp+4]
+    mov cr0, eax
+    o32 ret

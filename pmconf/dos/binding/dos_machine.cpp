@@ -29,7 +29,7 @@ void cpu_load_msw(uint16_t value);
 uint32_t cpu_read_cr0();
 void cpu_write_cr0(uint32_t value);
 void cpu_far_jump(uint16_t code_segment);
-int cpu_push_sp_stores_decremented();
+uint16_t cpu_push_sp_stores_decremented();
 void cpu_capture_registers(uint16_t out[8]);
 void cpu_breakpoint_and_resume(uint16_t expected);
 void cpu_set_tick_targets(uint16_t* counter, pmconf::FarPointer* chain);
