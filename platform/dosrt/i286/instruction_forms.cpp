@@ -6,12 +6,15 @@
 // instruction by how many times it ran instead of counting it once.
 //
 //   dos_instruction_forms [--check TABLE] [--list FILE] PROGRAM.ELF...
-//   dos_instruction_forms --counts STEPS.BIN [--check TABLE] [--list FILE] PROGRAM.ELF
+//   dos_instruction_forms --counts STEPS.BIN [--entries CHAINS.BIN] [--check TABLE] [--list FILE] PROGRAM.ELF
+//   dos_instruction_forms --form-map FILE [--check TABLE] [--list FILE] PROGRAM.ELF
 //
 // The listing (forms with their counts per program) goes to FILE, or to the
 // standard output; the forms missing from the table go to the standard error.
 // A count file (STEPCNT.COM's STEPS.BIN) holds 65536 little-endian 32-bit
-// counts, one for each offset of the program's code segment; the listing then
+// counts, one for each offset of the program's code segment; --entries names
+// one of a /C run (where chains of forms began, each an entry into the INT 6
+// handler), and --form-map writes the map that such a run takes. The listing then
 // gives, by the number of times they ran, the instructions run in the code, the
 // share of 80386 forms and of each family of them, every form, most run first,
 // and the routines where instructions ran, most run first.
@@ -364,11 +367,28 @@ std::vector<std::pair<uint64_t, std::string>> most_first(const std::map<std::str
 // count is an instruction that ran; those at an offset where the listing has no
 // instruction (objdump lost step in code that changes its own bytes, or the
 // count file is of another build) are in the total and named apart.
-void list_runs(std::ostream& out, const std::string& program, const std::vector<Listed>& listed,
-               const std::vector<uint64_t>& counts, const Table& table, bool check)
+// The form map of STEPCNT's /C: 8192 bytes, bit i (byte i/8, bit i mod 8) set
+// where an instruction of an 80386 form that the table does not leave out starts.
+bool write_form_map(const std::string& path, const std::vector<Listed>& listed)
 {
-    std::map<std::string, uint64_t> runs, families, left_out, routines;
-    uint64_t listed_total = 0, forms_total = 0;
+    std::string map(code_offsets / 8, '\0');
+    for (const Listed& in : listed)
+        if (!in.form.empty() && in.left_out.empty() && in.address < code_offsets)
+            map[in.address / 8] = static_cast<char>(map[in.address / 8] | 1 << (in.address % 8));
+    std::ofstream out(path, std::ios::binary);
+    out << map;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// With the counts of a /C run of STEPCNT (entries: where chains of forms
+// began), each form also gets the handler's entries it began.
+void list_runs(std::ostream& out, const std::string& program, const std::vector<Listed>& listed,
+               const std::vector<uint64_t>& counts, const std::vector<uint64_t>& entries, const Table& table,
+               bool check)
+{
+    std::map<std::string, uint64_t> runs, families, left_out, routines, begun;
+    uint64_t listed_total = 0, forms_total = 0, entries_total = 0;
     for (const Listed& in : listed) {
         uint64_t n = in.address < code_offsets ? counts[in.address] : 0;
         listed_total += n;
@@ -379,6 +399,9 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
             runs[in.form] += n;
             families[family_of(in.form)] += n;
             forms_total += n;
+            uint64_t e = in.address < entries.size() ? entries[in.address] : 0;
+            begun[in.form] += e;
+            entries_total += e;
         }
     }
     uint64_t total = 0;
@@ -389,6 +412,12 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
     out << program << ": " << total << " instructions run in the code, " << forms_total << " of them ("
         << percent(forms_total, total) << ") in 80386 forms, " << forms_run << " of its " << runs.size()
         << " forms run\n";
+    if (!entries.empty()) {
+        char per_entry[16];
+        std::snprintf(per_entry, sizeof per_entry, "%.2f",
+                      entries_total ? static_cast<double>(forms_total) / static_cast<double>(entries_total) : 0.0);
+        out << "  entries into the handler: " << entries_total << " (" << per_entry << " forms an entry)\n";
+    }
     for (const auto& [family, n] : families)
         out << "  family " << family << ": " << n << " (" << percent(n, total) << ")\n";
     for (const auto& [name, n] : left_out) out << "  left out: " << name << ", run " << n << " times\n";
@@ -400,7 +429,9 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
     }
     for (const auto& [n, form] : most_first(runs)) {
         bool known = !check || table.forms.count(form);
-        out << "  " << n << "\t" << percent(n, total) << "\t" << form << (known ? "" : "\t<- not in the table") << "\n";
+        out << "  " << n << "\t" << percent(n, total) << "\t";
+        if (!entries.empty()) out << begun[form] << " entries\t";
+        out << form << (known ? "" : "\t<- not in the table") << "\n";
     }
     // Where the instructions ran (all of them, 80286 ones too), for the routines that ran.
     for (const auto& [n, routine] : most_first(routines))
@@ -411,7 +442,7 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
 
 int main(int argc, char** argv)
 {
-    std::string table_path, list_path, counts_path;
+    std::string table_path, list_path, counts_path, entries_path, map_path;
     std::vector<std::string> programs;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -421,18 +452,27 @@ int main(int argc, char** argv)
             list_path = argv[++i];
         else if (arg == "--counts" && i + 1 < argc)
             counts_path = argv[++i];
+        else if (arg == "--entries" && i + 1 < argc)
+            entries_path = argv[++i];
+        else if (arg == "--form-map" && i + 1 < argc)
+            map_path = argv[++i];
         else
             programs.push_back(arg);
     }
-    if (programs.empty() || (!counts_path.empty() && programs.size() != 1)) {
+    const bool one_program = !counts_path.empty() || !map_path.empty();
+    if (programs.empty() || (one_program && programs.size() != 1) || (!entries_path.empty() && counts_path.empty())) {
         std::cerr << "usage: dos_instruction_forms [--check TABLE] [--list FILE] PROGRAM.ELF...\n"
-                     "       dos_instruction_forms --counts STEPS.BIN [--check TABLE] [--list FILE] PROGRAM.ELF\n";
+                     "       dos_instruction_forms --counts STEPS.BIN [--entries CHAINS.BIN] [--check TABLE] [--list "
+                     "FILE] PROGRAM.ELF\n"
+                     "       dos_instruction_forms --form-map FILE [--check TABLE] [--list FILE] PROGRAM.ELF\n";
         return 2;
     }
     Table table;
     if (!table_path.empty()) table = read_table(table_path);
     std::vector<uint64_t> counts;
     if (!counts_path.empty()) counts = read_counts(counts_path);
+    std::vector<uint64_t> entries;
+    if (!entries_path.empty()) entries = read_counts(entries_path);
     std::ofstream list_file;
     if (!list_path.empty()) {
         list_file.open(list_path);
@@ -446,6 +486,10 @@ int main(int argc, char** argv)
     int unknown = 0;
     for (const std::string& program : programs) {
         std::vector<Listed> listed = list_program(program, table);
+        if (!map_path.empty() && !write_form_map(map_path, listed)) {
+            std::cerr << "dos_instruction_forms: cannot write " << map_path << "\n";
+            return 2;
+        }
         std::map<std::string, unsigned> forms;
         std::map<std::string, unsigned> native_counts;
         for (const Listed& in : listed) {
@@ -461,7 +505,7 @@ int main(int argc, char** argv)
             ++unknown;
         }
         if (!counts.empty()) {
-            list_runs(out, program, listed, counts, table, !table_path.empty());
+            list_runs(out, program, listed, counts, entries, table, !table_path.empty());
             continue;
         }
         unsigned total = 0;

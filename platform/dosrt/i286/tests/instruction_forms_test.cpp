@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -44,12 +45,12 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    ToolRun run(const std::string& table, const std::string& counts = "")
+    ToolRun run(const std::string& table, const std::string& counts = "", const std::string& more = "")
     {
         fs::path list = scratch_ / "list.txt", errors = scratch_ / "errors.txt";
         std::string command = std::string("'") + FORMS_TOOL + "'" + (table.empty() ? "" : " --check '" + table + "'") +
-                              (counts.empty() ? "" : " --counts '" + counts + "'") + " --list '" + list.string() +
-                              "' '" + FORMS_FIXTURE + "' 2>'" + errors.string() + "'";
+                              (counts.empty() ? "" : " --counts '" + counts + "'") + more + " --list '" +
+                              list.string() + "' '" + FORMS_FIXTURE + "' 2>'" + errors.string() + "'";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(list), read(errors)};
     }
@@ -170,6 +171,29 @@ TEST_F(InstructionForms, WeighsEachInstructionByHowOftenItRan)
     }
     EXPECT_NE(out.find("0\t0.0%\t0FA0 push\n"), std::string::npos) << out;
     EXPECT_NE(result.errors.find("4 instructions ran where the listing has none"), std::string::npos) << result.errors;
+}
+
+TEST_F(InstructionForms, FormMapMarksTheFormsAndEntriesFoldIntoTheFormsThatBeganThem)
+{
+    const std::string map_path = (scratch_ / "forms.map").string();
+    ToolRun mapped = run(write("table.txt", full_table()), "", " --form-map '" + map_path + "'");
+    ASSERT_EQ(mapped.status, 0) << mapped.errors;
+    const std::string map = read(map_path);
+    ASSERT_EQ(map.size(), 8192u);
+    // The fixture's forms; not the 80286 instructions, the message or the stretch.
+    const std::set<unsigned> forms = {0x05, 0x08, 0x0B, 0x0E, 0x12, 0x16, 0x19, 0x1D};
+    for (unsigned offset = 0; offset < 65536; ++offset)
+        EXPECT_EQ((map[offset / 8] >> (offset % 8) & 1) != 0, forms.count(offset) != 0) << "offset " << offset;
+
+    // Runs of o32 89/r twice 50 times, a chain each time; movzx 70 times, in 3 chains.
+    std::string counts = write("steps.bin", count_file({{0x05, 50}, {0x08, 50}, {0x16, 70}}));
+    std::string entries = write("chains.bin", count_file({{0x05, 50}, {0x16, 3}}));
+    ToolRun result = run(write("table.txt", full_table()), counts, " --entries '" + entries + "'");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    for (const char* line :
+         {"  entries into the handler: 53 (3.21 forms an entry)\n", "  100\t58.8%\t50 entries\to32 89/r reg mov\n",
+          "  70\t41.2%\t3 entries\t0FB6/r reg movzx\n", "  0\t0.0%\t0 entries\t0FA0 push\n"})
+        EXPECT_NE(result.listing.find(line), std::string::npos) << line << "in\n" << result.listing;
 }
 
 TEST_F(InstructionForms, CountFileMustHoldACountForEachCodeOffset)

@@ -1,10 +1,13 @@
 // STEPCNT.COM on DOSBox-X's 80386, stepping through STEPFIX.COM
 // (stepcnt_fixture.asm): the count at each offset, the routine left untraced,
 // a REP instruction counted once a run, the instruction behind an INT, the
-// program's exit status, and the tracer's own failures.
+// program's exit status, the chains of forms counted with a form map (/C), and
+// the tracer's own failures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "tests/support/dosbox_session.h"
@@ -23,54 +26,108 @@ uint32_t count_at(const std::string& steps, unsigned offset)
     return n;
 }
 
-TEST(StepCounter, CountsEachInstructionAsOftenAsItRan)
+uint64_t total_of(const std::string& steps)
 {
-    ASSERT_EQ(dostest::dosbox_x_missing(), "");
-    MachineSettings settings;
-    settings.emulator = Emulator::dosbox_x;
-    settings.cputype = "386";
-    DosboxSession dos(settings);
-    dos.copy_in(dostest::dos_program("STEPCNT.COM"), "STEPCNT.COM");
-    dos.copy_in(dostest::dos_program("STEPFIX.COM"), "STEPFIX.COM");
-    size_t long_stop = dos.add_command("STEPCNT 10120 STEPFIX.COM");
-    size_t missing = dos.add_command("STEPCNT 120 NONE.COM");
-    size_t run = dos.add_command("STEPCNT 120 STEPFIX.COM");
+    uint64_t total = 0;
+    for (unsigned offset = 0; offset < 65536; ++offset) total += count_at(steps, offset);
+    return total;
+}
+
+// A form map with the instructions at these offsets taken for forms the 80286 lacks.
+std::string form_map(std::initializer_list<unsigned> offsets)
+{
+    std::string map(8192, '\0');
+    for (unsigned offset : offsets) map[offset / 8] = static_cast<char>(map[offset / 8] | 1 << (offset % 8));
+    return map;
+}
+
+struct Case {
+    unsigned offset;
+    uint32_t count;
+    const char* what;
+};
+
+class StepCounter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(dostest::dosbox_x_missing(), "");
+        MachineSettings settings;
+        settings.emulator = Emulator::dosbox_x;
+        settings.cputype = "386";
+        dos_ = std::make_unique<DosboxSession>(settings);
+        dos_->copy_in(dostest::dos_program("STEPCNT.COM"), "STEPCNT.COM");
+        dos_->copy_in(dostest::dos_program("STEPFIX.COM"), "STEPFIX.COM");
+    }
+    std::unique_ptr<DosboxSession> dos_;
+};
+
+TEST_F(StepCounter, CountsEachInstructionAsOftenAsItRan)
+{
+    DosboxSession& dos = *dos_;
+    size_t long_stop = dos.add_command("STEPCNT 10126 STEPFIX.COM");
+    size_t missing = dos.add_command("STEPCNT 126 NONE.COM");
+    size_t run = dos.add_command("STEPCNT 126 STEPFIX.COM");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     // The tracer's own failures: 255, which the batch records as at least 254.
-    EXPECT_NE(dos.result(long_stop).output.find("usage: STEPCNT STOP PROGRAM.EXE"), std::string::npos)
+    EXPECT_NE(dos.result(long_stop).output.find("usage: STEPCNT [/C MAP] STOP PROGRAM.EXE"), std::string::npos)
         << dos.result(long_stop).output;
     EXPECT_EQ(dos.result(long_stop).errorlevel, 254);
     EXPECT_EQ(dos.result(missing).output, "STEPCNT: cannot load the program\r\n");
     EXPECT_EQ(dos.result(missing).errorlevel, 254);
 
     EXPECT_EQ(dos.result(run).errorlevel, 7) << dos.result(run).output;
-    ASSERT_TRUE(dos.has_file("STEPS.BIN"));
     const std::string steps = dos.read_file("STEPS.BIN");
     ASSERT_EQ(steps.size(), 65536u * 4);
-    struct Case {
-        unsigned offset;
-        uint32_t count;
-        const char* what;
-    };
     const Case cases[] = {
         {0x100, 1, "the first instruction, before the trap flag works"},
         {0x103, 5, "the call of the untraced routine"},
-        {0x120, 5, "the untraced routine's first instruction"},
-        {0x123, 0, "inside the untraced routine"},
+        {0x126, 5, "the untraced routine's first instruction"},
+        {0x129, 0, "inside the untraced routine"},
         {0x106, 5, "its return address, where stepping resumes"},
         {0x112, 5, "REP MOVSB of 100 bytes: once a run"},
         {0x115, 5, "LOOP"},
-        {0x119, 1, "INT 21h"},
-        {0x11B, 1, "the instruction behind INT 21h"},
-        {0x11E, 1, "the INT 21h that ends the program"},
+        {0x11A, 40, "NOP of the loop of two"},
+        {0x11B, 40, "LOOP of the loop of two"},
+        {0x11F, 1, "INT 21h"},
+        {0x121, 1, "the instruction behind INT 21h"},
+        {0x124, 1, "the INT 21h that ends the program"},
     };
     for (const Case& c : cases) EXPECT_EQ(count_at(steps, c.offset), c.count) << c.what;
-    // Five rounds of 11 instructions, one before and four after them: DOS's
-    // code and the untraced routine's body count nowhere.
-    uint64_t total = 0;
-    for (unsigned offset = 0; offset < 65536; ++offset) total += count_at(steps, offset);
-    EXPECT_EQ(total, 60u);
+    // Five rounds of 11 instructions, one before them and 85 after: DOS's code
+    // and the untraced routine's body count nowhere.
+    EXPECT_EQ(total_of(steps), 141u);
+}
+
+TEST_F(StepCounter, WithAFormMapCountsWhereChainsOfFormsBegin)
+{
+    DosboxSession& dos = *dos_;
+    dos.write_file("FORMS.MAP", form_map({0x103, 0x126, 0x106, 0x107, 0x108, 0x11A, 0x11B, 0x121}));
+    dos.write_file("SHORT.MAP", std::string(8191, '\0'));
+    size_t no_map = dos.add_command("STEPCNT /C NONE.MAP 126 STEPFIX.COM");
+    size_t short_map = dos.add_command("STEPCNT /C SHORT.MAP 126 STEPFIX.COM");
+    size_t run = dos.add_command("STEPCNT /C FORMS.MAP 126 STEPFIX.COM");
+    ASSERT_TRUE(dos.run()) << dos.log();
+
+    for (size_t failed : {no_map, short_map}) {
+        EXPECT_EQ(dos.result(failed).output, "STEPCNT: cannot read the form map\r\n");
+        EXPECT_EQ(dos.result(failed).errorlevel, 254);
+    }
+    EXPECT_EQ(dos.result(run).errorlevel, 7) << dos.result(run).output;
+    const std::string chains = dos.read_file("STEPS.BIN");
+    ASSERT_EQ(chains.size(), 65536u * 4);
+    const Case cases[] = {
+        {0x103, 5, "the call begins a chain each round"},
+        {0x126, 0, "the untraced routine's entry goes on with the call's chain"},
+        {0x106, 5, "behind the untraced routine a chain begins again"},
+        {0x107, 0, "in the chain"},
+        {0x11A, 3, "80 forms one after another: a new chain after each 32"},
+        {0x11B, 0, "in those chains"},
+        {0x121, 1, "behind INT 21h, which is no form"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(count_at(chains, c.offset), c.count) << c.what;
+    EXPECT_EQ(total_of(chains), 14u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 ; STEPFIX.COM, the program the test of STEPCNT.COM steps through: a loop of five
 ; rounds, each calling a routine that is to run untraced and copying 100 bytes
-; with one REP MOVSB, then the end with status 7. The test expects each
-; instruction's count at the offset that `place` holds it to.
+; with one REP MOVSB; a loop of two instructions run 40 times; the end with
+; status 7. The test expects each instruction's count at the offset that
+; `place` holds it to.
 CPU 286
 BITS 16
 ORG 100h
@@ -13,6 +14,7 @@ ORG 100h
 %endmacro
 
 ROUNDS equ 5
+PAIRS  equ 40
 
     place 100h
     mov cx, ROUNDS
@@ -32,16 +34,24 @@ round:
     place 115h
     loop round
     place 117h
+    mov cx, PAIRS
+pair:
+    place 11Ah
+    nop
+    place 11Bh
+    loop pair
+    place 11Dh
     mov ah, 30h                 ; DOS version: DOS's own code is not counted
     int 21h
-    place 11Bh
+    place 121h
     mov ax, 4C07h
+    place 124h
     int 21h
 
-    place 120h
+    place 126h
 untraced:                       ; the routine left untraced: only its entry counts
     mov ax, 1
-    place 123h
+    place 129h
     mov bx, 2
     ret
 

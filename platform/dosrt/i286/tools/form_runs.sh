@@ -3,7 +3,9 @@
 # configure run: STEPCNT.COM single-steps it on DOSBox-X's 80386 (the emulated
 # PC of the DOS tests, a fresh sample kernel, the keys from a file as the DOS
 # tests give them), and dos_instruction_forms weighs the program's listing by
-# the counts.
+# the counts. A second run of the same (STEPCNT /C with the program's form map)
+# counts where chains of forms begin: the entries into the INT 6 handler, which
+# carries on with the next form while there is one, up to 32 of them.
 #
 #   platform/dosrt/i286/tools/form_runs.sh [build-dir]     (default: build)
 #   TOP=25          forms listed, most run first (0: all)
@@ -41,12 +43,24 @@ trap 'rm -rf "$scratch"' EXIT
 drive="$scratch/c"
 mkdir "$drive"
 cp "$build/bin/dos/PMCONF.EXE" "$build/bin/dos/STEPCNT.COM" "$drive/"
-"$build/bin/make-sample-kernel" "$drive/PMCORE.EXE" >/dev/null
+"$build/bin/make-sample-kernel" "$drive/KERNEL.ORG" >/dev/null
+"$tool" --form-map "$drive/FORMS.MAP" --check platform/dosrt/i286/forms.txt --list /dev/null "$elf" ||
+  { echo "cannot write the form map" >&2; exit 2; }
 keys='            '
 printf '%s' "$keys" > "$drive/KEYS.TXT"
 end_line="RUN.BAT has ended"
-printf '@echo off\r\nSTEPCNT %s PMCONF.EXE -v -t <KEYS.TXT >CONF.TXT\r\necho %s\r\n' "$stop" "$end_line" \
-  > "$drive/RUN.BAT"
+{
+  echo "@echo off"
+  for run in RUNS CHAINS; do
+    option=
+    [ "$run" = CHAINS ] && option="/C FORMS.MAP "
+    echo "copy KERNEL.ORG PMCORE.EXE >NUL"
+    echo "if exist *.DB del *.DB"
+    echo "STEPCNT $option$stop PMCONF.EXE -v -t <KEYS.TXT >$run.TXT"
+    echo "ren STEPS.BIN $run.BIN"
+  done
+  echo "echo $end_line"
+} | sed 's/$/\r/' > "$drive/RUN.BAT"
 sed -e 's/@CPUTYPE@/386/' -e "s/@CYCLES@/fixed $cycles/" -e 's/@XMS@/true/' -e 's/@EMS@/false/' \
   -e 's|@DRIVE@|.|' pmconf/dos/tests/dosbox.conf.in > "$scratch/dosbox.conf"
 
@@ -61,10 +75,17 @@ for start in 1 2 3 4 5 6; do
   sleep $((3 * start))
 done
 [ "$status" -eq 0 ] || { echo "DOSBox-X failed (status $status), its log:" >&2; tail -20 "$scratch/dosbox.log" >&2; exit 2; }
-conf=$(find "$drive" -maxdepth 1 -iname CONF.TXT)
-steps=$(find "$drive" -maxdepth 1 -iname STEPS.BIN)
-grep -qi "updated" "$conf" 2>/dev/null && [ -n "$steps" ] ||
-  { echo "the configure run did not finish:" >&2; cat "$conf" >&2 2>/dev/null || true; exit 2; }
+for run in RUNS CHAINS; do
+  out=$(find "$drive" -maxdepth 1 -iname $run.TXT)
+  grep -qi "updated" "$out" 2>/dev/null && [ -n "$(find "$drive" -maxdepth 1 -iname $run.BIN)" ] ||
+    { echo "the configure run did not finish:" >&2; cat "$out" >&2 2>/dev/null || true; exit 2; }
+done
+conf=$(find "$drive" -maxdepth 1 -iname RUNS.TXT)
+# The two runs took one path: the same lines, but for the switch time.
+diff <(grep -av "switch time" "$conf") <(grep -av "switch time" "$(find "$drive" -maxdepth 1 -iname CHAINS.TXT)") \
+  >/dev/null || echo "note: the second run printed other lines than the first; the entries are of another path"
+steps=$(find "$drive" -maxdepth 1 -iname RUNS.BIN)
+chains=$(find "$drive" -maxdepth 1 -iname CHAINS.BIN)
 
 series_runs=$(od -An -tu4 -j $((16#$stop * 4)) -N4 "$steps" | tr -d ' ')
 method=$(grep -a "Shutdown method:" "$conf" | tr -d '\r\t' | sed 's/  */ /g')
@@ -73,7 +94,7 @@ printf 'PMCONF.EXE -v -t on DOSBox-X'"'"'s 80386 (cycles fixed %s), keys from a 
 printf 'counted: PMCONF'"'"'s code in real mode; the switch series (%s at %sh) entered %s times, its body not stepped\n' \
   pmconf::switch_series "$stop" "$series_runs"
 listing="$scratch/listing.txt"
-"$tool" --counts "$steps" --check platform/dosrt/i286/forms.txt --list "$listing" "$elf" 2>"$scratch/errors.txt" ||
+"$tool" --counts "$steps" --entries "$chains" --check platform/dosrt/i286/forms.txt --list "$listing" "$elf" 2>"$scratch/errors.txt" ||
   { cat "$scratch/errors.txt" >&2; exit 2; }
 sed -e "1s|^[^:]*: |PMCONF.EXE: |" "$listing" | c++filt | awk -F'\t' -v top="$top" '
   /^  routine\t/ {

@@ -1,7 +1,7 @@
 ; STEPCNT.COM: runs a DOS program single-stepped and counts how many times an
 ; instruction at each offset of the program's code segment ran.
 ;
-;   STEPCNT STOP PROGRAM.EXE [ARGUMENTS]
+;   STEPCNT [/C MAP] STOP PROGRAM.EXE [ARGUMENTS]
 ;
 ; STOP (hexadecimal, 1 to 4 digits) is the offset of a routine of the program
 ; that runs untraced: its first instruction is counted, then stepping stops and
@@ -10,6 +10,12 @@
 ; protected mode, the trap would go through the protected-mode interrupt table
 ; and reset the machine. Interrupts clear the trap flag, so the BIOS, DOS and
 ; the program's own interrupt handlers are not counted either.
+;
+; With /C, MAP is a file of 8192 bytes, bit i (byte i/8, bit i mod 8) set where
+; an instruction of a form the 80286 lacks starts; what is counted is then how
+; often each offset begins a chain: a run of such instructions one after
+; another, which an INT 6 handler that carries on with the next such
+; instruction serves in one entry, up to CHAIN_LIMIT of them.
 ;
 ; At the program's end the counts go to STEPS.BIN in the current folder (created
 ; or overwritten): 65536 little-endian 32-bit counts, one for each offset of the
@@ -38,6 +44,8 @@ PSP_TAIL_LENGTH  equ 80h
 PSP_TAIL         equ 81h
 PSP_TERMINATE    equ 0Ah        ; INT 22h address of a PSP
 FAILED_STATUS    equ 255
+MAP_BYTES        equ 8192
+CHAIN_LIMIT      equ 32         ; the handler's forms an entry with interrupts enabled
 
 start:
     mov sp, stack_top
@@ -49,6 +57,11 @@ start:
 
     call parse_command_line
     jc fail_usage
+    cmp byte [chain_mode], 0
+    je .no_map
+    call read_form_map
+    jc fail_map
+.no_map:
 
     mov bx, COUNT_PARAGRAPHS
     mov ah, 48h
@@ -126,7 +139,7 @@ start:
 
     mov bx, [exec_ip]
     mov [last_offset], bx
-    call count_offset           ; the first instruction
+    call count_run              ; the first instruction
     cli
     mov ss, [exec_ss]
     mov sp, [exec_sp]
@@ -178,7 +191,7 @@ step:
     cmp bx, [cs:last_offset]
     je .done                    ; a string instruction's next repetition
     mov [cs:last_offset], bx
-    call count_offset
+    call count_run
     mov ds, ax
     cmp byte [bx], INT_OPCODE
     jne .no_int
@@ -228,7 +241,8 @@ breakpoint:
     mov [bx], al
     mov byte [cs:armed], 0
     mov [cs:last_offset], bx
-    call count_offset
+    mov word [cs:chain_length], 0   ; the series between was no chain
+    call count_run
     pop bx
     pop ds
     pop ax
@@ -250,9 +264,40 @@ count_after_int:
     push bx
     mov bx, [cs:after_int]
     mov [cs:last_offset], bx
-    call count_offset
+    call count_run
     pop bx
 .none:
+    ret
+
+; Counts the instruction at offset BX as run: each run, or with /C only when it
+; begins a chain. Keeps every register.
+count_run:
+    cmp byte [cs:chain_mode], 0
+    je count_offset
+    push ax
+    push bx
+    push cx
+    mov cl, bl
+    and cl, 7
+    mov al, 1
+    shl al, cl
+    shr bx, 3
+    test [cs:form_map + bx], al
+    pop cx
+    pop bx
+    pop ax
+    jz .no_form
+    cmp word [cs:chain_length], 0
+    je .begins
+    cmp word [cs:chain_length], CHAIN_LIMIT
+    jae .begins
+    inc word [cs:chain_length]
+    ret
+.begins:
+    mov word [cs:chain_length], 1
+    jmp count_offset
+.no_form:
+    mov word [cs:chain_length], 0
     ret
 
 ; Adds 1 to the 32-bit count of offset BX: count segment + BX/4, at (BX mod 4)*4.
@@ -285,6 +330,23 @@ parse_command_line:
     mov bx, si
     add bx, cx                  ; end of the tail
     call skip_blanks
+    lea ax, [si + 1]
+    cmp ax, bx
+    jae .stop
+    cmp byte [si], '/'
+    jne .stop
+    mov al, [si + 1]
+    or al, 20h
+    cmp al, 'c'
+    jne .bad
+    add si, 2
+    call skip_blanks
+    mov di, map_name
+    call take_word
+    jc .bad
+    mov byte [chain_mode], 1
+    call skip_blanks
+.stop:
     xor dx, dx
     xor cx, cx                  ; digits read
 .digit:
@@ -306,24 +368,8 @@ parse_command_line:
     mov [stop_offset], dx
     call skip_blanks
     mov di, program_name
-    mov cx, PROGRAM_NAME_MAX
-.name:
-    cmp si, bx
-    jae .name_end
-    mov al, [si]
-    cmp al, ' '
-    je .name_end
-    cmp al, 9
-    je .name_end
-    mov [di], al
-    inc si
-    inc di
-    loop .name
-    jmp .bad
-.name_end:
-    cmp di, program_name
-    je .bad
-    mov byte [di], 0
+    call take_word
+    jc .bad
     mov di, exec_tail_text      ; the rest, its blanks included, as the program's tail
     mov cx, bx
     sub cx, si
@@ -333,6 +379,35 @@ parse_command_line:
     clc
     ret
 .bad:
+    stc
+    ret
+
+; The word at SI (up to a blank, a tab or BX) into DI as an ASCIIZ name of at
+; most PROGRAM_NAME_MAX characters; carry set when it is empty or longer.
+take_word:
+    mov cx, PROGRAM_NAME_MAX
+    mov dx, di
+.char:
+    cmp si, bx
+    jae .end
+    mov al, [si]
+    cmp al, ' '
+    je .end
+    cmp al, 9
+    je .end
+    mov [di], al
+    inc si
+    inc di
+    loop .char
+    stc
+    ret
+.end:
+    cmp di, dx
+    je .empty
+    mov byte [di], 0
+    clc
+    ret
+.empty:
     stc
     ret
 
@@ -386,6 +461,29 @@ restore_vectors:
     pop ds
     ret
 
+; MAP_BYTES of map_name into form_map. Carry set unless all of them are there.
+read_form_map:
+    mov ax, 3D00h
+    mov dx, map_name
+    int 21h
+    jc .end
+    mov bx, ax
+    mov ah, 3Fh
+    mov cx, MAP_BYTES + 1       ; one more: a longer file is no map
+    mov dx, form_map
+    int 21h
+    jc .close
+    cmp ax, MAP_BYTES
+    je .close                   ; ZF: carry clear
+    stc
+.close:
+    pushf
+    mov ah, 3Eh
+    int 21h
+    popf
+.end:
+    ret
+
 ; STEPS.BIN from the count block. Carry set when it cannot be written whole.
 write_counts:
     mov ah, 3Ch
@@ -434,6 +532,9 @@ fail_memory:
 fail_exec:
     mov dx, msg_exec
     jmp fail
+fail_map:
+    mov dx, msg_map
+    jmp fail
 fail_write:
     mov dx, msg_write
 fail:
@@ -444,7 +545,8 @@ fail:
     mov ax, 4C00h | FAILED_STATUS
     int 21h
 
-msg_usage:  db "usage: STEPCNT STOP PROGRAM.EXE [ARGUMENTS] (STOP: hexadecimal offset)", 13, 10, "$"
+msg_usage:  db "usage: STEPCNT [/C MAP] STOP PROGRAM.EXE [ARGUMENTS] (STOP: hexadecimal offset)", 13, 10, "$"
+msg_map:    db "STEPCNT: cannot read the form map", 13, 10, "$"
 msg_memory: db "STEPCNT: not enough memory", 13, 10, "$"
 msg_exec:   db "STEPCNT: cannot load the program", 13, 10, "$"
 msg_write:  db "STEPCNT: cannot write STEPS.BIN", 13, 10, "$"
@@ -456,6 +558,8 @@ return_offset: dw 0
 last_offset:   dw 0FFFFh        ; no instruction starts there
 after_int:     dw 0             ; the instruction behind the INT n about to run
 int_pending:   db 0
+chain_mode:    db 0
+chain_length:  dw 0             ; forms run one after another so far
 saved_byte:    db 0
 armed:         db 0
 exit_status:   db 0
@@ -480,6 +584,8 @@ PROGRAM_NAME_MAX equ 80
 exec_tail_length: db 0
 exec_tail_text:   times 128 db 0
 program_name:     times PROGRAM_NAME_MAX + 1 db 0
+map_name:         times PROGRAM_NAME_MAX + 1 db 0
+form_map:         times MAP_BYTES + 1 db 0
 
     align 2
 stack:      times 256 dw 0
