@@ -103,7 +103,10 @@ function(add_dos_exe target exe_name)
     set(object ${object_dir}/${object_name}.ao)
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${object_dir}
-      COMMAND ${DOS_NASM} -f elf32 ${asm_flags} -MD ${object}.d -o ${object} ${source}
+      # The dependencies in a pass of their own: nasm's -MD, while assembling,
+      # leaves the included files out (2.16.01), -M names them.
+      COMMAND ${DOS_NASM} -f elf32 ${asm_flags} -M -MF ${object}.d -MT ${object} ${source}
+      COMMAND ${DOS_NASM} -f elf32 ${asm_flags} -o ${object} ${source}
       DEPENDS ${source} ${ARG_ASM_DEPENDS}
       DEPFILE ${object}.d
       COMMENT "DOS nasm ${relative}"
