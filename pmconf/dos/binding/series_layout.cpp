@@ -47,6 +47,8 @@ int main(int argc, char** argv)
     put("ST_SAVED_STACK_POINTER", offsetof(AnalysisState, saved_stack_pointer));
     put("ST_SAVED_MASKS", offsetof(AnalysisState, switch_saved_masks));
     put("AD_GDT", offsetof(AnalysisData, gdt));
+    put("AD_IDT", offsetof(AnalysisData, idt));
+    put("AD_IDT_LIMIT", sizeof(AnalysisData::idt) - 1);
     put("AD_REAL_MODE_IDTR", offsetof(AnalysisData, real_mode_idtr));
     put("AD_SIZE", sizeof(AnalysisData));
 
@@ -54,10 +56,12 @@ int main(int argc, char** argv)
     put("SEL_IDT", sel_idt);
     put("SEL_STACK", sel_stack);
     put("SEL_CODE", sel_code);
+    put("SEL_CODE_DATA", sel_code_data);
     put("SEL_DATA", sel_data);
     put("SEL_LOW_MEMORY", sel_low_memory);
     put("SEL_BIOS_ROM", sel_bios_rom);
     put("SEL_TOUCHDOWN", sel_touchdown);
+    put("SEL_SPARE", sel_spare);
     put("MSW_PROTECTED", msw_protected);
     put("CODE9P_METHOD_WORD", code9P_method_word);
     put("CR0_REAL_MODE_MASK_LOW", cr0_real_mode_mask & 0xFFu);

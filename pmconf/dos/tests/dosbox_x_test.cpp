@@ -86,6 +86,44 @@ TEST(DosboxX286, CodeAAndCode9ReturnsIn80286Code)
     EXPECT_EQ(dos.result(trips).errorlevel, 0);
 }
 
+// SER286.COM (tests/series286.asm): the binding's native switch series, the
+// code PMCONF.EXE links, on DOSBox-X's 80286 and on its 80386 (which also
+// takes the 386 return): whole series of codes A and 9 with the 8042's A20
+// methods, and each stop the series hands to the engine (a method outside the
+// table before any switch, an unknown A20 method, A20 that stays off, a first
+// switch without A20), every case checked for real mode, the stack, the
+// segments, the interrupt flag, the 8259 masks and A20.
+TEST(DosboxX, NativeSwitchSeriesOnThe80286AndThe80386)
+{
+    REQUIRE_DOSBOX_X();
+    for (const char* cpu : {"286", "386"}) {
+        SCOPED_TRACE(cpu);
+        const bool is_386 = cpu == std::string("386");
+        DosboxSession dos(dosbox_x(cpu));
+        dos.copy_in(dostest::dos_program("SER286.COM"), "SER286.COM");
+        size_t series = dos.add_command("SER286.COM");
+        ASSERT_TRUE(dos.run()) << dos.log();
+
+        std::string expected = std::string("processor 80") + cpu + "\r\n";
+        auto line = [&](const char* name, const char* stop, const char* switches) {
+            expected += std::string(name) + ": stop " + stop + ", switches " + switches + ": ok\r\n";
+        };
+        line("code A", "0001", "0003");
+        line("code 9", "0001", "0003");
+        line("code A, 8042 with pulse, masks kept", "0001", "0002");
+        if (is_386) line("386", "0001", "0003");
+        line("method 7", "0000", "0000");
+        line("no switch", "0001", "0000");
+        line("enable method 9", "0003", "0000");
+        line("disable method 9", "0004", "0002");
+        line("no switch", "0001", "0000");
+        line("A20 stays off", "0002", "0000");
+        line("first without A20", "0002", "0001");
+        EXPECT_EQ(dos.result(series).output, expected + "done\r\n");
+        EXPECT_EQ(dos.result(series).errorlevel, 0);
+    }
+}
+
 // ROUNDTRP.EXE (boot/round_trips.cpp) under DOS on DOSBox-X's 80386: the
 // binding's routines and the switch engine as the boot image links them, each
 // trip checked as on Bochs. This BIOS resumes every code through every reset
