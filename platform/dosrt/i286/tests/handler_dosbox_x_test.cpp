@@ -1,6 +1,7 @@
 // The 80286 handler's table test: I286TAB.COM runs every form the handler
 // knows on DOSBox-X's 80286 (through the handler) and on its 80386 (natively);
-// registers and flags must come out the same.
+// registers and flags must come out the same. An unknown form prints its
+// address and ends the program with errorlevel 6.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,10 +38,19 @@ TEST(I286Handler, EveryFormGivesWhatTheNative386Gives)
     TableRun emulated = run_table("286");
     const std::string installed = "80286: handler installed\r\n";
     ASSERT_EQ(emulated.output.rfind(installed, 0), 0u) << emulated.output;
-    EXPECT_EQ(emulated.output.substr(installed.size()), native.output);
+    // Offsets an 80386 cannot reach raise INT 0Dh, twice, then INT 0Ch for the
+    // stack, each with the address of its instruction (distance 0). DOSBox-X's
+    // 80386 does not check real-mode limits, so only the 80286 prints this.
+    const std::string faults = "faults 0DDC 0000 0000 0000\r\n";
+    std::string compared = emulated.output.substr(installed.size());
+    size_t faults_at = compared.find("faults ");
+    ASSERT_NE(faults_at, std::string::npos) << compared;
+    EXPECT_EQ(compared.substr(faults_at, faults.size()), faults);
+    compared.erase(faults_at, compared.find('\n', faults_at) + 1 - faults_at);
+    EXPECT_EQ(compared, native.output);
     EXPECT_EQ(emulated.errorlevel, 0);
     EXPECT_EQ(native.errorlevel, 0);
-    // Eight cases and the closing line: the 386 run really ran them.
+    // The first case and the closing line: the 386 run really ran them.
     EXPECT_NE(native.output.find("ACF13568 "), std::string::npos) << native.output;
     EXPECT_NE(native.output.find("\r\ndone\r\n"), std::string::npos) << native.output;
 }
