@@ -387,7 +387,7 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
                const std::vector<uint64_t>& counts, const std::vector<uint64_t>& entries, const Table& table,
                bool check)
 {
-    std::map<std::string, uint64_t> runs, families, left_out, routines, begun;
+    std::map<std::string, uint64_t> runs, families, left_out, routines, begun, routine_entries;
     uint64_t listed_total = 0, forms_total = 0, entries_total = 0;
     for (const Listed& in : listed) {
         uint64_t n = in.address < code_offsets ? counts[in.address] : 0;
@@ -401,6 +401,7 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
             forms_total += n;
             uint64_t e = in.address < entries.size() ? entries[in.address] : 0;
             begun[in.form] += e;
+            routine_entries[in.routine] += e;
             entries_total += e;
         }
     }
@@ -435,7 +436,11 @@ void list_runs(std::ostream& out, const std::string& program, const std::vector<
     }
     // Where the instructions ran (all of them, 80286 ones too), for the routines that ran.
     for (const auto& [n, routine] : most_first(routines))
-        if (n) out << "  routine\t" << n << "\t" << percent(n, total) << "\t" << routine << "\n";
+        if (n) {
+            out << "  routine\t" << n << "\t" << percent(n, total) << "\t";
+            if (!entries.empty()) out << routine_entries[routine] << " entries\t";
+            out << routine << "\n";
+        }
 }
 
 }  // namespace

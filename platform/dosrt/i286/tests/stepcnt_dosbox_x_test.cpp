@@ -65,9 +65,9 @@ protected:
 TEST_F(StepCounter, CountsEachInstructionAsOftenAsItRan)
 {
     DosboxSession& dos = *dos_;
-    size_t long_stop = dos.add_command("STEPCNT 10126 STEPFIX.COM");
-    size_t missing = dos.add_command("STEPCNT 126 NONE.COM");
-    size_t run = dos.add_command("STEPCNT 126 STEPFIX.COM");
+    size_t long_stop = dos.add_command("STEPCNT 1012D STEPFIX.COM");
+    size_t missing = dos.add_command("STEPCNT 12D NONE.COM");
+    size_t run = dos.add_command("STEPCNT 12D STEPFIX.COM");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     // The tracer's own failures: 255, which the batch records as at least 254.
@@ -83,31 +83,33 @@ TEST_F(StepCounter, CountsEachInstructionAsOftenAsItRan)
     const Case cases[] = {
         {0x100, 1, "the first instruction, before the trap flag works"},
         {0x103, 5, "the call of the untraced routine"},
-        {0x126, 5, "the untraced routine's first instruction"},
-        {0x129, 0, "inside the untraced routine"},
+        {0x12D, 5, "the untraced routine's first instruction"},
+        {0x130, 0, "inside the untraced routine"},
         {0x106, 5, "its return address, where stepping resumes"},
         {0x112, 5, "REP MOVSB of 100 bytes: once a run"},
         {0x115, 5, "LOOP"},
-        {0x11A, 40, "NOP of the loop of two"},
-        {0x11B, 40, "LOOP of the loop of two"},
-        {0x11F, 1, "INT 21h"},
-        {0x121, 1, "the instruction behind INT 21h"},
-        {0x124, 1, "the INT 21h that ends the program"},
+        {0x11C, 40, "o32 NOP of the loop of three"},
+        {0x120, 40, "the loop's JNZ"},
+        {0x126, 1, "INT 21h"},
+        {0x128, 1, "the instruction behind INT 21h"},
+        {0x12B, 1, "the INT 21h that ends the program"},
     };
     for (const Case& c : cases) EXPECT_EQ(count_at(steps, c.offset), c.count) << c.what;
-    // Five rounds of 11 instructions, one before them and 85 after: DOS's code
+    // Five rounds of 11 instructions, one before them and 126 after: DOS's code
     // and the untraced routine's body count nowhere.
-    EXPECT_EQ(total_of(steps), 141u);
+    EXPECT_EQ(total_of(steps), 182u);
 }
 
 TEST_F(StepCounter, WithAFormMapCountsWhereChainsOfFormsBegin)
 {
     DosboxSession& dos = *dos_;
-    dos.write_file("FORMS.MAP", form_map({0x103, 0x126, 0x106, 0x107, 0x108, 0x11A, 0x11B, 0x121}));
+    // 106h and 107h (PUSH DS, POP ES) taken for forms: their first bytes are no
+    // 64h-67h or 0Fh, which the handler does not go on with.
+    dos.write_file("FORMS.MAP", form_map({0x106, 0x107, 0x117, 0x11C, 0x11E, 0x120, 0x128}));
     dos.write_file("SHORT.MAP", std::string(8191, '\0'));
-    size_t no_map = dos.add_command("STEPCNT /C NONE.MAP 126 STEPFIX.COM");
-    size_t short_map = dos.add_command("STEPCNT /C SHORT.MAP 126 STEPFIX.COM");
-    size_t run = dos.add_command("STEPCNT /C FORMS.MAP 126 STEPFIX.COM");
+    size_t no_map = dos.add_command("STEPCNT /C NONE.MAP 12D STEPFIX.COM");
+    size_t short_map = dos.add_command("STEPCNT /C SHORT.MAP 12D STEPFIX.COM");
+    size_t run = dos.add_command("STEPCNT /C FORMS.MAP 12D STEPFIX.COM");
     ASSERT_TRUE(dos.run()) << dos.log();
 
     for (size_t failed : {no_map, short_map}) {
@@ -118,16 +120,16 @@ TEST_F(StepCounter, WithAFormMapCountsWhereChainsOfFormsBegin)
     const std::string chains = dos.read_file("STEPS.BIN");
     ASSERT_EQ(chains.size(), 65536u * 4);
     const Case cases[] = {
-        {0x103, 5, "the call begins a chain each round"},
-        {0x126, 0, "the untraced routine's entry goes on with the call's chain"},
-        {0x106, 5, "behind the untraced routine a chain begins again"},
-        {0x107, 0, "in the chain"},
-        {0x11A, 3, "80 forms one after another: a new chain after each 32"},
-        {0x11B, 0, "in those chains"},
-        {0x121, 1, "behind INT 21h, which is no form"},
+        {0x106, 5, "behind the untraced routine a chain begins"},
+        {0x107, 5, "a form whose first byte the handler does not go on with"},
+        {0x117, 1, "o32 XOR behind LOOP, which is no form"},
+        {0x11C, 2, "120 forms one after another: a new chain after each 32 (1st, 97th)"},
+        {0x11E, 1, "(65th)"},
+        {0x120, 1, "(33rd)"},
+        {0x128, 1, "behind INT 21h, which is no form"},
     };
     for (const Case& c : cases) EXPECT_EQ(count_at(chains, c.offset), c.count) << c.what;
-    EXPECT_EQ(total_of(chains), 14u);
+    EXPECT_EQ(total_of(chains), 16u);
 }
 
 }  // namespace

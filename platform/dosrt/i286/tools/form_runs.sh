@@ -98,8 +98,8 @@ listing="$scratch/listing.txt"
   { cat "$scratch/errors.txt" >&2; exit 2; }
 sed -e "1s|^[^:]*: |PMCONF.EXE: |" "$listing" | c++filt | awk -F'\t' -v top="$top" '
   /^  routine\t/ {
-    if (!routines++) print "where they ran (every instruction, by routine, most run first):"
-    if (top == 0 || routines <= top) printf "  %s\t%s\t%s\n", $2, $3, $4
+    if (!routines++) print "where they ran (every instruction, by routine, most run first; the entries begun there):"
+    if (top == 0 || routines <= top) { sub(/^  routine\t/, "  "); print }
     next
   }
   /^  [0-9]+\t/ { if (top != 0 && ++forms > top) next }

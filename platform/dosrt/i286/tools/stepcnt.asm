@@ -14,8 +14,10 @@
 ; With /C, MAP is a file of 8192 bytes, bit i (byte i/8, bit i mod 8) set where
 ; an instruction of a form the 80286 lacks starts; what is counted is then how
 ; often each offset begins a chain: a run of such instructions one after
-; another, which an INT 6 handler that carries on with the next such
-; instruction serves in one entry, up to CHAIN_LIMIT of them.
+; another, which the INT 6 handler serves in one entry. The handler goes on to
+; the next instruction when its first byte is 64h-67h or 0Fh (a form behind a
+; segment or REP prefix begins an entry of its own), for at most CHAIN_LIMIT
+; forms while interrupts are enabled.
 ;
 ; At the program's end the counts go to STEPS.BIN in the current folder (created
 ; or overwritten): 65536 little-endian 32-bit counts, one for each offset of the
@@ -186,6 +188,8 @@ step:
     mov ax, [bp+4]
     cmp ax, [cs:exec_cs]
     jne .done
+    mov bx, [bp+6]
+    mov [cs:run_flags], bx
     call count_after_int
     mov bx, [bp+2]
     cmp bx, [cs:last_offset]
@@ -242,6 +246,8 @@ breakpoint:
     mov byte [cs:armed], 0
     mov [cs:last_offset], bx
     mov word [cs:chain_length], 0   ; the series between was no chain
+    push word [bp+6]
+    pop word [cs:run_flags]
     call count_run
     pop bx
     pop ds
@@ -277,27 +283,44 @@ count_run:
     push ax
     push bx
     push cx
+    push ds
     mov cl, bl
     and cl, 7
     mov al, 1
     shl al, cl
+    mov cx, bx
     shr bx, 3
     test [cs:form_map + bx], al
-    pop cx
-    pop bx
-    pop ax
     jz .no_form
     cmp word [cs:chain_length], 0
     je .begins
+    mov ds, [cs:exec_cs]
+    mov bx, cx
+    mov al, [bx]                ; the form's first byte
+    cmp al, 0Fh
+    je .chains_on
+    and al, 0FCh
+    cmp al, 64h                 ; 64h-67h: FS, GS, operand and address size
+    jne .begins
+.chains_on:
+    test word [cs:run_flags], INTERRUPT_FLAG
+    jz .done                    ; no limit while interrupts are off
     cmp word [cs:chain_length], CHAIN_LIMIT
     jae .begins
     inc word [cs:chain_length]
-    ret
+    jmp .done
 .begins:
     mov word [cs:chain_length], 1
-    jmp count_offset
+    mov bx, cx
+    call count_offset
+    jmp .done
 .no_form:
     mov word [cs:chain_length], 0
+.done:
+    pop ds
+    pop cx
+    pop bx
+    pop ax
     ret
 
 ; Adds 1 to the 32-bit count of offset BX: count segment + BX/4, at (BX mod 4)*4.
@@ -560,6 +583,7 @@ after_int:     dw 0             ; the instruction behind the INT n about to run
 int_pending:   db 0
 chain_mode:    db 0
 chain_length:  dw 0             ; forms run one after another so far
+run_flags:     dw INTERRUPT_FLAG ; the program's flags at the instruction counted
 saved_byte:    db 0
 armed:         db 0
 exit_status:   db 0
