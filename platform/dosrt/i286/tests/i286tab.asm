@@ -77,7 +77,17 @@ start:
     ; The cases of handler_ext.asm's forms run in line here.
 %include "tests/i286tab_ext.inc"
 
-    mov sp, [dos_sp]
+    ; DOS gets FS, GS and the upper halves back as zero.
+    mov eax, 0
+    mov fs, ax
+    mov gs, ax
+    mov ebx, eax
+    mov ecx, eax
+    mov edx, eax
+    mov esi, eax
+    mov edi, eax
+    mov ebp, eax
+    mov sp, [dos_sp]                ; ESP's upper half is zero since the start
     cmp byte [on_286], 0
     je .exit
     call i286_remove
