@@ -32,7 +32,7 @@ dos_int:
     push es
 
     mov al, [ebp+8]
-    mov [cs:.number], al
+    mov [cs:.interrupt + 1], al ; the INT instruction's number byte
     jmp short .fetch            ; the changed instruction is fetched anew
 .fetch:
     mov esi, [ebp+12]
@@ -63,9 +63,10 @@ dos_int:
     mov esi, [esi+R_ESI]
     pop ds
     popf
-    db 0CDh                     ; INT imm8
-.number:
-    db 0
+; INT imm8 with its number byte written above: a whole instruction of its own,
+; so that a disassembly of this code keeps in step.
+.interrupt:
+    int 0
     pushf
     push ds
     mov ds, [cs:program_data_segment]  ; whatever the service left in DS
