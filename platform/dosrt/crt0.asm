@@ -1,8 +1,9 @@
 ; Start-up of a DOS .EXE of the runtime (layout in exe.ld): checks for an 80386
 ; with instructions that an 8086 runs too, sets DS = ES = SS to the data segment
 ; with the stack at its top, gives the rest of DOS's memory back, clears the
-; zero-initialised data, copies the command tail, and calls crt_start with a
-; 32-bit return address (the compiler's code returns with o32 ret).
+; zero-initialised data, copies the command tail, sets up the coprocessor, and
+; calls crt_start with a 32-bit return address (the compiler's code returns
+; with o32 ret).
 ;
 ; Assembled with RUNS_ON_80286 defined (a program built to run on an 80286), it
 ; takes an 80286 too: there it installs the invalid-opcode handler (i286/) that
@@ -154,9 +155,29 @@ CPU 386
     xor ebp, ebp
 CPU 286
 .frame_set:
+    call setup_coprocessor
     push word 0                 ; high half of the 32-bit return address
     call crt_start              ; never returns
     jmp startup_halt
+
+; Finds the coprocessor (FNINIT and FNSTSW store a zero status where one
+; answers; without one the word keeps its pattern) and makes it round every
+; result to double, to nearest, with its exceptions masked: the floating-point
+; results of a Linux build. Here rather than in the compiler's code, whose
+; 32-bit addressing of the status would make an 80286 hand the check to the
+; handler.
+setup_coprocessor:
+    mov word [cs:coprocessor_status], 5A5Ah
+    fninit
+    fnstsw [cs:coprocessor_status]
+    cmp byte [cs:coprocessor_status], 0
+    jne .none
+    fldcw [cs:double_nearest_masked]
+.none:
+    ret
+
+coprocessor_status:    dw 0
+double_nearest_masked: dw 027Fh
 
 %ifdef RUNS_ON_80286
 msg_cpu:    db "This program needs an 80286 or later processor.", 13, 10, "$"

@@ -1,5 +1,6 @@
-// The C side of the start-up (crt0.asm): the heap between the data and the stack,
-// the arguments from the command tail, main, and the process end.
+// The C side of the start-up (crt0.asm, which has set up the coprocessor): the
+// heap between the data and the stack, the arguments from the command tail,
+// main, and the process end.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -23,23 +24,10 @@ char argument_text[128];
 char* arguments[max_arguments + 2];
 char program_name[] = "";
 
-// Finds the coprocessor (FNINIT and FNSTSW store a zero status where one
-// answers) and makes it round every result to double, to nearest, with its
-// exceptions masked: the floating-point results of a Linux build.
-void setup_coprocessor()
-{
-    uint16_t status = 0x5A5A;
-    asm volatile("fninit\n\tfnstsw %0" : "+m"(status));
-    if ((status & 0xFF) != 0) return;
-    const uint16_t double_precision_nearest_masked = 0x027F;
-    asm volatile("fldcw %0" : : "m"(double_precision_nearest_masked));
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void crt_start()
 {
-    setup_coprocessor();
     auto heap_start = reinterpret_cast<uintptr_t>(__bss_end);
     uintptr_t heap_end = segment_end - stack_reserve;
     heap.init(reinterpret_cast<void*>(heap_start), heap_end > heap_start ? heap_end - heap_start : 0);
