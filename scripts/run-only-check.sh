@@ -9,7 +9,7 @@ mkdir -p "$dir"
 log=$dir/check.log
 # GoogleTest disabled too: a find_package(GTest REQUIRED) left outside the tests
 # stops the configuration.
-if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug ${DEBUG_INFO:+-DDEBUG_INFO="$DEBUG_INFO"} -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON &&
   cmake --build "$dir" -j"${JOBS:-$(nproc)}" --target pmconf pmdb make-sample-kernel throwplot; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2

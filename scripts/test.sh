@@ -5,9 +5,11 @@
 # without the test kit and the fuzz build go on beside the two test legs (their
 # output follows them), as the builds' serial steps (the whole-program links,
 # the configure runs) and the emulator tests leave processors free. The fuzz
-# targets run at the end, all at once and alone, so that each has the
-# processor time it had when they ran one after another. JOBS=<n> sets the parallel jobs of the builds and
-# of ctest (all processors by default).
+# targets run once built, all at once and at the lowest priority, so they take
+# the processors the rest leaves free; each is bounded by the processor time it
+# spends (scripts/fuzz.sh), not by the clock, so it fuzzes as long as it did
+# alone. JOBS=<n> sets the parallel jobs of the builds and of ctest (all
+# processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,12 +21,15 @@ status=0
 passed=0
 failed=0
 side=$(mktemp -d)
+# Every tree of the test command carries line tables only (CMakeLists.txt,
+# DEBUG_INFO): the same machine code, stack traces with files and lines.
+export DEBUG_INFO=lines  # scripts/build.sh's, fuzz.sh's and run-only-check.sh's
 trap 'wait; rm -rf "$side"' EXIT  # a leg that stops early waits for those beside
 
 # The strict leg: the product code alone (host and DOS, no tests) with conversions
 # and pedantry as errors; it counts as one test.
 (
-  cmake -S . -B build-strict -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRICT_WARNINGS=ON >/dev/null &&
+  cmake -S . -B build-strict -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEBUG_INFO="$DEBUG_INFO" -DSTRICT_WARNINGS=ON >/dev/null &&
     cmake --build build-strict -j"$side_jobs" --target product
 ) >"$side/strict.log" 2>&1 &
 strict_pid=$!
@@ -32,9 +37,11 @@ strict_pid=$!
 # looked for), no SDL2, no libpng; its programs build and run. It counts as one test.
 JOBS=$side_jobs bash scripts/run-only-check.sh build-run-only >"$side/run_only.log" 2>&1 &
 run_only_pid=$!
-# The fuzz targets' build (their runs follow the test legs).
-FUZZ_JOBS=$side_jobs bash scripts/fuzz.sh build >"$side/fuzz_build.log" 2>&1 &
-fuzz_build_pid=$!
+# The fuzz targets' build, then their runs at the lowest priority.
+{
+  FUZZ_JOBS=$side_jobs bash scripts/fuzz.sh build && nice -n 19 bash scripts/fuzz.sh
+} >"$side/fuzz.log" 2>&1 &
+fuzz_pid=$!
 
 # Runs ctest in one build tree (further arguments go to ctest) and adds its
 # counts to the totals.
@@ -99,10 +106,13 @@ done
 
 # The bounded fuzz runs, each for its own time; they count as one test (a
 # target that did not build is reported there).
-wait "$fuzz_build_pid" || true
-if bash scripts/fuzz.sh; then
+echo "== the fuzz leg"
+if wait "$fuzz_pid"; then
+  cat "$side/fuzz.log"
   passed=$((passed + 1))
 else
+  cat "$side/fuzz.log"
+  echo "the fuzz leg FAILED"
   failed=$((failed + 1))
   status=1
 fi
