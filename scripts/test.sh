@@ -70,12 +70,12 @@ dos_hashes() {
   (cd "$1/bin/dos" && sha256sum -- *)
 }
 
-# The test cases' own files compile at -O1 (CMakeLists.txt, TEST_FILES_O1);
-# what they test compiles as it always does.
-bash scripts/build.sh build -DTEST_FILES_O1=ON
+# The test cases' own files compile at -Og (CMakeLists.txt,
+# TEST_FILES_OPTIMISATION); what they test compiles as it always does.
+bash scripts/build.sh build -DTEST_FILES_OPTIMISATION=-Og
 run_ctest build
 
-bash scripts/build.sh build-asan -DSANITIZE=ON -DTEST_FILES_O1=ON
+bash scripts/build.sh build-asan -DSANITIZE=ON -DTEST_FILES_OPTIMISATION=-Og
 # The tests that run the DOS programs in an emulator (DOSBox, DOSBox-X, Bochs;
 # CTest label "emulator")
 # run in one leg only when the sanitizer build's DOS programs are the normal
