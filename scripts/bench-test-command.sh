@@ -40,6 +40,8 @@ prepare() {
   local name=$1 commit=$2 tree=$scratch/$1
   if [ ! -d "$tree/.git" ]; then
     git clone --quiet --no-local "$repo" "$tree"
+  else
+    git -C "$tree" fetch --quiet origin
   fi
   git -C "$tree" checkout --quiet --detach "$commit"
   echo "$name: $(git -C "$tree" log -1 --format='%h %s' | cut -c1-90)"
