@@ -171,19 +171,22 @@ next_form:
     mov [h_start_sp], ax
     xor ax, ax
     mov [h_o32], ax                 ; h_o32 and h_a32
-    mov [h_rep], ax                 ; h_rep and the prefix count
+    mov word [h_rep], (PREFIX_LIMIT + 1) << 8 ; h_rep, the prefixes left
     mov byte [h_sreg], NO_SREG
 next_byte:
-    call fetch8
+    mov es, [h_cs]
+    mov bx, [h_ip]
+    mov al, [es:bx]
+    inc bx
+    mov [h_ip], bx
+    push ds
+    pop es
     mov [h_opcode], al
     mov bl, al
     xor bh, bh
     shl bx, 1
     jmp [one_byte_table+bx]
 
-pfx_o32:
-    mov byte [h_o32], 1
-    jmp prefix_done
 pfx_a32:
     mov byte [h_a32], 1
     jmp prefix_done
@@ -207,10 +210,12 @@ pfx_fs:
     jmp prefix_done
 pfx_gs:
     mov byte [h_sreg], S_GS
+    jmp prefix_done
+pfx_o32:                            ; the most frequent, so the shortest
+    mov byte [h_o32], 1
 prefix_done:                        ; LOCK (F0h) comes here directly
-    inc byte [h_prefixes]
-    cmp byte [h_prefixes], PREFIX_LIMIT
-    ja .too_long
+    dec byte [h_prefixes]
+    jz .too_long
     jmp next_byte
 .too_long:
     jmp fault_gp
@@ -368,10 +373,14 @@ fetch_simm8:
 ; ----------------------------------------------------------- ModRM and address
 
 ; decode_modrm: fetches ModRM, SIB and displacement and sets m_reg, m_mod3,
-; m_rm, m_offset, m_offset_hi, m_sreg and m_segment.
+; m_rm, m_offset, m_offset_hi, m_sreg and m_segment. The bytes come through
+; ES:SI (the form's code), h_ip follows at the end.
 decode_modrm:
     pusha
-    call fetch8
+    push es
+    mov es, [h_cs]
+    mov si, [h_ip]
+    es lodsb
     mov ah, al
     and al, 7
     mov [m_rm], al
@@ -382,8 +391,7 @@ decode_modrm:
     cmp ah, 0C0h
     jb .memory
     mov byte [m_mod3], 1
-    popa
-    ret
+    jmp .end
 .memory:
     mov byte [m_mod3], 0
     mov cl, S_DS                    ; the default segment
@@ -399,20 +407,21 @@ decode_modrm:
     xor bh, bh
     mov cl, [ea16_sreg+bx]
     shl bx, 1
-    mov si, [ea16_first+bx]
-    mov bp, [si]
-    mov si, [ea16_second+bx]
-    add bp, [si]
+    mov di, [ea16_first+bx]
+    mov bp, [di]
+    mov di, [ea16_second+bx]
+    add bp, [di]
+    xor di, di
     cmp ah, 40h
     jb .segment
     cmp ah, 80h
     jae .disp16
-    call fetch8
+    es lodsb
     cbw
     add bp, ax
     jmp .segment
 .disp16:
-    call fetch16
+    es lodsw
     add bp, ax
     jmp .segment
 
@@ -427,7 +436,7 @@ decode_modrm:
     call .add_base
     jmp .displacement
 .sib:
-    call fetch8
+    es lodsb
     mov ch, al
     shr al, 3
     and al, 7
@@ -436,18 +445,18 @@ decode_modrm:
     mov bl, al
     xor bh, bh
     shl bx, 2
-    mov si, [h_regs+bx]
+    mov dx, [h_regs+bx]             ; BX:DX = the index
     mov bx, [h_regs+bx+2]
     mov al, ch
     shr al, 6
     jz .scaled
 .scale:
-    shl si, 1
+    shl dx, 1
     rcl bx, 1
     dec al
     jnz .scale
 .scaled:
-    add bp, si
+    add bp, dx
     adc di, bx
 .sib_base:
     mov al, ch
@@ -463,16 +472,17 @@ decode_modrm:
     jb .segment
     cmp ah, 80h
     jae .disp32
-    call fetch8
+    es lodsb
     cbw
     cwd
     add bp, ax
     adc di, dx
     jmp .segment
 .disp32:
-    call fetch32
+    es lodsw
     add bp, ax
-    adc di, dx
+    es lodsw
+    adc di, ax
 .segment:
     mov [m_offset], bp
     mov [m_offset_hi], di
@@ -482,6 +492,9 @@ decode_modrm:
     mov al, cl
 .override:
     call set_operand_segment
+.end:
+    mov [h_ip], si
+    pop es
     popa
     ret
 
@@ -2021,7 +2034,7 @@ h_budget: dw 0                      ; forms left before interrupts get a turn
 h_o32: db 0
 h_a32: db 0
 h_rep: db 0
-h_prefixes: db 0
+h_prefixes: db 0                    ; prefixes the form may still have
 h_sreg: db 0                        ; the segment override, or NO_SREG
 h_opcode: db 0
 m_reg: db 0

@@ -39,9 +39,10 @@ TEST(I286Handler, EveryFormGivesWhatTheNative386Gives)
     const std::string installed = "80286: handler installed\r\n";
     ASSERT_EQ(emulated.output.rfind(installed, 0), 0u) << emulated.output;
     // Offsets an 80386 cannot reach raise INT 0Dh, twice, then INT 0Ch for the
-    // stack, each with the address of its instruction (distance 0). DOSBox-X's
-    // 80386 does not check real-mode limits, so only the 80286 prints this.
-    const std::string faults = "faults 0DDC 0000 0000 0000\r\n";
+    // stack, and fifteen prefixes INT 0Dh, each with the address of its
+    // instruction (distance 0). DOSBox-X's 80386 does not check real-mode
+    // limits, so only the 80286 prints this.
+    const std::string faults = "faults DDCD 0000 0000 0000 0000\r\n";
     std::string compared = emulated.output.substr(installed.size());
     size_t faults_at = compared.find("faults ");
     ASSERT_NE(faults_at, std::string::npos) << compared;

@@ -831,7 +831,7 @@ prefix_cases:
     ret
 
 ; Addresses the 80386 cannot reach in real mode: an offset beyond FFFFh, a
-; dword running past FFFFh, the same through SS. An 80386 raises INT 0Dh,
+; dword running past FFFFh, the same through SS; and too many prefixes. An 80386 raises INT 0Dh,
 ; INT 0Ch through SS, with the address of the instruction; DOSBox-X's 80386
 ; does not check these limits, so the cases run on the 80286 only and print
 ; "faults" with the vectors raised and each fault's distance from its
@@ -869,6 +869,14 @@ fault_cases:
     mov ax, [fault_ip]
     sub ax, .fault3
     mov [fault_distance+4], ax
+    mov dword [fault_resume], .after4
+.fault4:
+    times 15 db 66h                 ; more prefixes than an instruction holds
+    nop
+.after4:
+    mov ax, [fault_ip]
+    sub ax, .fault4
+    mov [fault_distance+6], ax
     call unhook_faults
     mov di, line
     mov si, msg_faults
@@ -880,7 +888,7 @@ fault_cases:
     mov ax, [fault_seen]
     call put_hex
     mov si, fault_distance
-    mov cx, 3
+    mov cx, 4
 .distance:
     mov byte [di], ' '
     inc di
@@ -1035,7 +1043,7 @@ cur_pair: dw 0
 fault_seen: dw 0
 fault_ip: dd 0
 fault_resume: dd 0
-fault_distance: times 3 dw 0
+fault_distance: times 4 dw 0
 old_int0c: dd 0
 old_int0d: dd 0
 regs:     times 8 dd 0
