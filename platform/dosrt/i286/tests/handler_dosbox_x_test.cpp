@@ -48,6 +48,15 @@ TEST(I286Handler, EveryFormGivesWhatTheNative386Gives)
     ASSERT_NE(faults_at, std::string::npos) << compared;
     EXPECT_EQ(compared.substr(faults_at, faults.size()), faults);
     compared.erase(faults_at, compared.find('\n', faults_at) + 1 - faults_at);
+    // Divisions by zero and quotients too large raise INT 0 with the address
+    // of the division and the registers as they were, one bit a row for the
+    // 15 rows. Only the 80286 runs them: DOSBox-X's 80386 fails inside itself
+    // some time after a run of divide exceptions.
+    const std::string divide_faults = "divide faults 7FFF\r\n";
+    size_t divide_at = compared.find("divide faults ");
+    ASSERT_NE(divide_at, std::string::npos) << compared;
+    EXPECT_EQ(compared.substr(divide_at, divide_faults.size()), divide_faults);
+    compared.erase(divide_at, compared.find('\n', divide_at) + 1 - divide_at);
     EXPECT_EQ(compared, native.output);
     EXPECT_EQ(emulated.errorlevel, 0);
     EXPECT_EQ(native.errorlevel, 0);
