@@ -1,5 +1,5 @@
 // The DOS programs on DOSBox-X (tests/dosbox_x/run.mjs): PMCONF.EXE on its
-// 80286, which the program must refuse in every mode before it touches a file.
+// 80286 (through the 80286 handler) and its 80386, and the reset returns.
 // A missing Node.js or npm package fails these tests: scripts/setup.sh
 // installs both.
 #include <gtest/gtest.h>
@@ -29,37 +29,128 @@ MachineSettings dosbox_x(const char* cputype)
     return settings;
 }
 
-TEST(DosboxX286, EveryModeOfPmconfStopsAtTheProcessorCheck)
+// What a session of PMCONF.EXE runs gave: each command's output with the ROM's
+// checksum and the measured time masked (comparable), its status, and the
+// kernel file after the last.
+struct ModeRuns {
+    std::vector<std::string> outputs;
+    std::vector<int> errorlevels;
+    std::string kernel_after;
+};
+
+ModeRuns run_modes(const char* cputype, const std::string& kernel, const std::vector<std::string>& modes,
+                   const std::string& keys)
+{
+    DosboxSession dos(dosbox_x(cputype));
+    dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
+    dos.copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
+    dos.write_file("PMCORE.EXE", kernel);
+    size_t rom = dos.add_command("ROMDUMP.EXE");
+    std::vector<size_t> runs;
+    for (const std::string& mode : modes) runs.push_back(dos.add_command("PMCONF.EXE " + mode, keys));
+    // The 80286's runs go through the handler: far more processor time than
+    // the 80386's same runs.
+    const bool ran = dos.run(std::chrono::seconds(180));
+    EXPECT_TRUE(ran) << dos.log();
+    EXPECT_EQ(dos.result(rom).errorlevel, 0);
+    if (!ran || dos.result(rom).errorlevel != 0) return {};
+    const uint32_t checksum = dostest::reference_checksum(dos.read_file("ROM.BIN"));
+    ModeRuns result;
+    for (size_t run : runs) {
+        result.outputs.push_back(dostest::comparable(dos.result(run).output, checksum));
+        result.errorlevels.push_back(dos.result(run).errorlevel);
+    }
+    std::string after = dos.read_file("PMCORE.EXE");
+    // The checksum an entry of the first slot carries is this ROM's (each
+    // processor of DOSBox-X has a ROM of its own): masked as in the outputs.
+    const size_t at = dostest::filler_before.size() + 16 + 7;
+    if (after.size() > at + 4 && after.substr(at, 4) == dostest::slot(0, 0, 0, 0, 0, checksum).substr(7, 4))
+        after.replace(at, 4, "<ck>");
+    result.kernel_after = after;
+    return result;
+}
+
+// The modes that analyse nothing, one after another on one kernel file, on
+// DOSBox-X's 80286 (through the handler) and on its 80386: the help, the
+// lookup and the settings before and after a forced entry, and the force that
+// writes it. The rules are the same on both processors, so every output, every
+// status and the kernel file afterwards are the same, with the ROM's checksum
+// masked (each processor of DOSBox-X comes with a ROM of its own).
+TEST(DosboxX286, ModesWithoutAnalysisEqualThe386)
 {
     REQUIRE_DOSBOX_X();
-    const std::string kernel = "MZ" + std::string(300, '\x90') + "!!MACHINE_DB!!" + std::string("\x02\x00", 2) +
-                               std::string(32, '\0') + std::string(40, '\xCC');
-    // Every mode, and the help, which an 80386 would print before anything else.
-    const std::vector<std::string> modes = {
-        "", "-h", "-?", "-g", "-s", "-a -dNOTES", "-v -t", "-x -c", "-f2/2/4/6/8", "-kOTHER.EXE -g", "-3", "foo"};
-    DosboxSession dos(dosbox_x("286"));
-    dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
-    dos.write_file("PMCORE.EXE", kernel);
-    dos.write_file("OTHER.EXE", kernel);
-    std::vector<size_t> runs;
-    for (const std::string& mode : modes) runs.push_back(dos.add_command("PMCONF.EXE " + mode, "            "));
-    ASSERT_TRUE(dos.run()) << dos.log();
-
+    const std::string kernel = dostest::kernel(
+        2, {dostest::with_reserved(dostest::free_slot, 0), dostest::with_reserved(dostest::free_slot, 1)});
+    const std::vector<std::string> modes = {"-h", "-g", "-s", "-f2/2/4/6/8", "-g", "-s"};
+    ModeRuns native = run_modes("386", kernel, modes, "");
+    ModeRuns emulated = run_modes("286", kernel, modes, "");
+    ASSERT_EQ(native.outputs.size(), modes.size());
+    ASSERT_EQ(emulated.outputs.size(), modes.size());
     for (size_t i = 0; i < modes.size(); ++i) {
         SCOPED_TRACE("PMCONF " + modes[i]);
-        EXPECT_EQ(dos.result(runs[i]).output, "This program needs an 80386 or later processor.\r\n");
-        EXPECT_EQ(dos.result(runs[i]).errorlevel, 1);
+        EXPECT_EQ(emulated.outputs[i], native.outputs[i]);
+        EXPECT_EQ(emulated.errorlevels[i], native.errorlevels[i]);
     }
-    EXPECT_EQ(dos.read_file("PMCORE.EXE"), kernel);
-    EXPECT_EQ(dos.read_file("OTHER.EXE"), kernel);
-    // No checkpoint and no copy file: the drive holds the session's own files only.
-    for (const auto& entry : std::filesystem::directory_iterator(dos.folder() + "/c")) {
-        std::string name = entry.path().filename().string();
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(name == "PMCONF.EXE" || name == "PMCORE.EXE" || name == "OTHER.EXE" || name == "RUN.BAT" ||
-                    name.ends_with(".TXT"))
-            << name;
+    EXPECT_EQ(emulated.kernel_after, native.kernel_after);
+    // The 386 run really wrote the forced entry, and the help ran to its end.
+    EXPECT_EQ(dostest::slot_in(native.kernel_after, 0).substr(0, 7), dostest::slot(2, 2, 4, 6, 8, 0).substr(0, 7));
+    EXPECT_NE(native.kernel_after.find("<ck>"), std::string::npos);
+    EXPECT_NE(native.outputs[0].find("-h"), std::string::npos) << native.outputs[0];
+}
+
+// An analysis on DOSBox-X's 80286 takes the 80286 paths (the code 9 and code A
+// trials, their safety checks and the timing of each), so its output is not
+// the 386 run's: it is compared line by line with the Linux pmconf on the
+// simulated 80286 AT, which runs the same rules (checksum and measured time
+// masked). Analyse-only with a comment, and a whole configure run with -v -t,
+// keys from a file in both.
+TEST(DosboxX286, AnalysesMatchTheSimulatedAt286)
+{
+    REQUIRE_DOSBOX_X();
+    ASSERT_TRUE(dostest::host_pmconf_built()) << HOST_PMCONF;
+    const std::string before = dostest::kernel(3, {dostest::with_reserved(dostest::free_slot, 0),
+                                                   dostest::with_reserved(dostest::free_slot, 1),
+                                                   dostest::with_reserved(dostest::free_slot, 2)});
+    const std::string keys = " a note\r\n" + std::string(16, ' ');
+    DosboxSession dos(dosbox_x("286"));
+    dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
+    dos.copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
+    dos.write_file("PMCORE.EXE", before);
+    size_t rom = dos.add_command("ROMDUMP.EXE");
+    size_t analyse = dos.add_command("PMCONF.EXE -a -dNOTES -v", keys);
+    size_t configure = dos.add_command("PMCONF.EXE -v -t", std::string(16, ' '));
+    ASSERT_TRUE(dos.run(std::chrono::seconds(240))) << dos.log();
+    ASSERT_EQ(dos.result(rom).errorlevel, 0);
+    const uint32_t checksum = dostest::reference_checksum(dos.read_file("ROM.BIN"));
+
+    std::string sim_notes;
+    int sim_status = -1;
+    std::string sim = dostest::run_on_simulated_pc("at286", "-a -dNOTES -v", before, keys, &sim_status, "NOTES.DB",
+                                                   &sim_notes);
+    uint32_t sim_checksum = 0;
+    {
+        size_t label = sim.find("BIOS checksum:    ");
+        ASSERT_NE(label, std::string::npos) << sim;
+        sim_checksum = static_cast<uint32_t>(std::stoul(sim.substr(label + 18, 8), nullptr, 16));
     }
+    EXPECT_EQ(dostest::comparable(dos.result(analyse).output, checksum), dostest::comparable(sim, sim_checksum));
+    EXPECT_EQ(dos.result(analyse).errorlevel, sim_status);
+    EXPECT_EQ(dostest::comparable(dos.read_file("NOTES.DB"), checksum), dostest::comparable(sim_notes, sim_checksum));
+
+    std::string sim_kernel;
+    sim = dostest::run_on_simulated_pc("at286", "-v -t", before, std::string(16, ' '), &sim_status, "PMCORE.EXE",
+                                       &sim_kernel);
+    EXPECT_EQ(dostest::comparable(dos.result(configure).output, checksum), dostest::comparable(sim, sim_checksum));
+    EXPECT_EQ(dos.result(configure).errorlevel, sim_status);
+    EXPECT_EQ(sim_status, 0) << sim;
+    // The first slot written: the simulated PC's entry with this ROM's checksum.
+    std::string expected = sim_kernel;
+    ASSERT_EQ(expected.size(), before.size());
+    std::string entry = dostest::slot_in(sim_kernel, 0);
+    for (int i = 0; i < 4; ++i) entry[static_cast<size_t>(7 + i)] = static_cast<char>(checksum >> (8 * i));
+    expected.replace(dostest::filler_before.size() + 16, 16, entry);
+    EXPECT_EQ(dos.read_file("PMCORE.EXE"), expected);
+    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
 }
 
 // RESET286.COM (tests/reset286.asm): the code-A and code-9 returns in 80286
