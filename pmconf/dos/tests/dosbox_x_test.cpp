@@ -103,7 +103,9 @@ TEST(DosboxX286, ModesWithoutAnalysisEqualThe386)
 // the 386 run's: it is compared line by line with the Linux pmconf on the
 // simulated 80286 AT, which runs the same rules (checksum and measured time
 // masked). Analyse-only with a comment, and a whole configure run with -v -t,
-// keys from a file in both.
+// keys from a file in both; and -3, which the processor probe ends after the
+// banner on an 80286 (the handler must store the descriptor-table register as
+// the 80286 does, not as the 80386).
 TEST(DosboxX286, AnalysesMatchTheSimulatedAt286)
 {
     REQUIRE_DOSBOX_X();
@@ -119,6 +121,7 @@ TEST(DosboxX286, AnalysesMatchTheSimulatedAt286)
     size_t rom = dos.add_command("ROMDUMP.EXE");
     size_t analyse = dos.add_command("PMCONF.EXE -a -dNOTES -v", keys);
     size_t configure = dos.add_command("PMCONF.EXE -v -t", std::string(16, ' '));
+    size_t probe = dos.add_command("PMCONF.EXE -3", std::string(16, ' '));
     ASSERT_TRUE(dos.run(std::chrono::seconds(240))) << dos.log();
     ASSERT_EQ(dos.result(rom).errorlevel, 0);
     const uint32_t checksum = dostest::reference_checksum(dos.read_file("ROM.BIN"));
@@ -151,6 +154,11 @@ TEST(DosboxX286, AnalysesMatchTheSimulatedAt286)
     expected.replace(dostest::filler_before.size() + 16, 16, entry);
     EXPECT_EQ(dos.read_file("PMCORE.EXE"), expected);
     EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
+
+    sim = dostest::run_on_simulated_pc("at286", "-3", before, std::string(16, ' '), &sim_status);
+    EXPECT_EQ(dostest::comparable(dos.result(probe).output, checksum), dostest::comparable(sim, sim_checksum));
+    EXPECT_EQ(dos.result(probe).errorlevel, sim_status);
+    EXPECT_EQ(sim.find("keyboard"), std::string::npos) << sim;
 }
 
 // RESET286.COM (tests/reset286.asm): the code-A and code-9 returns in 80286
