@@ -93,6 +93,14 @@ public:
     // stay inside the segment (at.offset + count <= 10000h). A binding may copy
     // the whole block at once.
     virtual void read_bytes(FarPointer at, uint8_t* out, uint16_t count);
+    // Scans of the ROM that a machine may carry out natively; the defaults
+    // serve none (false), and the caller applies its own rule. The sum of
+    // compute_bios_checksum's rule (probes.h) over `words` words from `from` on.
+    virtual bool serve_rom_checksum(FarPointer from, uint16_t words, uint32_t& sum);
+    // The first offset p in from..last - length + 1 at which the length bytes of
+    // needle lie in at.segment (search_rom's search, bios_id.h), else 10000h;
+    // 1 <= length, last < FFFFh.
+    virtual bool serve_search(FarPointer from, uint16_t last, const uint8_t* needle, uint16_t length, uint32_t& found);
     // Reads a[i], then b[i], as read_byte reads them, for i = 0, 1, ... and
     // stops after the first pair that differs: returns that i, or count when
     // all pairs are equal. The offsets wrap inside their segments.
@@ -295,6 +303,10 @@ inline void MemoryServices::read_bytes(FarPointer at, uint8_t* out, uint16_t cou
     for (uint16_t i = 0; i < count; ++i)
         out[i] = read_byte(FarPointer{static_cast<uint16_t>(at.offset + i), at.segment});
 }
+
+inline bool MemoryServices::serve_rom_checksum(FarPointer, uint16_t, uint32_t&) { return false; }
+
+inline bool MemoryServices::serve_search(FarPointer, uint16_t, const uint8_t*, uint16_t, uint32_t&) { return false; }
 
 inline uint16_t MemoryServices::first_difference(FarPointer a, FarPointer b, uint16_t count)
 {

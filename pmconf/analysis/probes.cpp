@@ -10,6 +10,7 @@ namespace {
 
 enum : uint16_t {
     checksum_start = 0x8000,  // the upper 32 KB of the ROM
+    checksum_words = 0x4000,
     id_word_offset = 0x00F8,  // "HP" on a Vectra
     vectra_kind_offset = 0x0063,
 };
@@ -32,8 +33,9 @@ constexpr const KnownSettings* known_machines[] = {&ps2, &vectra_first, &vectra_
 uint32_t compute_bios_checksum(MemoryServices& memory)
 {
     uint32_t sum = 0;
+    if (memory.serve_rom_checksum(FarPointer{checksum_start, bios_rom_segment}, checksum_words, sum)) return sum;
     uint8_t block[128];
-    for (uint32_t offset = checksum_start; offset < 0x10000; offset += sizeof block) {
+    for (uint32_t offset = checksum_start; offset < checksum_start + 2u * checksum_words; offset += sizeof block) {
         memory.read_bytes(FarPointer{static_cast<uint16_t>(offset), bios_rom_segment}, block, sizeof block);
         for (uint16_t i = 0; i < sizeof block; i += 2) {
             uint16_t w = static_cast<uint16_t>(block[i] | (block[i + 1] << 8));  // little-endian

@@ -12,10 +12,16 @@ class RomBytes {
 public:
     // count bytes from offset on; offset + count <= 10000h.
     virtual void read(uint16_t offset, uint8_t* out, uint16_t count) = 0;
+    // The first offset p in from..last - length + 1 at which needle's length
+    // bytes lie, else 10000h, when the reader serves that search itself (true);
+    // false leaves it to search_rom's own loop. 1 <= length, last < FFFFh.
+    virtual bool serve_search(uint16_t from, uint16_t last, const uint8_t* needle, uint16_t length, uint32_t& found);
 
 protected:
     ~RomBytes() = default;
 };
+
+inline bool RomBytes::serve_search(uint16_t, uint16_t, const uint8_t*, uint16_t, uint32_t&) { return false; }
 
 constexpr int bios_id_max = 80;
 

@@ -17,6 +17,10 @@ public:
     {
         memory_.read_bytes(FarPointer{offset, bios_rom_segment}, out, count);
     }
+    bool serve_search(uint16_t from, uint16_t last, const uint8_t* needle, uint16_t length, uint32_t& found) override
+    {
+        return memory_.serve_search(FarPointer{from, bios_rom_segment}, last, needle, length, found);
+    }
 
 private:
     MemoryServices& memory_;

@@ -35,6 +35,8 @@ void cpu_breakpoint_and_resume(uint16_t expected);
 void cpu_set_tick_targets(uint16_t* counter, pmconf::FarPointer* chain);
 uint16_t cpu_switch_series(uint16_t n, uint16_t a20_first, uint16_t stack_segment, uint16_t stack_pointer,
                            pmconf::AnalysisData* data, uint16_t* done);
+void cpu_rom_checksum(uint16_t segment, uint16_t offset, uint16_t words, uint32_t* sum);
+uint16_t cpu_rom_find(uint16_t segment, uint16_t from, uint16_t last, const uint8_t* needle, uint16_t length);
 extern uint16_t cpu_code9_stack[2];  // SP, SS
 extern char cpu_continuation_code9[];
 extern char cpu_continuation_codeA[];
@@ -144,6 +146,21 @@ public:
     }
     // One string move from the far block into the data segment.
     void read_bytes(FarPointer at, uint8_t* out, uint16_t count) override { copy_from_far(out, at, count); }
+    // The ROM scans in 80286 code (rom_scan.asm): on an 80286 the compiler's
+    // loops would run nearly every instruction through the invalid-opcode
+    // handler.
+    bool serve_rom_checksum(FarPointer from, uint16_t words, uint32_t& sum) override
+    {
+        cpu_rom_checksum(from.segment, from.offset, words, &sum);
+        return true;
+    }
+    bool serve_search(FarPointer from, uint16_t last, const uint8_t* needle, uint16_t length, uint32_t& found) override
+    {
+        if (last == 0xFFFF) return false;  // beyond what the routine takes
+        const uint16_t at = cpu_rom_find(from.segment, from.offset, last, needle, length);
+        found = at == 0xFFFF ? 0x10000 : at;
+        return true;
+    }
     void write_byte(FarPointer at, uint8_t value) override
     {
         asm volatile(

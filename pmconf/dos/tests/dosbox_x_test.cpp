@@ -223,6 +223,95 @@ TEST(DosboxX, NativeSwitchSeriesOnThe80286AndThe80386)
     }
 }
 
+// The checksum's rule over `words` words of the image from `from` on, as
+// rom_reference.cpp states it for the whole upper half.
+uint32_t checksum_of(const std::string& rom, size_t from, size_t words)
+{
+    uint32_t sum = 0;
+    for (size_t at = from; at < from + 2 * words; at += 2)
+        sum = ((sum << 1) | ((sum >> 15) & 1)) +
+              (static_cast<uint8_t>(rom[at]) | static_cast<uint8_t>(rom[at + 1]) << 8);
+    return sum;
+}
+
+// ROM286.COM (tests/rom286.asm): the binding's ROM scans, the code PMCONF.EXE
+// links, on DOSBox-X's 80286 and 80386 over images of the test's, against the
+// rules computed here: the checksum (words whose sums carry out of bit 15 and
+// out of bit 31; a count that is no multiple of eight) and the first place of
+// a needle in 8000h..FFFEh (at the last place it may occupy, across the C++
+// loop's 512-byte block boundary, behind partial matches, one ending at FFFFh
+// or starting below 8000h that does not count).
+TEST(DosboxX, NativeRomScansOnThe80286AndThe80386)
+{
+    REQUIRE_DOSBOX_X();
+    constexpr long none = -1;
+    struct Image {
+        std::string rom;
+        std::vector<std::pair<std::string, long>> needles;  // each with its first place
+    };
+    auto put = [](std::string& rom, size_t at, const std::string& text) { rom.replace(at, text.size(), text); };
+    std::vector<Image> images(3);
+    // Bytes of a fixed pseudo-random run, letters turned into bytes above 7Fh.
+    std::string& noisy = images[0].rom;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 0x10000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        auto c = static_cast<char>(seed >> 16);
+        noisy += std::isalpha(static_cast<unsigned char>(c)) ? static_cast<char>(c | 0x80) : c;
+    }
+    put(noisy, 0x9000, "Awar!");
+    put(noisy, 0xFFFA, "Award");
+    put(noisy, 0x8100, "AM!");
+    put(noisy, 0x81FF, "AMI");
+    put(noisy, 0x7FFE, "Version");
+    put(noisy, 0xA000, "Version");
+    put(noisy, 0xB000, "aaaab");
+    images[0].needles = {{"Award", 0xFFFA}, {"AMI", 0x81FF}, {"Version", 0xA000}, {"aab", 0xB002}, {"nowhere", none}};
+    // Zeros with texts at the area's ends.
+    std::string& sparse = images[1].rom;
+    sparse.assign(0x10000, '\0');
+    put(sparse, 0x7FFD, "BIOSIBM");
+    put(sparse, 0xC000, "COPYRIGHT");
+    put(sparse, 0xFFF9, "Phoeni");
+    put(sparse, 0xFFFF, "x");
+    images[1].needles = {
+        {"SIBM", 0x8000}, {"BIOSIBM", none}, {"COPYRIGHT", 0xC000}, {"Phoenix", none}, {"Phoeni", 0xFFF9}};
+    // Every bit set (but for the last byte): every word carries.
+    images[2].rom.assign(0x10000, '\xFF');
+    put(images[2].rom, 0xFFFE, "Z");
+    images[2].needles = {{std::string(3, '\xFF'), 0x8000}, {"A", none}, {"Z", 0xFFFE}};
+
+    for (const char* cpu : {"286", "386"}) {
+        SCOPED_TRACE(cpu);
+        DosboxSession dos(dosbox_x(cpu));
+        dos.copy_in(dostest::dos_program("ROM286.COM"), "ROM286.COM");
+        std::vector<size_t> runs;
+        for (size_t i = 0; i < images.size(); ++i) {
+            const std::string n = std::to_string(i);
+            std::string lines;
+            for (const auto& [needle, at] : images[i].needles) lines += needle + "\r\n";
+            dos.write_file("ROM" + n + ".BIN", images[i].rom);
+            dos.write_file("NEED" + n + ".TXT", lines);
+            runs.push_back(dos.add_command("ROM286.COM " + n));
+        }
+        ASSERT_TRUE(dos.run()) << dos.log();
+
+        for (size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE("image " + std::to_string(i));
+            const std::string& rom = images[i].rom;
+            ASSERT_EQ(checksum_of(rom, 0x8000, 0x4000), dostest::reference_checksum(rom));
+            std::string expected = std::string("processor 80") + cpu + "\r\n";
+            expected += "checksum " + dostest::hex(checksum_of(rom, 0x8000, 0x4000), "%08X") + "\r\n";
+            expected += "checksum of 3FFDh " + dostest::hex(checksum_of(rom, 0x8006, 0x3FFD), "%08X") + "\r\n";
+            for (const auto& [needle, at] : images[i].needles)
+                expected += "find " + needle + ": " +
+                            (at == none ? "none" : dostest::hex(static_cast<uint32_t>(at), "%04X")) + "\r\n";
+            EXPECT_EQ(dos.result(runs[i]).output, expected + "done\r\n");
+            EXPECT_EQ(dos.result(runs[i]).errorlevel, 0);
+        }
+    }
+}
+
 // ROUNDTRP.EXE (boot/round_trips.cpp) under DOS on DOSBox-X's 80386: the
 // binding's routines and the switch engine as the boot image links them, each
 // trip checked as on Bochs. This BIOS resumes every code through every reset
