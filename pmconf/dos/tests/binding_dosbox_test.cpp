@@ -1,6 +1,7 @@
 // The real machine binding on DOSBox's 80386, checked by MACHCHK.EXE: far
-// memory, port 92h, protected mode and back with the analysis's switch engine,
-// the vector-08h counter, the clock, expanded memory and redirected key input.
+// memory, the ROM scans, port 92h, protected mode and back with the analysis's
+// switch engine, the vector-08h counter, the clock, expanded memory and
+// redirected key input.
 #include <gtest/gtest.h>
 
 #include "tests/support/dosbox_session.h"
@@ -28,6 +29,8 @@ TEST(DosBinding, PrimitivesOnDosboxs80386)
         "analysis data at offset 0    ok\r\n"
         "far memory of the data area  ok\r\n"
         "data area holds the analysis data ok\r\n"
+        "ROM checksum over far memory ok\r\n"
+        "ROM search over far memory   ok\r\n"
         "BIOS date at F000:FFF5       ok\r\n"
         "A20 through port 92h         ok\r\n"
         "protected mode and back      ok\r\n"

@@ -1,5 +1,5 @@
 // Checks the real machine binding on the machine it runs on, one line per
-// check: far memory and the program's segments, the A20 gate of port 92h, a
+// check: far memory and the program's segments, the ROM scans, the A20 gate of port 92h, a
 // round trip through protected mode with the analysis's own switch engine and
 // the 386 return, the vector-08h tick counter, the clock, expanded memory, and
 // the key and line input from a redirected standard input (whose end, last of
@@ -63,6 +63,38 @@ bool is_bcd(uint8_t v, uint8_t limit)
     return (v & 0x0F) <= 9 && (v >> 4) <= 9 && ((v >> 4) * 10 + (v & 0x0F)) < limit;
 }
 
+// The binding's ROM scans over a block of the data segment, far through DS:
+// the checksum against its rule stated here, and the search with the needle
+// at the last place it may occupy behind a partial match, then one byte short
+// of room, then at an end it does not serve.
+uint8_t scan_block[600];
+
+bool rom_checksum_served(const MachineServices& m, uint16_t ds)
+{
+    for (size_t i = 0; i < sizeof scan_block; ++i) scan_block[i] = static_cast<uint8_t>(i * 37 + (i >> 3));
+    uint32_t rule = 0;
+    for (size_t i = 0; i < sizeof scan_block; i += 2)
+        rule = ((rule << 1) | ((rule >> 15) & 1u)) + static_cast<uint32_t>(scan_block[i] | scan_block[i + 1] << 8);
+    uint32_t sum = 0;
+    const auto at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(scan_block));
+    return m.memory->serve_rom_checksum(FarPointer{at, ds}, sizeof scan_block / 2, sum) && sum == rule;
+}
+
+bool rom_search_served(const MachineServices& m, uint16_t ds)
+{
+    memset(scan_block, '.', sizeof scan_block);
+    memcpy(scan_block + 100, "Awar", 4);
+    memcpy(scan_block + sizeof scan_block - 5, "Award", 5);
+    const auto from = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(scan_block));
+    const auto last = static_cast<uint16_t>(from + sizeof scan_block - 1);
+    const auto* needle = reinterpret_cast<const uint8_t*>("Award");
+    uint32_t found = 0, short_of_room = 0, at_end = 0;
+    return m.memory->serve_search(FarPointer{from, ds}, last, needle, 5, found) &&
+           found == from + sizeof scan_block - 5u &&
+           m.memory->serve_search(FarPointer{from, ds}, static_cast<uint16_t>(last - 1), needle, 5, short_of_room) &&
+           short_of_room == 0x10000 && !m.memory->serve_search(FarPointer{from, ds}, 0xFFFF, needle, 5, at_end);
+}
+
 }  // namespace
 
 int main()
@@ -77,6 +109,8 @@ int main()
     m.memory->write_byte(FarPointer{6, static_cast<uint16_t>(segs.data + 0x10)}, 0xA5);  // physical +0x106
     report("far memory of the data area", m.memory->data_area()[5] == 0x5A && m.memory->data_area()[0x106] == 0xA5);
     report("data area holds the analysis data", m.memory->data_area_size() >= analysis_data_size);
+    report("ROM checksum over far memory", rom_checksum_served(m, segs.data));
+    report("ROM search over far memory", rom_search_served(m, segs.data));
     char date[9] = {};
     for (uint16_t i = 0; i < 8; ++i)
         date[i] = static_cast<char>(
