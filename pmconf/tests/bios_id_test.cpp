@@ -93,4 +93,34 @@ TEST(BiosId, SearchForOneNeedleOnly)
     EXPECT_STREQ(buffer, "");
 }
 
+// A reader that serves the search itself: its answer, not the C++ loop's, is
+// where the text is taken, and the area is asked for as the loop searches it.
+class ServingRom final : public pmconf::RomBytes {
+public:
+    RomImage image;
+    uint32_t answer = 0x10000;
+    std::string asked;
+    void read(uint16_t offset, uint8_t* out, uint16_t count) override { image.read(offset, out, count); }
+    bool serve_search(uint16_t from, uint16_t last, const uint8_t* needle, uint16_t length, uint32_t& found) override
+    {
+        asked = std::to_string(from) + ".." + std::to_string(last) + " " +
+                std::string(reinterpret_cast<const char*>(needle), length);
+        found = answer;
+        return true;
+    }
+};
+
+TEST(BiosId, SearchServedByTheReaderIsTaken)
+{
+    ServingRom rom;
+    rom.image.put(0x9000, "Award Software").put(0xA000, "\x01other text");
+    char buffer[pmconf::bios_id_max + 1] = "stale";
+    pmconf::search_rom(rom, "Award", buffer);
+    EXPECT_EQ(rom.asked, "32768..65534 Award");
+    EXPECT_STREQ(buffer, "") << "the reader found none";
+    rom.answer = 0xA003;
+    pmconf::search_rom(rom, "Award", buffer);
+    EXPECT_STREQ(buffer, "other text");
+}
+
 }  // namespace

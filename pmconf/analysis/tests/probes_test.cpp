@@ -54,6 +54,32 @@ TEST(BiosChecksum, IsTakenOnceARunAndKeptWhateverTheRomShowsLater)
     EXPECT_NE(next_run.of(rom), expected) << "a new run reads the ROM again";
 }
 
+// A memory that serves the checksum itself: its sum is the checksum, asked
+// for over the words of F000:8000h on, and the ROM is not read.
+TEST(BiosChecksum, SumServedByTheMemoryIsTaken)
+{
+    struct ServingMemory final : public pmconf::MemoryServices {
+        pmconf::FarPointer asked_from{};
+        uint16_t asked_words = 0;
+        uint8_t read_byte(pmconf::FarPointer) override { throw std::logic_error("ROM read"); }
+        void write_byte(pmconf::FarPointer, uint8_t) override { throw std::logic_error("write to the ROM"); }
+        pmconf::ProgramSegments program_segments() override { return {0, 0, 0}; }
+        uint8_t* data_area() override { return nullptr; }
+        size_t data_area_size() override { return 0; }
+        bool serve_rom_checksum(pmconf::FarPointer from, uint16_t words, uint32_t& sum) override
+        {
+            asked_from = from;
+            asked_words = words;
+            sum = 0x89ABCDEF;
+            return true;
+        }
+    } memory;
+    EXPECT_EQ(pmconf::compute_bios_checksum(memory), 0x89ABCDEFu);
+    EXPECT_EQ(memory.asked_from.segment, 0xF000);
+    EXPECT_EQ(memory.asked_from.offset, 0x8000);
+    EXPECT_EQ(memory.asked_words, 0x4000);
+}
+
 // DOS with the files of FakeFiles and, when `manager_loaded`, the memory
 // manager's device EMMXXXX0 (device information bit 0080h) in front of any file
 // of that name; the INT 67h vector; and an expanded memory manager that hands out
