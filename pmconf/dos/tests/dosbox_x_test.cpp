@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using dostest::CommandResult;
 using dostest::DosboxSession;
 using dostest::Emulator;
 using dostest::MachineSettings;
@@ -102,63 +104,104 @@ TEST(DosboxX286, ModesWithoutAnalysisEqualThe386)
 // trials, their safety checks and the timing of each), so its output is not
 // the 386 run's: it is compared line by line with the Linux pmconf on the
 // simulated 80286 AT, which runs the same rules (checksum and measured time
-// masked). Analyse-only with a comment, and a whole configure run with -v -t,
-// keys from a file in both; and -3, which the processor probe ends after the
-// banner on an 80286 (the handler must store the descriptor-table register as
-// the 80286 does, not as the 80386).
-TEST(DosboxX286, AnalysesMatchTheSimulatedAt286)
+// masked), keys from a file. A session runs ROMDUMP.EXE first for this ROM's
+// checksum.
+struct Run286 {
+    std::unique_ptr<DosboxSession> dos;
+    std::vector<size_t> runs;
+    uint32_t checksum = 0;
+};
+
+Run286 run_on_286(const std::string& kernel, const std::vector<std::pair<std::string, std::string>>& commands)
+{
+    Run286 r{std::make_unique<DosboxSession>(dosbox_x("286")), {}, 0};
+    r.dos->copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
+    r.dos->copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
+    r.dos->write_file("PMCORE.EXE", kernel);
+    size_t rom = r.dos->add_command("ROMDUMP.EXE");
+    for (const auto& [args, keys] : commands) r.runs.push_back(r.dos->add_command("PMCONF.EXE " + args, keys));
+    const bool ran = r.dos->run(std::chrono::seconds(180));
+    EXPECT_TRUE(ran) << r.dos->log();
+    EXPECT_EQ(r.dos->result(rom).errorlevel, 0);
+    if (ran) r.checksum = dostest::reference_checksum(r.dos->read_file("ROM.BIN"));
+    return r;
+}
+
+// The simulated PC's checksum, as an analysis prints it.
+uint32_t printed_checksum(const std::string& output)
+{
+    size_t label = output.find("BIOS checksum:    ");
+    return label == std::string::npos ? 0
+                                      : static_cast<uint32_t>(std::stoul(output.substr(label + 18, 8), nullptr, 16));
+}
+
+// A function, not a global: the fixtures' own constants may not be made yet
+// while this file's globals are.
+std::string three_free_slots()
+{
+    return dostest::kernel(3, {dostest::with_reserved(dostest::free_slot, 0),
+                               dostest::with_reserved(dostest::free_slot, 1),
+                               dostest::with_reserved(dostest::free_slot, 2)});
+}
+
+// Analyse-only with a comment, with its copy file; and -3, which the processor
+// probe ends after the banner on an 80286 (the handler must store the
+// descriptor-table register as the 80286 does, not as the 80386).
+TEST(DosboxX286, AnalyseOnlyAndProbeMatchTheSimulatedAt286)
 {
     REQUIRE_DOSBOX_X();
     ASSERT_TRUE(dostest::host_pmconf_built()) << HOST_PMCONF;
-    const std::string before = dostest::kernel(3, {dostest::with_reserved(dostest::free_slot, 0),
-                                                   dostest::with_reserved(dostest::free_slot, 1),
-                                                   dostest::with_reserved(dostest::free_slot, 2)});
     const std::string keys = " a note\r\n" + std::string(16, ' ');
-    DosboxSession dos(dosbox_x("286"));
-    dos.copy_in(dostest::dos_program("PMCONF.EXE"), "PMCONF.EXE");
-    dos.copy_in(dostest::dos_program("ROMDUMP.EXE"), "ROMDUMP.EXE");
-    dos.write_file("PMCORE.EXE", before);
-    size_t rom = dos.add_command("ROMDUMP.EXE");
-    size_t analyse = dos.add_command("PMCONF.EXE -a -dNOTES -v", keys);
-    size_t configure = dos.add_command("PMCONF.EXE -v -t", std::string(16, ' '));
-    size_t probe = dos.add_command("PMCONF.EXE -3", std::string(16, ' '));
-    ASSERT_TRUE(dos.run(std::chrono::seconds(240))) << dos.log();
-    ASSERT_EQ(dos.result(rom).errorlevel, 0);
-    const uint32_t checksum = dostest::reference_checksum(dos.read_file("ROM.BIN"));
+    const std::string before = three_free_slots();
+    Run286 r = run_on_286(before, {{"-a -dNOTES -v", keys}, {"-3", keys}});
+    ASSERT_NE(r.checksum, 0u);
+    const CommandResult& analyse = r.dos->result(r.runs[0]);
+    const CommandResult& probe = r.dos->result(r.runs[1]);
 
     std::string sim_notes;
     int sim_status = -1;
     std::string sim = dostest::run_on_simulated_pc("at286", "-a -dNOTES -v", before, keys, &sim_status, "NOTES.DB",
                                                    &sim_notes);
-    uint32_t sim_checksum = 0;
-    {
-        size_t label = sim.find("BIOS checksum:    ");
-        ASSERT_NE(label, std::string::npos) << sim;
-        sim_checksum = static_cast<uint32_t>(std::stoul(sim.substr(label + 18, 8), nullptr, 16));
-    }
-    EXPECT_EQ(dostest::comparable(dos.result(analyse).output, checksum), dostest::comparable(sim, sim_checksum));
-    EXPECT_EQ(dos.result(analyse).errorlevel, sim_status);
-    EXPECT_EQ(dostest::comparable(dos.read_file("NOTES.DB"), checksum), dostest::comparable(sim_notes, sim_checksum));
+    const uint32_t sim_checksum = printed_checksum(sim);
+    ASSERT_NE(sim_checksum, 0u) << sim;
+    EXPECT_EQ(dostest::comparable(analyse.output, r.checksum), dostest::comparable(sim, sim_checksum));
+    EXPECT_EQ(analyse.errorlevel, sim_status);
+    EXPECT_EQ(dostest::comparable(r.dos->read_file("NOTES.DB"), r.checksum),
+              dostest::comparable(sim_notes, sim_checksum));
+    EXPECT_EQ(r.dos->read_file("PMCORE.EXE"), before);
+
+    sim = dostest::run_on_simulated_pc("at286", "-3", before, keys, &sim_status);
+    EXPECT_EQ(dostest::comparable(probe.output, r.checksum), dostest::comparable(sim, sim_checksum));
+    EXPECT_EQ(probe.errorlevel, sim_status);
+    EXPECT_EQ(sim.find("keyboard"), std::string::npos) << sim;
+}
+
+// A whole configure run with -v -t: its output, and the entry it writes into
+// the first slot (the simulated PC's, with this ROM's checksum).
+TEST(DosboxX286, ConfigureRunMatchesTheSimulatedAt286)
+{
+    REQUIRE_DOSBOX_X();
+    ASSERT_TRUE(dostest::host_pmconf_built()) << HOST_PMCONF;
+    const std::string keys(16, ' ');
+    const std::string before = three_free_slots();
+    Run286 r = run_on_286(before, {{"-v -t", keys}});
+    ASSERT_NE(r.checksum, 0u);
+    const CommandResult& configure = r.dos->result(r.runs[0]);
 
     std::string sim_kernel;
-    sim = dostest::run_on_simulated_pc("at286", "-v -t", before, std::string(16, ' '), &sim_status, "PMCORE.EXE",
-                                       &sim_kernel);
-    EXPECT_EQ(dostest::comparable(dos.result(configure).output, checksum), dostest::comparable(sim, sim_checksum));
-    EXPECT_EQ(dos.result(configure).errorlevel, sim_status);
+    int sim_status = -1;
+    std::string sim = dostest::run_on_simulated_pc("at286", "-v -t", before, keys, &sim_status, "PMCORE.EXE",
+                                                   &sim_kernel);
+    EXPECT_EQ(dostest::comparable(configure.output, r.checksum), dostest::comparable(sim, printed_checksum(sim)));
+    EXPECT_EQ(configure.errorlevel, sim_status);
     EXPECT_EQ(sim_status, 0) << sim;
-    // The first slot written: the simulated PC's entry with this ROM's checksum.
-    std::string expected = sim_kernel;
-    ASSERT_EQ(expected.size(), before.size());
+    ASSERT_EQ(sim_kernel.size(), before.size());
     std::string entry = dostest::slot_in(sim_kernel, 0);
-    for (int i = 0; i < 4; ++i) entry[static_cast<size_t>(7 + i)] = static_cast<char>(checksum >> (8 * i));
+    for (int i = 0; i < 4; ++i) entry[static_cast<size_t>(7 + i)] = static_cast<char>(r.checksum >> (8 * i));
+    std::string expected = sim_kernel;
     expected.replace(dostest::filler_before.size() + 16, 16, entry);
-    EXPECT_EQ(dos.read_file("PMCORE.EXE"), expected);
-    EXPECT_FALSE(dos.has_file("__CFGCK.DAT"));
-
-    sim = dostest::run_on_simulated_pc("at286", "-3", before, std::string(16, ' '), &sim_status);
-    EXPECT_EQ(dostest::comparable(dos.result(probe).output, checksum), dostest::comparable(sim, sim_checksum));
-    EXPECT_EQ(dos.result(probe).errorlevel, sim_status);
-    EXPECT_EQ(sim.find("keyboard"), std::string::npos) << sim;
+    EXPECT_EQ(r.dos->read_file("PMCORE.EXE"), expected);
+    EXPECT_FALSE(r.dos->has_file("__CFGCK.DAT"));
 }
 
 // RESET286.COM (tests/reset286.asm): the code-A and code-9 returns in 80286
