@@ -31,28 +31,60 @@
 
 ; ----------------------------------------------------------------- 0Fh opcodes
 
-; Entered with h_ip after the 0Fh byte: one table jump on the second byte
-; 80h-BFh (AL keeps the byte), 01h apart.
+; Entered with h_ip after the 0Fh byte: the second byte fetched in line,
+; near jcc (80h-8Fh, among the most frequent forms) on a path of its own, the
+; rest of 90h-BFh through one table jump (AL keeps the byte), 01h apart.
 ext_0f:
-    call fetch8
+    mov es, [h_cs]
+    mov bx, [h_ip]
+    mov al, [es:bx]
+    inc bx
+    cmp al, 90h
+    jae .table
     cmp al, 80h
-    jb .low
+    jae ext_jcc                     ; ES:BX = its displacement
+    mov [h_ip], bx
+    push ds
+    pop es
+    cmp al, 01h
+    je ext_descriptor_table
+    jmp form_unknown
+.table:
+    mov [h_ip], bx
+    push ds
+    pop es
     cmp al, 0C0h
     jae .unknown
     mov bl, al
     xor bh, bh
     shl bx, 1
-    jmp [ext_0f_table-2*80h+bx]
-.low:
-    cmp al, 01h
-    je ext_descriptor_table
+    jmp [ext_0f_table-2*90h+bx]
 .unknown:
     jmp form_unknown
 
-; 0F 80h-8Fh: jcc with a displacement of the operand size.
+; 0F 80h-8Fh: jcc, ES:BX = the displacement (16 bits, 32 with o32).
 ext_jcc:
+    cmp byte [h_o32], 0
+    jne .rel32
+    mov cx, [es:bx]
+    add bx, 2
+    push ds
+    pop es
+    mov [h_ip], bx                  ; not taken: past the form
+    mov si, ax
+    and si, 0Fh
+    shl si, 1
+    mov dx, [h_flags]
+    and dx, ARITH_FLAGS
+    push dx
+    popf                            ; arithmetic flags only: IF, TF, DF stay clear
+    jmp [ext_jcc_tests+si]
+.rel32:                             ; the core's jump_rel checks the target
+    push ds
+    pop es
+    mov [h_ip], bx
     mov cl, al
-    call fetch_imm_v
+    call fetch32
     xchg ax, cx                     ; AL = the condition, CX = the displacement
     call test_cond
     test al, al
@@ -60,6 +92,33 @@ ext_jcc:
     mov ax, cx
     call jump_rel
 .not_taken:
+    jmp form_done
+
+ext_jcc_tests:
+    dw .o, .no, .b, .nb, .z, .nz, .be, .a, .s, .ns, .p, .np, .l, .ge, .le, .g
+%macro JCC_TEST 2
+%1: j%2 ext_jcc_taken
+    jmp form_done
+%endmacro
+    JCC_TEST .o, o
+    JCC_TEST .no, no
+    JCC_TEST .b, b
+    JCC_TEST .nb, nb
+    JCC_TEST .z, z
+    JCC_TEST .nz, nz
+    JCC_TEST .be, be
+    JCC_TEST .a, a
+    JCC_TEST .s, s
+    JCC_TEST .ns, ns
+    JCC_TEST .p, p
+    JCC_TEST .np, np
+    JCC_TEST .l, l
+    JCC_TEST .ge, ge
+    JCC_TEST .le, le
+    JCC_TEST .g, g
+ext_jcc_taken:                      ; BX = past the form, CX = the displacement
+    add bx, cx                      ; a 16-bit target wraps, as on the 80386
+    mov [h_ip], bx
     jmp form_done
 
 ; 0F 90h-9Fh: setcc r/m8 (1 when the condition holds, else 0).
@@ -93,7 +152,13 @@ ext_movsx16:                        ; 0F BFh
 ; DX:AX -> the register of the reg field, of the operand size.
 ext_to_reg:
     mov bl, [m_reg]
-    call reg_write_v
+    xor bh, bh
+    shl bx, 2
+    mov [h_regs+bx], ax
+    cmp byte [h_o32], 0
+    je .done
+    mov [h_regs+bx+2], dx
+.done:
     jmp form_done
 
 ; 0F AFh: imul r, r/m.
@@ -820,9 +885,8 @@ ext_udiv64:
 
 ; ---------------------------------------------------------------------- data
 
-; 0Fh second bytes 80h-BFh.
+; 0Fh second bytes 90h-BFh.
 ext_0f_table:
-    times 16 dw ext_jcc             ; 80h-8Fh
     times 16 dw ext_setcc           ; 90h-9Fh
     times 4 dw form_unknown         ; A0h-A3h
     dw ext_double_shift, ext_double_shift ; A4h, A5h shld
