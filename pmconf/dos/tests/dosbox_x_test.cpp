@@ -144,9 +144,9 @@ std::string three_free_slots()
                                dostest::with_reserved(dostest::free_slot, 2)});
 }
 
-// Analyse-only with a comment, with its copy file; and -3, which the processor
-// probe ends after the banner on an 80286 (the handler must store the
-// descriptor-table register as the 80286 does, not as the 80386).
+// Analyse-only with a comment, with its copy file; and -3, which ends after
+// the banner where the processor probe (the binding's own 80286 code) finds an
+// 80286.
 TEST(DosboxX286, AnalyseOnlyAndProbeMatchTheSimulatedAt286)
 {
     REQUIRE_DOSBOX_X();
