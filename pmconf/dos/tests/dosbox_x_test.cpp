@@ -328,30 +328,35 @@ TEST(DosboxX, NativeRomScansOnThe80286AndThe80386)
         SCOPED_TRACE(cpu);
         DosboxSession dos(dosbox_x(cpu));
         dos.copy_in(dostest::dos_program("ROM286.COM"), "ROM286.COM");
-        std::vector<size_t> runs;
+        std::string names;
         for (size_t i = 0; i < images.size(); ++i) {
             const std::string n = std::to_string(i);
             std::string lines;
             for (const auto& [needle, at] : images[i].needles) lines += needle + "\r\n";
             dos.write_file("ROM" + n + ".BIN", images[i].rom);
             dos.write_file("NEED" + n + ".TXT", lines);
-            runs.push_back(dos.add_command("ROM286.COM " + n));
+            names += n;
         }
+        size_t run = dos.add_command("ROM286.COM " + names);
         ASSERT_TRUE(dos.run()) << dos.log();
 
+        std::string expected = std::string("processor 80") + cpu + "\r\n";
         for (size_t i = 0; i < images.size(); ++i) {
-            SCOPED_TRACE("image " + std::to_string(i));
             const std::string& rom = images[i].rom;
-            ASSERT_EQ(checksum_of(rom, 0x8000, 0x4000), dostest::reference_checksum(rom));
-            std::string expected = std::string("processor 80") + cpu + "\r\n";
+            ASSERT_EQ(checksum_of(rom, 0x8000, 0x4000), dostest::reference_checksum(rom)) << "image " << i;
+            expected += "image " + std::to_string(i) + "\r\n";
             expected += "checksum " + dostest::hex(checksum_of(rom, 0x8000, 0x4000), "%08X") + "\r\n";
             expected += "checksum of 3FFDh " + dostest::hex(checksum_of(rom, 0x8006, 0x3FFD), "%08X") + "\r\n";
-            for (const auto& [needle, at] : images[i].needles)
-                expected += "find " + needle + ": " +
+            for (const auto& [needle, at] : images[i].needles) {
+                std::string shown = needle;
+                for (char& c : shown)
+                    if (c < ' ' || c > '~') c = '?';
+                expected += "find " + shown + ": " +
                             (at == none ? "none" : dostest::hex(static_cast<uint32_t>(at), "%04X")) + "\r\n";
-            EXPECT_EQ(dos.result(runs[i]).output, expected + "done\r\n");
-            EXPECT_EQ(dos.result(runs[i]).errorlevel, 0);
+            }
         }
+        EXPECT_EQ(dos.result(run).output, expected + "done\r\n");
+        EXPECT_EQ(dos.result(run).errorlevel, 0);
     }
 }
 

@@ -1,15 +1,18 @@
-; ROM286.COM N: the binding's ROM scans (binding/rom_scan_core.inc, the very
-; code PMCONF.EXE links) on the processor it runs on, over a ROM image of the
-; test's: ROMn.BIN (65536 bytes) is read into a segment of its own, as the ROM
-; segment F000h is laid out, and NEEDn.TXT holds one needle a line (n: the
-; first character of the arguments). 80286 code only (nasm refuses any later
-; instruction).
+; ROM286.COM NNN: the binding's ROM scans (binding/rom_scan_core.inc, the very
+; code PMCONF.EXE links) on the processor it runs on, over ROM images of the
+; test's, one for each character n of the arguments: ROMn.BIN (65536 bytes) is
+; read into a segment of its own, as the ROM segment F000h is laid out, and
+; NEEDn.TXT holds one needle a line. One run for all the images, as DOSBox-X
+; now and then fails inside itself at a program's end. 80286 code only (nasm
+; refuses any later instruction).
 ;
-; Prints the processor, then "checksum HHHHHHHH" over the words of 8000h to
-; FFFEh and "checksum of 3FFDh HHHHHHHH" over 3FFDh words from 8006h (a count
-; that is no multiple of the unrolled eight), then for each needle "find
-; NEEDLE: HHHH" with the first offset in 8000h..FFFEh at which it lies whole,
-; or "none". Status 0; 1 and a message when a file cannot be read.
+; Prints the processor, then for each image "image n", "checksum HHHHHHHH"
+; over the words of 8000h to FFFEh and "checksum of 3FFDh HHHHHHHH" over 3FFDh
+; words from 8006h (a count that is no multiple of the unrolled eight), then
+; for each needle "find NEEDLE: HHHH" with the first offset in 8000h..FFFEh at
+; which it lies whole, or "none" (bytes of the needle outside 20h-7Eh shown as
+; "?"); "done" at the end. Status 0; 1 and a message when a file cannot be read or the program's
+; memory block is too small.
 CPU 286
 BITS 16
 ORG 100h
@@ -39,20 +42,44 @@ main:
 .say:
     call print
 
-    ; The file names' digit from the arguments.
-    mov si, 81h
-.blank:
+    ; The program's memory block must reach past the 64 KB behind its own.
+    mov ax, cs
+    add ax, 1000h
+    mov [rom_segment], ax
+    add ax, 1000h
+    cmp ax, [2]                         ; the block's end in the PSP
+    ja fail_memory
+
+    ; One image a character of the arguments, the blanks between left out.
+    mov word [argument], 81h
+.argument:
+    mov si, [argument]
     lodsb
+    mov [argument], si
     cmp al, ' '
-    je .blank
+    je .argument
     cmp al, 0Dh
-    je fail_arguments
+    je .end
+    call one_image
+    jmp .argument
+.end:
+    mov dx, msg_done
+    call print
+    mov ax, 4C00h
+    int 21h
+
+; AL = the image's character: ROMn.BIN and NEEDn.TXT.
+one_image:
     mov [rom_name + 3], al
     mov [needles_name + 4], al
+    mov dx, msg_image
+    call print
+    mov dl, al
+    mov ah, 02h
+    int 21h
+    mov dx, msg_line
+    call print
 
-    mov ax, cs
-    add ax, 1000h                       ; the 64 KB behind the program's own
-    mov [rom_segment], ax
     mov dx, rom_name
     call open_file
     mov bx, ax
@@ -93,7 +120,7 @@ main:
     mov bx, needles
     add bx, [needles_length]
     cmp si, bx
-    jae .end
+    jae .done
     mov di, si
 .length:
     cmp di, bx
@@ -114,11 +141,8 @@ main:
 .next:
     lea si, [di + 1]
     jmp .needle
-.end:
-    mov dx, msg_done
-    call print
-    mov ax, 4C00h
-    int 21h
+.done:
+    ret
 
 ; DX = the text before the sum, SI the first word, CX the words.
 print_checksum:
@@ -143,6 +167,13 @@ find_one:
     push cx
 .echo:
     mov dl, [si]
+    cmp dl, ' '
+    jb .other
+    cmp dl, '~'
+    jbe .put
+.other:
+    mov dl, '?'                         ; the console gets printable bytes only
+.put:
     mov ah, 02h
     int 21h
     inc si
@@ -190,8 +221,8 @@ fail_read_far:
 fail_read:
     mov dx, msg_read
     jmp fail
-fail_arguments:
-    mov dx, msg_arguments
+fail_memory:
+    mov dx, msg_memory
 fail:
     call print
     mov ax, 4C01h
@@ -237,9 +268,11 @@ msg_none:         db "none$"
 msg_line:         db 13, 10, "$"
 msg_done:         db "done", 13, 10, "$"
 msg_read:         db "cannot read the ROM image or the needles", 13, 10, "$"
-msg_arguments:    db "usage: ROM286 N", 13, 10, "$"
+msg_memory:       db "not enough memory", 13, 10, "$"
+msg_image:        db "image $"
 rom_name:         db "ROM?.BIN", 0
 needles_name:     db "NEED?.TXT", 0
 rom_segment:      dw 0
 needles_length:   dw 0
+argument:         dw 0
 needles:          times NEEDLES_MAX db 0
