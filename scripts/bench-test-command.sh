@@ -52,19 +52,17 @@ prepare() {
 prepare baseline "$baseline"
 prepare other "$other"
 
-# One run of a tree's test command from clean build trees; prints its wall time.
+# One run of a tree's test command from clean build trees; prints its wall
+# time, and fails when the test command did.
 timed_run() {
-  local name=$1 run=$2 tree=$scratch/$1 log start end
+  local name=$1 run=$2 tree=$scratch/$1 log start end code=0
   log=$scratch/$name.$run.log
   git -C "$tree" clean -xdfq -e "$npm_package"
   start=$(date +%s.%N)
-  if (cd "$tree" && CI=true taskset -c "$cpus" bash scripts/test.sh </dev/null >"$log" 2>&1); then
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", e - s }'
-  else
-    echo "$name run $run FAILED (see $log)" >&2
-    return 1
-  fi
+  (cd "$tree" && CI=true taskset -c "$cpus" bash scripts/test.sh </dev/null >"$log" 2>&1) || code=$?
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", e - s }'
+  return $code
 }
 
 median() {
@@ -80,6 +78,7 @@ for ((i = 1; i <= pairs; i++)); do
       echo "run $i $name: ${t} s"
       if [ "$name" = baseline ]; then times_baseline+=("$t"); else times_other+=("$t"); fi
     else
+      echo "run $i $name: ${t} s, FAILED (see $scratch/$name.$i.log; not in the median)"
       failed=1
     fi
   done
