@@ -14,14 +14,14 @@
 # inside DOS by the BIOS tick count (TICKS.EXE, 55 ms a tick) and summed.
 #
 #   pmconf/dos/bench/i286_bench.sh [build-dir]     (default: build)
-#   CYCLES=30000 ROUNDS=3                          (the defaults)
+#   CYCLES=30000 ROUNDS=6                          (the defaults)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tests/support/dosbox_bench.sh
 build=${1:-build}
 dos="$build/bin/dos"
 cycles=${CYCLES:-30000}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-6}
 for program in PMCONF TICKS; do
   [ -f "$dos/$program.EXE" ] || { echo "missing $dos/$program.EXE (build first)" >&2; exit 2; }
 done
