@@ -43,6 +43,30 @@ private:
     std::string path_;
 };
 
+// One case's DOS run against the same case run now on Linux.
+void expect_case_equal(const dostest::DosboxSession& dos, const dostest::CommandResult& dos_run,
+                       const std::string& linux_name, const DosCase& c)
+{
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    testsupport::SessionOptions options;
+    options.working_directory = folder.path();
+    if (!c.seed.empty()) options.env.emplace_back("EXERCISES_SEED", c.seed);
+    testsupport::PipeRun linux_run = testsupport::run_with_pipes(testsupport::program_path(linux_name), c.input,
+                                                                 options);
+
+    EXPECT_EQ(lf_line_ends(dos_run.output), linux_run.output);
+    EXPECT_EQ(dos_run.errorlevel, linux_run.exit_status);
+    for (const std::string& name : c.written_files) {
+        std::string on_linux;
+        bool linux_has = read_if_present(fs::path(folder.path()) / name, on_linux);
+        EXPECT_EQ(dos.has_file(name), linux_has) << name;
+        if (linux_has && dos.has_file(name)) {
+            EXPECT_EQ(dos.read_file(name), on_linux) << name;
+        }
+    }
+}
+
 }  // namespace
 
 std::string lf_line_ends(const std::string& dos_text)
@@ -58,38 +82,39 @@ std::string lf_line_ends(const std::string& dos_text)
 void expect_dos_equals_linux(const std::string& linux_name, const std::string& dos_name,
                              const std::vector<DosCase>& cases)
 {
-    dostest::DosboxSession dos;
-    dos.copy_in(dostest::dos_program(dos_name), dos_name);
-    std::vector<size_t> runs;
-    for (const DosCase& c : cases) {
-        dos.add_batch_line("set EXERCISES_SEED=" + c.seed);
-        runs.push_back(dos.add_command(dos_name, c.input));
+    expect_dos_equals_linux({{linux_name, dos_name, cases}}, dostest::MachineSettings{});
+}
+
+void expect_dos_equals_linux(const std::vector<DosProgramCases>& programs, const dostest::MachineSettings& machine)
+{
+    dostest::DosboxSession dos(machine);
+    std::vector<std::vector<size_t>> runs;
+    for (const DosProgramCases& program : programs) {
+        dos.copy_in(dostest::dos_program(program.dos_name), program.dos_name);
+        runs.emplace_back();
+        for (const DosCase& c : program.cases) {
+            dos.add_batch_line("set EXERCISES_SEED=" + c.seed);
+            runs.back().push_back(dos.add_command(program.dos_name, c.input));
+        }
     }
     ASSERT_TRUE(dos.run()) << dos.log();
 
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const DosCase& c = cases[i];
-        SCOPED_TRACE(dos_name + ", case " + c.name);
-        ScratchFolder folder;
-        ASSERT_FALSE(folder.path().empty());
-        testsupport::SessionOptions options;
-        options.working_directory = folder.path();
-        if (!c.seed.empty()) options.env.emplace_back("EXERCISES_SEED", c.seed);
-        testsupport::PipeRun linux_run = testsupport::run_with_pipes(testsupport::program_path(linux_name), c.input,
-                                                                     options);
-
-        const dostest::CommandResult& dos_run = dos.result(runs[i]);
-        EXPECT_EQ(lf_line_ends(dos_run.output), linux_run.output);
-        EXPECT_EQ(dos_run.errorlevel, linux_run.exit_status);
-        for (const std::string& name : c.written_files) {
-            std::string on_linux;
-            bool linux_has = read_if_present(fs::path(folder.path()) / name, on_linux);
-            EXPECT_EQ(dos.has_file(name), linux_has) << name;
-            if (linux_has && dos.has_file(name)) {
-                EXPECT_EQ(dos.read_file(name), on_linux) << name;
-            }
+    for (size_t p = 0; p < programs.size(); ++p) {
+        const DosProgramCases& program = programs[p];
+        for (size_t i = 0; i < program.cases.size(); ++i) {
+            const DosCase& c = program.cases[i];
+            SCOPED_TRACE(program.dos_name + ", case " + c.name);
+            expect_case_equal(dos, dos.result(runs[p][i]), program.linux_name, c);
         }
     }
+}
+
+dostest::MachineSettings dosbox_x_80286()
+{
+    dostest::MachineSettings machine;
+    machine.emulator = dostest::Emulator::dosbox_x;
+    machine.cputype = "286";
+    return machine;
 }
 
 }  // namespace exercisetest

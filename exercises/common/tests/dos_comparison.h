@@ -2,11 +2,15 @@
 // (standard input redirected from a file) and on Linux (on a pipe, with
 // EXERCISES_RAW_CP852=1), with the same EXERCISES_SEED, and the output bytes (DOS's
 // CR LF read as LF), the exit status and the files named by the case must be equal.
+// The DOS side runs on Debian's DOSBox (an 80386) or on a machine named by the
+// test, such as DOSBox-X's 80286.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/dosbox_session.h"
 
 namespace exercisetest {
 
@@ -26,9 +30,27 @@ struct DosCase {
 // DOS output as Linux prints it: each CR LF read as LF (a lone CR stays).
 std::string lf_line_ends(const std::string& dos_text);
 
+// One program's cases. linux_name is the program in bin/, dos_name the one in
+// bin/dos/.
+struct DosProgramCases {
+    std::string linux_name;
+    std::string dos_name;
+    std::vector<DosCase> cases;
+};
+
 // Runs every case of one program in one DOSBox start and on Linux, and expects
-// them equal. linux_name is the program in bin/, dos_name the one in bin/dos/.
+// them equal.
 void expect_dos_equals_linux(const std::string& linux_name, const std::string& dos_name,
                              const std::vector<DosCase>& cases);
+
+// The same for several programs, all of them in one start of the given machine
+// (DOSBox-X starts slowly).
+void expect_dos_equals_linux(const std::vector<DosProgramCases>& programs, const dostest::MachineSettings& machine);
+
+// DOSBox-X's 80286 (with its 80287), for the programs built to run there.
+dostest::MachineSettings dosbox_x_80286();
+
+// In a test body: fails (never skips) when DOSBox-X cannot run here.
+#define REQUIRE_DOSBOX_X() ASSERT_EQ(dostest::dosbox_x_missing(), "")
 
 }  // namespace exercisetest

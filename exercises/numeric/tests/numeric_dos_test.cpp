@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/tests/dos_comparison.h"
 #include "tests/support/dosbox_session.h"
@@ -71,17 +72,36 @@ TEST(NumericDos, GradeavgAveragesTheSame)
                             });
 }
 
+const std::vector<DosCase> runsum_cases = {
+    {"three numbers", "5\ni12\ni-3\nnk", ""},
+    {"wraps at 16 bits", "32767\ni1\nnk", ""},
+    {"no number adds the last one again", "4\nix\nnk", ""},
+    {"input ends at a number", "7\ni", ""},
+    {"empty input", "", ""},
+};
+
 TEST(NumericDos, RunsumAddsTheSame)
 {
     REQUIRE_DOSBOX();
-    expect_dos_equals_linux("runsum", "RUNSUM.EXE",
-                            {
-                                {"three numbers", "5\ni12\ni-3\nnk", ""},
-                                {"wraps at 16 bits", "32767\ni1\nnk", ""},
-                                {"no number adds the last one again", "4\nix\nnk", ""},
-                                {"input ends at a number", "7\ni", ""},
-                                {"empty input", "", ""},
-                            });
+    expect_dos_equals_linux("runsum", "RUNSUM.EXE", runsum_cases);
+}
+
+// The float programs keep to the 80386: on an 80286 they would need the x87
+// forms carried out, which the handler leaves to the old vector.
+TEST(NumericDos, OnAn80286TheFloatProgramsAskForAn80386)
+{
+    REQUIRE_DOSBOX_X();
+    dostest::DosboxSession dos(exercisetest::dosbox_x_80286());
+    std::vector<size_t> runs;
+    for (const char* name : {"FUNCTAB.EXE", "TEGLA.EXE", "GRADEAVG.EXE"}) {
+        dos.copy_in(dostest::dos_program(name), name);
+        runs.push_back(dos.add_command(name, "1\n2\n3\nk"));
+    }
+    ASSERT_TRUE(dos.run()) << dos.log();
+    for (size_t run : runs) {
+        EXPECT_EQ(dos.result(run).output, "This program needs an 80386 or later processor.\r\n") << run;
+        EXPECT_EQ(dos.result(run).errorlevel, 1) << run;
+    }
 }
 
 }  // namespace
