@@ -1,16 +1,21 @@
 // cupfile built for DOS, run in DOSBox against its Linux build: the 67-byte
 // records byte for byte, the count, the exit statuses 0, 1 and 6; and what DOS
-// alone can name: devices and read-only files, refused with status 6.
+// alone can name: devices and read-only files, refused with status 6. The
+// records and statuses again on DOSBox-X's 80286 (the runtime's 80386
+// instruction handler).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "common/tests/dos_comparison.h"
 #include "tests/support/dosbox_session.h"
 
 namespace {
 
+using exercisetest::DosCase;
+using exercisetest::DosProgramCases;
 using exercisetest::expect_dos_equals_linux;
 
 // Answers for `years` years: club, year, city, coach, each on its line.
@@ -28,21 +33,32 @@ std::string champions(int years, const std::string& name)
     return input;
 }
 
+// Called for each leg: the years' texts are built when the test runs.
+std::vector<DosCase> cupfile_cases()
+{
+    return {
+        {"eighteen years", champions(18, "BAJNOK.DAT") + "k", "", {"BAJNOK.DAT"}},
+        {"a year that is no number", champions(1, "EGY.DAT") + "FC X\nsok\nB\nE\n", "", {"EGY.DAT"}},
+        {"input ends after five years", champions(5, "OT.DAT"), "", {"OT.DAT"}},
+        {"input ends at the name", "", "", {}},
+        {"an empty name", "\nk", "", {}},
+        {"a missing folder", "NINCS/X.DAT\nk", "", {"NINCS/X.DAT"}},
+        {"a wildcard", "A?.DAT\nk", "", {}},
+        {"a name longer than 79", std::string(85, 'N') + "\nk", "", {}},
+    };
+}
+
 TEST(CupfileDos, WritesTheSameRecordsAndStatuses)
 {
     REQUIRE_DOSBOX();
-    expect_dos_equals_linux(
-        "cupfile", "CUPFILE.EXE",
-        {
-            {"eighteen years", champions(18, "BAJNOK.DAT") + "k", "", {"BAJNOK.DAT"}},
-            {"a year that is no number", champions(1, "EGY.DAT") + "FC X\nsok\nB\nE\n", "", {"EGY.DAT"}},
-            {"input ends after five years", champions(5, "OT.DAT"), "", {"OT.DAT"}},
-            {"input ends at the name", "", "", {}},
-            {"an empty name", "\nk", "", {}},
-            {"a missing folder", "NINCS/X.DAT\nk", "", {"NINCS/X.DAT"}},
-            {"a wildcard", "A?.DAT\nk", "", {}},
-            {"a name longer than 79", std::string(85, 'N') + "\nk", "", {}},
-        });
+    expect_dos_equals_linux("cupfile", "CUPFILE.EXE", cupfile_cases());
+}
+
+TEST(CupfileDos, OnAn80286ItWritesTheSameRecordsAndStatuses)
+{
+    REQUIRE_DOSBOX_X();
+    expect_dos_equals_linux(std::vector<DosProgramCases>{{"cupfile", "CUPFILE.EXE", cupfile_cases()}},
+                            exercisetest::dosbox_x_80286());
 }
 
 TEST(CupfileDos, DevicesAndReadOnlyFilesAreRefused)

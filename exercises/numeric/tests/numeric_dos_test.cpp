@@ -86,6 +86,14 @@ TEST(NumericDos, RunsumAddsTheSame)
     expect_dos_equals_linux("runsum", "RUNSUM.EXE", runsum_cases);
 }
 
+// The one numeric exercise without floats runs on an 80286 too.
+TEST(NumericDos, OnAn80286RunsumAddsTheSame)
+{
+    REQUIRE_DOSBOX_X();
+    expect_dos_equals_linux(std::vector<exercisetest::DosProgramCases>{{"runsum", "RUNSUM.EXE", runsum_cases}},
+                            exercisetest::dosbox_x_80286());
+}
+
 // The float programs keep to the 80386: on an 80286 they would need the x87
 // forms carried out, which the handler leaves to the old vector.
 TEST(NumericDos, OnAn80286TheFloatProgramsAskForAn80386)
