@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,20 @@ void expect_dos_equals_linux(const std::vector<DosProgramCases>& programs, const
             expect_case_equal(dos, dos.result(runs[p][i]), program.linux_name, c);
         }
     }
+}
+
+std::vector<DosCase> cases_named(const std::vector<DosCase>& all, const std::vector<std::string>& names)
+{
+    std::vector<DosCase> picked;
+    for (const std::string& name : names) {
+        auto found = std::find_if(all.begin(), all.end(), [&](const DosCase& c) { return c.name == name; });
+        if (found == all.end()) {
+            ADD_FAILURE() << "no case named " << name;
+        } else {
+            picked.push_back(*found);
+        }
+    }
+    return picked;
 }
 
 dostest::MachineSettings dosbox_x_80286()

@@ -47,6 +47,10 @@ void expect_dos_equals_linux(const std::string& linux_name, const std::string& d
 // (DOSBox-X starts slowly).
 void expect_dos_equals_linux(const std::vector<DosProgramCases>& programs, const dostest::MachineSettings& machine);
 
+// The cases of `all` with the given names, in that order (a failure names one
+// that is missing): a shorter table for a slower machine.
+std::vector<DosCase> cases_named(const std::vector<DosCase>& all, const std::vector<std::string>& names);
+
 // DOSBox-X's 80286 (with its 80287), for the programs built to run there.
 dostest::MachineSettings dosbox_x_80286();
 

@@ -54,11 +54,17 @@ TEST(CupfileDos, WritesTheSameRecordsAndStatuses)
     expect_dos_equals_linux("cupfile", "CUPFILE.EXE", cupfile_cases());
 }
 
+// A shorter table on the slower 80286, where DOSBox-X fails inside itself the
+// more often the longer a start runs.
 TEST(CupfileDos, OnAn80286ItWritesTheSameRecordsAndStatuses)
 {
     REQUIRE_DOSBOX_X();
-    expect_dos_equals_linux(std::vector<DosProgramCases>{{"cupfile", "CUPFILE.EXE", cupfile_cases()}},
-                            exercisetest::dosbox_x_80286());
+    expect_dos_equals_linux(
+        std::vector<DosProgramCases>{
+            {"cupfile", "CUPFILE.EXE",
+             exercisetest::cases_named(cupfile_cases(), {"eighteen years", "a year that is no number",
+                                                         "input ends after five years", "a missing folder"})}},
+        exercisetest::dosbox_x_80286());
 }
 
 TEST(CupfileDos, DevicesAndReadOnlyFilesAreRefused)

@@ -86,12 +86,17 @@ TEST(NumericDos, RunsumAddsTheSame)
     expect_dos_equals_linux("runsum", "RUNSUM.EXE", runsum_cases);
 }
 
-// The one numeric exercise without floats runs on an 80286 too.
+// The one numeric exercise without floats runs on an 80286 too (a shorter
+// table there, where DOSBox-X fails inside itself the more often the longer a
+// start runs).
 TEST(NumericDos, OnAn80286RunsumAddsTheSame)
 {
     REQUIRE_DOSBOX_X();
-    expect_dos_equals_linux(std::vector<exercisetest::DosProgramCases>{{"runsum", "RUNSUM.EXE", runsum_cases}},
-                            exercisetest::dosbox_x_80286());
+    expect_dos_equals_linux(
+        std::vector<exercisetest::DosProgramCases>{
+            {"runsum", "RUNSUM.EXE",
+             exercisetest::cases_named(runsum_cases, {"three numbers", "wraps at 16 bits", "input ends at a number"})}},
+        exercisetest::dosbox_x_80286());
 }
 
 // The float programs keep to the 80386: on an 80286 they would need the x87

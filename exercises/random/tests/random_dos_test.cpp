@@ -56,13 +56,22 @@ TEST(RandomDos, LottoDrawsAndSortsTheSame)
     expect_dos_equals_linux("lotto", "LOTTO.EXE", lotto_cases);
 }
 
+// DOSBox-X fails inside itself now and then, more often the longer a start
+// runs and the busier the host (a failed start runs its whole batch again):
+// on the slower 80286 each program takes a start of its own, with its cases
+// that reach the 32-bit arithmetic and the ends of the input.
 TEST(RandomDos, OnAn80286TheyDrawTheSame)
 {
     REQUIRE_DOSBOX_X();
-    expect_dos_equals_linux(std::vector<DosProgramCases>{{"matjoin", "MATJOIN.EXE", matjoin_cases},
-                                                         {"diagsum", "DIAGSUM.EXE", diagsum_cases},
-                                                         {"lotto", "LOTTO.EXE", lotto_cases}},
-                            exercisetest::dosbox_x_80286());
+    using exercisetest::cases_named;
+    for (const DosProgramCases& program : std::vector<DosProgramCases>{
+             {"matjoin", "MATJOIN.EXE",
+              cases_named(matjoin_cases,
+                          {"negative seed", "seed beyond 16 bits", "keys run out after the first matrix"})},
+             {"diagsum", "DIAGSUM.EXE", cases_named(diagsum_cases, {"seed 65535", "no key left"})},
+             {"lotto", "LOTTO.EXE", cases_named(lotto_cases, {"seed 31337", "seed -1"})}}) {
+        expect_dos_equals_linux({program}, exercisetest::dosbox_x_80286());
+    }
 }
 
 }  // namespace

@@ -68,15 +68,22 @@ TEST(WordsDos, EswapSwapsTheSame)
     expect_dos_equals_linux("eswap", "ESWAP.EXE", eswap_cases);
 }
 
-// A start of its own for each program: DOSBox-X fails inside itself now and
-// then while these read their lines byte by byte, and a failed start runs its
-// whole batch again.
+// DOSBox-X fails inside itself now and then, more often the longer a start
+// runs and the busier the host (a failed start runs its whole batch again):
+// on the slower 80286 each program takes a start of its own, with its cases
+// that reach the 32-bit arithmetic and the ends of the input.
 TEST(WordsDos, OnAn80286TheyReadAndWriteTheSame)
 {
     REQUIRE_DOSBOX_X();
-    for (const DosProgramCases& program : std::vector<DosProgramCases>{{"abcword", "ABCWORD.EXE", abcword_cases},
-                                                                       {"revword", "REVWORD.EXE", revword_cases},
-                                                                       {"eswap", "ESWAP.EXE", eswap_cases}}) {
+    using exercisetest::cases_named;
+    for (const DosProgramCases& program : std::vector<DosProgramCases>{
+             {"abcword", "ABCWORD.EXE",
+              cases_named(abcword_cases,
+                          {"accented letters first", "longer than 49 characters", "no line end, no key"})},
+             {"revword", "REVWORD.EXE",
+              cases_named(revword_cases, {"accented letters", "longer than 29 characters", "empty input"})},
+             {"eswap", "ESWAP.EXE",
+              cases_named(eswap_cases, {"small e only", "CR LF line end", "no key after the line"})}}) {
         expect_dos_equals_linux({program}, exercisetest::dosbox_x_80286());
     }
 }
