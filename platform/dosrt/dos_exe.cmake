@@ -50,7 +50,7 @@ include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 # add_dos_exe(<target> <FILE.EXE> SOURCES <c++...> [ASM <nasm...>]
 #             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>] [RUNS_ON_80286]
 #             [LINKER_SCRIPT <file> RUNTIME <c++...> RUNTIME_ASM <nasm...>]
-#             [ASM_INCLUDES <dir...>] [ASM_DEPENDS <file...>])
+#             [ASM_INCLUDES <dir...>] [ASM_DEPENDS <file...>] [EXCLUDE_FROM_ALL])
 # builds one DOS program from the given sources and the runtime (by default the
 # whole runtime and the .EXE layout of exe.ld; a boot image names its own) into
 # bin/dos/. Includes name their folder from INCLUDE_ROOT (a tree's own root, as
@@ -59,9 +59,10 @@ include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 # 80286 handler there (i286/), which is linked in. Not for a program with x87
 # instructions, which an 80286 would need an 80287 for.
 # nasm finds its includes in ASM_INCLUDES; ASM_DEPENDS are files the build makes
-# before any of them is assembled (generated includes).
+# before any of them is assembled (generated includes). EXCLUDE_FROM_ALL: built
+# only when asked for by its target (a benchmark's variant).
 function(add_dos_exe target exe_name)
-  cmake_parse_arguments(ARG "RUNS_ON_80286" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM;ASM_INCLUDES;ASM_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_ON_80286;EXCLUDE_FROM_ALL" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM;ASM_INCLUDES;ASM_DEPENDS" ${ARGN})
   set(dos_program FALSE)
   if(NOT ARG_LINKER_SCRIPT)
     set(dos_program TRUE)
@@ -133,7 +134,11 @@ function(add_dos_exe target exe_name)
     DEPENDS ${objects} ${ARG_LINKER_SCRIPT} ${DOS_I286_FORMS} $<TARGET_NAME_IF_EXISTS:dos_instruction_forms>
     COMMENT "DOS link ${exe_name}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${exe})
+  if(ARG_EXCLUDE_FROM_ALL)
+    add_custom_target(${target} DEPENDS ${exe})
+  else()
+    add_custom_target(${target} ALL DEPENDS ${exe})
+  endif()
   # Which target makes each file of bin/dos/, for builds that take the files by
   # name (the DOS disk image).
   set_property(GLOBAL PROPERTY DOS_EXE_TARGET_${exe_name} ${target})

@@ -186,7 +186,13 @@ public:
     bool interrupts_enabled() override { return (flags_word() & flags_interrupt) != 0; }
     uint16_t store_msw() override { return cpu_store_msw(); }
     void load_msw(uint16_t value) override { cpu_load_msw(value); }
-    void store_idtr(uint8_t image[6]) override { cpu_store_idtr(image); }
+    void store_idtr(uint8_t image[6]) override
+    {
+        cpu_store_idtr(image);
+#ifdef PMCONF_PROBE_AS_80286
+        image[5] = 0xFF;  // the benchmark's peer: the top byte an 80286 stores
+#endif
+    }
     void load_gdtr(const uint8_t image[6]) override { cpu_load_gdtr(image); }
     void load_idtr(const uint8_t image[6]) override { cpu_load_idtr(image); }
     uint32_t read_cr0() override { return cpu_read_cr0(); }
