@@ -1936,6 +1936,7 @@ lods_one:
     ret
 
 %include "handler_ext.asm"
+%include "handler_x87.asm"
 
 ; ------------------------------------------------------------- the one table
 
@@ -1986,7 +1987,8 @@ one_byte_table:
     dw form_unknown, f_leave        ; C8h-C9h
     times 6 dw form_unknown         ; CAh-CFh
     times 4 dw f_shift              ; D0h-D3h
-    times 12 dw form_unknown        ; D4h-DFh (x87 included)
+    times 4 dw form_unknown         ; D4h-D7h
+    times 8 dw f_x87                ; D8h-DFh: x87 (handler_x87.asm)
     times 4 dw f_loop               ; E0h-E3h
     times 4 dw form_unknown         ; E4h-E7h
     dw f_call_rel, f_jmp_rel, form_unknown, f_jmp_short ; E8h-EBh

@@ -36,7 +36,8 @@ if(DOS_NASM)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
     COMMAND ${DOS_NASM} -f bin -I ${DOS_I286_DIR}/ -o ${DOS_I286_TABLE} ${DOS_I286_DIR}/tests/i286tab.asm
     DEPENDS ${DOS_I286_DIR}/tests/i286tab.asm ${DOS_I286_DIR}/tests/i286tab_ext.inc
-            ${DOS_I286_DIR}/handler.asm ${DOS_I286_DIR}/handler_ext.asm
+            ${DOS_I286_DIR}/tests/i286tab_x87.inc ${DOS_I286_DIR}/handler.asm
+            ${DOS_I286_DIR}/handler_ext.asm ${DOS_I286_DIR}/handler_x87.asm
     COMMENT "DOS nasm I286TAB.COM"
     VERBATIM)
   add_custom_target(dos_i286_table ALL DEPENDS ${DOS_I286_TABLE})

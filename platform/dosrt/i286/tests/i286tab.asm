@@ -73,6 +73,7 @@ start:
     call chain_cases
     call prefix_cases
     call fault_cases
+    call x87_cases
 
     ; The cases of handler_ext.asm's forms run in line here.
 %include "tests/i286tab_ext.inc"
@@ -943,6 +944,8 @@ fault_entry:
     pop ax
     pop bp
     iret
+
+%include "tests/i286tab_x87.inc"
 
 ; ----------------------------------------------------------------- report
 
