@@ -173,8 +173,17 @@ setup_coprocessor:
     cmp byte [cs:coprocessor_status], 0
     jne .none
     fldcw [cs:double_nearest_masked]
-.none:
     ret
+.none:
+%ifdef NEEDS_COPROCESSOR
+    ; A program that computes with floats would go on with whatever the
+    ; missing coprocessor's instructions leave: it ends here instead (on an
+    ; 80286 through i286_terminate, which takes the handler out).
+    mov dx, msg_coprocessor     ; DS is the data segment, where it lies
+    jmp startup_fail
+%else
+    ret
+%endif
 
 coprocessor_status:    dw 0
 double_nearest_masked: dw 027Fh
@@ -237,6 +246,12 @@ i286_terminate:
 
 parent_terminate: dd 0
 on_80286:         db 0
+%endif
+
+%ifdef NEEDS_COPROCESSOR
+; In the data segment: the forms check reads the code segment as code.
+section .rodata.startup_messages progbits alloc noexec nowrite
+msg_coprocessor: db "This program needs a math coprocessor.", 13, 10, "$"
 %endif
 
 section .bss

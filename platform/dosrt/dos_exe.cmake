@@ -49,6 +49,7 @@ include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 
 # add_dos_exe(<target> <FILE.EXE> SOURCES <c++...> [ASM <nasm...>]
 #             [INCLUDE_ROOT <dir>] [FLAGS <compiler flags...>] [RUNS_ON_80286]
+#             [NEEDS_COPROCESSOR]
 #             [LINKER_SCRIPT <file> RUNTIME <c++...> RUNTIME_ASM <nasm...>]
 #             [ASM_INCLUDES <dir...>] [ASM_DEPENDS <file...>] [EXCLUDE_FROM_ALL])
 # builds one DOS program from the given sources and the runtime (by default the
@@ -58,11 +59,13 @@ include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 # RUNS_ON_80286: the start-up (crt0.asm) takes an 80286 too and installs the
 # 80286 handler there (i286/), which is linked in. Not for a program with x87
 # instructions, which an 80286 would need an 80287 for.
+# NEEDS_COPROCESSOR: the start-up ends the program with a message where it
+# finds no coprocessor (a program that computes with floats).
 # nasm finds its includes in ASM_INCLUDES; ASM_DEPENDS are files the build makes
 # before any of them is assembled (generated includes). EXCLUDE_FROM_ALL: built
 # only when asked for by its target (a benchmark's variant).
 function(add_dos_exe target exe_name)
-  cmake_parse_arguments(ARG "RUNS_ON_80286;EXCLUDE_FROM_ALL" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM;ASM_INCLUDES;ASM_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_ON_80286;NEEDS_COPROCESSOR;EXCLUDE_FROM_ALL" "LINKER_SCRIPT;INCLUDE_ROOT" "SOURCES;ASM;FLAGS;RUNTIME;RUNTIME_ASM;ASM_INCLUDES;ASM_DEPENDS" ${ARGN})
   set(dos_program FALSE)
   if(NOT ARG_LINKER_SCRIPT)
     set(dos_program TRUE)
@@ -74,6 +77,9 @@ function(add_dos_exe target exe_name)
   if(ARG_RUNS_ON_80286)
     list(APPEND asm_flags -DRUNS_ON_80286)
     list(APPEND ARG_RUNTIME_ASM ${DOS_I286_HANDLER_UNIT})
+  endif()
+  if(ARG_NEEDS_COPROCESSOR)
+    list(APPEND asm_flags -DNEEDS_COPROCESSOR)
   endif()
   foreach(dir IN LISTS ARG_ASM_INCLUDES)
     list(APPEND asm_flags -I ${dir}/)

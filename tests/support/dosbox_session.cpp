@@ -296,13 +296,19 @@ bool DosboxSession::run(std::chrono::seconds limit)
 
     std::string cycles = settings_.cycles;
     if (cycles.empty()) cycles = x ? dosbox_x_cycles : "max";
-    spill(fs::path(folder_) / "dosbox.conf",
-          filled_template({{"@CPUTYPE@", settings_.cputype},
-                           {"@CYCLES@", cycles},
-                           {"@XMS@", settings_.xms ? "true" : "false"},
-                           {"@EMS@", settings_.ems ? "true" : "false"},
-                           // DOSBox-X's drive is the runner's copy of the folder.
-                           {"@DRIVE@", x ? std::string(".") : "\"" + drive_ + "\""}}));
+    std::string conf = filled_template({{"@CPUTYPE@", settings_.cputype},
+                                        {"@CYCLES@", cycles},
+                                        {"@XMS@", settings_.xms ? "true" : "false"},
+                                        {"@EMS@", settings_.ems ? "true" : "false"},
+                                        // DOSBox-X's drive is the runner's copy of the folder.
+                                        {"@DRIVE@", x ? std::string(".") : "\"" + drive_ + "\""}});
+    if (!settings_.fpu) {
+        // Into the [cpu] section, which holds the cputype.
+        const size_t cpu_line = conf.find("\ncputype=");
+        if (cpu_line == std::string::npos) throw std::runtime_error("the DOSBox template has no cputype line");
+        conf.insert(cpu_line + 1, "fpu=false\n");
+    }
+    spill(fs::path(folder_) / "dosbox.conf", conf);
 
     std::vector<std::string> argv;
     if (settings_.unprivileged && geteuid() == 0) {

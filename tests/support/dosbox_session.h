@@ -35,6 +35,9 @@ struct MachineSettings {
     // [cpu] cycles; empty: "max" for DOSBox, a fixed count for DOSBox-X (whose
     // "max" follows the host's load, where a timing needs one pace throughout).
     std::string cycles;
+    // DOSBox-X's [cpu] fpu: false leaves the PC without a coprocessor (DOSBox
+    // always has one).
+    bool fpu = true;
     // Run DOSBox as the unprivileged user 65534 when the tests run as root, so
     // that a host file without write permission is read-only to DOS, as a file
     // with the read-only attribute is (root's DOSBox writes it). Files of the
