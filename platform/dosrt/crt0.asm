@@ -87,7 +87,7 @@ _start:
     test ax, FLAGS_IOPL_NT
 %ifdef RUNS_ON_80286
     jnz .processor_known
-    mov byte [cs:on_80286], 1
+    mov byte [cs:program_on_80286], 1
 .processor_known:
 %else
     jz startup_too_old          ; 80286
@@ -115,7 +115,7 @@ CPU 286
     mov ax, [cs:program_data_segment]
     mov ss, ax
 %ifdef RUNS_ON_80286
-    cmp byte [cs:on_80286], 0
+    cmp byte [cs:program_on_80286], 0
     je .stack_386
     mov sp, 0FFFCh              ; the handler holds the upper half of ESP, zero
     jmp .stack_set
@@ -144,7 +144,7 @@ CPU 286
     pop ds
 
 %ifdef RUNS_ON_80286
-    cmp byte [cs:on_80286], 0
+    cmp byte [cs:program_on_80286], 0
     je .frame_386
     call install_handler
     xor bp, bp                  ; the upper half of EBP is the handler's zero
@@ -245,8 +245,12 @@ i286_terminate:
     jmp far [cs:parent_terminate]
 
 parent_terminate: dd 0
-on_80286:         db 0
 %endif
+
+; 1 while the program runs on an 80286 through the handler, for the routines
+; that have a way of their own there.
+global program_on_80286
+program_on_80286: db 0
 
 %ifdef NEEDS_COPROCESSOR
 ; In the data segment: the forms check reads the code segment as code.

@@ -1,7 +1,10 @@
 ; The marker search's skips in 16-bit code (driver/marker_search.cpp,
 ; skips_to_bang): two instructions a step, where the compiler's code takes
-; three.
+; three; on an 80286, which has no scaled index, a loop of its own in 80286
+; code, so that the handler carries out only the call's entry and return.
 BITS 16
+
+extern program_on_80286
 
 section .text
 
@@ -13,6 +16,8 @@ section .text
 ; pointers are offsets in the data segment (DS).
 global marker_skips_to_bang
 marker_skips_to_bang:
+    cmp byte [cs:program_on_80286], 0
+    jne skips_on_80286
     push ebp
     mov ebp, esp
     push ebx
@@ -42,4 +47,43 @@ marker_skips_to_bang:
     pop esi
     pop ebx
     pop ebp
+    o32 ret
+
+; The same on an 80286. Only the lower halves of EBX, ESI and EDI change, so
+; their upper halves (the handler's) stay as the caller left them.
+CPU 286
+skips_on_80286:
+    push bp
+    mov bp, sp
+    push bx
+    push si
+    push di
+    mov si, [bp+6]              ; arguments above BP and the 32-bit return address
+    mov dx, si
+    add si, [bp+10]             ; si: bytes + at
+    add dx, [bp+14]             ; dx: bytes + fast_stop
+    mov di, [bp+18]
+    cmp si, dx
+    jae .done
+.group:
+%rep 16
+    mov bl, [si]
+    xor bh, bh
+    add bx, bx
+    add si, [bx+di]
+%endrep
+    cmp byte [si], '!'
+    je .done
+    cmp si, dx
+    jae .done
+    jmp .group                  ; too far back for a short jump
+.done:
+    mov ax, si
+    sub ax, [bp+6]
+    pop di
+    pop si
+    pop bx
+    pop bp
+CPU 386
+    movzx eax, ax
     o32 ret

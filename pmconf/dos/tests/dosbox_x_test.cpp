@@ -65,8 +65,12 @@ ModeRuns run_modes(const char* cputype, const std::string& kernel, const std::ve
     std::string after = dos.read_file("PMCORE.EXE");
     // The checksum an entry of the first slot carries is this ROM's (each
     // processor of DOSBox-X has a ROM of its own): masked as in the outputs.
-    const size_t at = dostest::filler_before.size() + 16 + 7;
-    if (after.size() > at + 4 && after.substr(at, 4) == dostest::slot(0, 0, 0, 0, 0, checksum).substr(7, 4))
+    // The first slot follows the marker and the 16-bit count.
+    const std::string marker = "!!MACHINE_DB!!";
+    const size_t found = after.find(marker);
+    const size_t at = found + marker.size() + 2 + 7;
+    if (found != std::string::npos && after.size() > at + 4 &&
+        after.substr(at, 4) == dostest::slot(0, 0, 0, 0, 0, checksum).substr(7, 4))
         after.replace(at, 4, "<ck>");
     result.kernel_after = after;
     return result;
@@ -78,11 +82,24 @@ ModeRuns run_modes(const char* cputype, const std::string& kernel, const std::ve
 // writes it. The rules are the same on both processors, so every output, every
 // status and the kernel file afterwards are the same, with the ROM's checksum
 // masked (each processor of DOSBox-X comes with a ROM of its own).
+// 60,000 bytes before the kernel's own for the marker search's skips to cross
+// (on the 80286 by a loop of their own), with near misses of the marker among them.
+std::string ground_before_marker()
+{
+    std::string bytes;
+    for (uint32_t i = 0; bytes.size() < 60000; ++i) {
+        bytes += static_cast<char>((i * 37u + 11u) & 0xFFu);
+        if (i % 4099 == 0) bytes += "!!MACHINE_D!";
+    }
+    return bytes;
+}
+
 TEST(DosboxX286, ModesWithoutAnalysisEqualThe386)
 {
     REQUIRE_DOSBOX_X();
-    const std::string kernel = dostest::kernel(
-        2, {dostest::with_reserved(dostest::free_slot, 0), dostest::with_reserved(dostest::free_slot, 1)});
+    const std::string ground = ground_before_marker();
+    const std::string kernel = ground + dostest::kernel(2, {dostest::with_reserved(dostest::free_slot, 0),
+                                                            dostest::with_reserved(dostest::free_slot, 1)});
     const std::vector<std::string> modes = {"-h", "-g", "-s", "-f2/2/4/6/8", "-g", "-s"};
     ModeRuns native = run_modes("386", kernel, modes, "");
     ModeRuns emulated = run_modes("286", kernel, modes, "");
@@ -95,7 +112,8 @@ TEST(DosboxX286, ModesWithoutAnalysisEqualThe386)
     }
     EXPECT_EQ(emulated.kernel_after, native.kernel_after);
     // The 386 run really wrote the forced entry, and the help ran to its end.
-    EXPECT_EQ(dostest::slot_in(native.kernel_after, 0).substr(0, 7), dostest::slot(2, 2, 4, 6, 8, 0).substr(0, 7));
+    EXPECT_EQ(dostest::slot_in(native.kernel_after.substr(ground.size()), 0).substr(0, 7),
+              dostest::slot(2, 2, 4, 6, 8, 0).substr(0, 7));
     EXPECT_NE(native.kernel_after.find("<ck>"), std::string::npos);
     EXPECT_NE(native.outputs[0].find("-h"), std::string::npos) << native.outputs[0];
 }
