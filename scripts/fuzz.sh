@@ -42,69 +42,84 @@ if $build_only; then
   exit 0
 fi
 
-# A process's processor time (user and system) in clock ticks, from /proc;
-# fails once the process is gone.
-clock_ticks=$(getconf CLK_TCK)
-processor_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-  # The fields after the command name, which ends at the last ')': utime and
-  # stime are the 12th and 13th of them.
-  read -r -a fields <<<"${stat##*) }"
-  echo $((fields[11] + fields[12]))
+# The fields of a process's /proc stat after its command name (which ends at the
+# last ')'), read without starting a process: the state is the first, utime and
+# stime the 12th and 13th, the start time the 20th. Fails once the process is gone.
+read_stat() {
+  local line
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -r -a stat_fields <<<"${line##*) }"
 }
+clock_ticks=$(getconf CLK_TCK)
+# A pause of the loop below that starts no process either: a read that waits on
+# a FIFO nobody writes to.
+mkfifo "$dir/pause.fifo" 2>/dev/null || [ -p "$dir/pause.fifo" ]
+exec {pause_fd}<>"$dir/pause.fifo"
 
-# Every target that built starts now. libFuzzer bounds a run by the clock only
-# (-max_total_time, here a last resort at ten times the time plus a minute), so
-# the loop below interrupts each target once it has had its processor time;
-# libFuzzer then ends with its final statistics and the status 72.
-interrupted=72
-declare -A pid
+runnable=()
 for f in "${fuzzers[@]}"; do
   target=${f%% *}
-  seeds=${f#* }
   if ! cmake --build "$dir" -j4 --target "$target" >"$dir/$target.build.log" 2>&1; then
     echo "$target does not build (see $dir/$target.build.log)"
     status=1
     continue
   fi
-  work="$dir/corpus/$target"
-  mkdir -p "$work"
+  mkdir -p "$dir/corpus/$target"
+  runnable+=("$f")
+done
+
+# Every target that built starts now. libFuzzer bounds a run by the clock only
+# (-max_total_time, here a last resort at ten times the time plus a minute), so
+# the loop below interrupts each target once it has had its processor time;
+# libFuzzer then ends with its final statistics and the status 72. From here
+# until every target has been waited for, this script starts no process: the
+# shell forgets a child's status when a new child of its own gets the same
+# process number, and a process number is only the target's while the process
+# started at the target's start time holds it.
+interrupted=72
+declare -A pid started spent code
+for f in "${runnable[@]}"; do
+  target=${f%% *}
+  seeds=${f#* }
   # New inputs go to the scratch corpus; the project's seeds are only read.
   "$dir/bin/$target" -max_total_time=$((seconds * 10 + 60)) -timeout=10 -print_final_stats=1 \
     -interrupted_exitcode=$interrupted -artifact_prefix="$dir/artifacts/$target-" \
-    "$work" "$seeds" >"$dir/$target.log" 2>&1 &
+    "$dir/corpus/$target" "$seeds" >"$dir/$target.log" 2>&1 &
   pid[$target]=$!
+  read_stat "$!" && started[$target]=${stat_fields[19]}
 done
-echo "== ${#pid[@]} fuzz targets at once, ${seconds} processor seconds each"
 
 limit=$((seconds * clock_ticks))
-declare -A spent
-running=("${!pid[@]}")
+running=("${!started[@]}")
 while [ ${#running[@]} -gt 0 ]; do
-  sleep 0.2
+  read -r -t 0.2 -u "$pause_fd" || true
   still=()
   for target in "${running[@]}"; do
-    ticks=$(processor_ticks "${pid[$target]}") || continue
-    spent[$target]=$ticks
-    if [ "$ticks" -ge "$limit" ]; then
+    read_stat "${pid[$target]}" || continue
+    [ "${stat_fields[19]}" = "${started[$target]}" ] && [ "${stat_fields[0]}" != Z ] || continue
+    spent[$target]=$((stat_fields[11] + stat_fields[12]))
+    if [ "${spent[$target]}" -ge "$limit" ]; then
       kill -INT "${pid[$target]}" 2>/dev/null || true
-    elif ! grep -q '^State:[[:space:]]*Z' "/proc/${pid[$target]}/status" 2>/dev/null; then
+    else
       still+=("$target")
     fi
   done
   running=("${still[@]}")
 done
+for target in "${!pid[@]}"; do
+  code[$target]=0
+  wait "${pid[$target]}" || code[$target]=$?
+done
+exec {pause_fd}<&-
+echo "== ${#pid[@]} fuzz targets at once, ${seconds} processor seconds each"
 
 # Their reports, in the order above.
 for target in "${targets[@]}"; do
   [ -n "${pid[$target]:-}" ] || continue
-  code=0
-  wait "${pid[$target]}" || code=$?
-  used=$(awk -v t="${spent[$target]:-0}" -v c="$clock_ticks" 'BEGIN { printf "%.1f", t / c }')
-  echo "== $target: ${used} processor seconds"
-  if [ "$code" -ne 0 ] && [ "$code" -ne "$interrupted" ]; then
-    echo "$target FAILED (see $dir/$target.log and $dir/artifacts/)"
+  ticks=${spent[$target]:-0}
+  echo "== $target: $((ticks / clock_ticks)).$(((ticks % clock_ticks) * 10 / clock_ticks)) processor seconds"
+  if [ "${code[$target]}" -ne 0 ] && [ "${code[$target]}" -ne "$interrupted" ]; then
+    echo "$target FAILED with status ${code[$target]} (see $dir/$target.log and $dir/artifacts/)"
     tail -n 40 "$dir/$target.log"
     status=1
   else
