@@ -44,6 +44,8 @@ set(DOS_RUNTIME_SOURCES
   ${DOS_RUNTIME_DIR}/format.cpp ${DOS_RUNTIME_DIR}/heap.cpp ${DOS_RUNTIME_DIR}/iostream.cpp ${DOS_RUNTIME_DIR}/math.cpp
   ${DOS_RUNTIME_DIR}/numbers.cpp ${DOS_RUNTIME_DIR}/pair_replacement.cpp ${DOS_RUNTIME_DIR}/start.cpp ${DOS_RUNTIME_DIR}/stdio.cpp ${DOS_RUNTIME_DIR}/stream_parse.cpp
   ${DOS_RUNTIME_DIR}/string.cpp)
+# The includes the DOS test programs share (dos_print.inc: their console output).
+set(DOS_TEST_ASM_DIR ${PROJECT_SOURCE_DIR}/tests/support)
 set(DOS_RUNTIME_ASM ${DOS_RUNTIME_DIR}/crt0.asm ${DOS_RUNTIME_DIR}/dosint.asm)
 include(${DOS_RUNTIME_DIR}/i286/i286.cmake)
 
@@ -156,8 +158,10 @@ function(add_dos_com target com_name source)
   set(com ${DOS_OUTPUT_DIR}/${com_name})
   add_custom_command(OUTPUT ${com}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
-    COMMAND ${DOS_NASM} -f bin -o ${com} ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    COMMAND ${DOS_NASM} -f bin -I ${DOS_TEST_ASM_DIR}/ -M -MF ${com}.d -MT ${com} ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    COMMAND ${DOS_NASM} -f bin -I ${DOS_TEST_ASM_DIR}/ -o ${com} ${CMAKE_CURRENT_SOURCE_DIR}/${source}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    DEPFILE ${com}.d
     COMMENT "DOS nasm ${com_name}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${com})

@@ -228,35 +228,7 @@ fail:
     mov ax, 4C01h
     int 21h
 
-print:
-    push ax
-    mov ah, 09h
-    int 21h
-    pop ax
-    ret
-
-; AX in four hexadecimal digits.
-print_hex4:
-    push cx
-    push dx
-    mov cx, 4
-.digit:
-    rol ax, 4
-    push ax
-    and al, 0Fh
-    add al, '0'
-    cmp al, '9'
-    jbe .put
-    add al, 'A' - '9' - 1
-.put:
-    mov dl, al
-    mov ah, 02h
-    int 21h
-    pop ax
-    loop .digit
-    pop dx
-    pop cx
-    ret
+%include "dos_print.inc"
 
 msg_286:          db "processor 80286", 13, 10, "$"
 msg_386:          db "processor 80386", 13, 10, "$"

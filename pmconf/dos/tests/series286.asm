@@ -330,30 +330,7 @@ fail:
     mov byte [failed], 1
     ret
 
-print:
-    push ax
-    mov ah, 09h
-    int 21h
-    pop ax
-    ret
-
-print_hex4:
-    mov cx, 4
-.digit:
-    rol ax, 4
-    push ax
-    and al, 0Fh
-    add al, '0'
-    cmp al, '9'
-    jbe .put
-    add al, 'A' - '9' - 1
-.put:
-    mov dl, al
-    mov ah, 02h
-    int 21h
-    pop ax
-    loop .digit
-    ret
+%include "dos_print.inc"
 
 ; The descriptor tables as the engine builds them (analysis/switch_engine.cpp):
 ; DX:AX = a base, DI = the descriptor.

@@ -19,11 +19,11 @@ crt_start:
     mov dx, msg_vector
     call print
     mov ax, [es:6*4+2]
-    call print_hex
+    call print_hex4
     mov dl, ':'
     call print_char
     mov ax, [es:6*4]
-    call print_hex
+    call print_hex4
     push ds
     pop es
 
@@ -32,9 +32,9 @@ crt_start:
     mov dx, msg_eax
     call print
     mov ax, [value+2]
-    call print_hex
+    call print_hex4
     mov ax, [value]
-    call print_hex
+    call print_hex4
     mov dx, msg_line_end
     call print
 
@@ -64,41 +64,7 @@ crt_start:
     mov al, 2
     jmp .end
 
-; DS:DX = a text ended by "$".
-print:
-    push ax
-    mov ah, 09h
-    int 21h
-    pop ax
-    ret
-
-; DL = a character.
-print_char:
-    push ax
-    mov ah, 02h
-    int 21h
-    pop ax
-    ret
-
-; AX as four hexadecimal digits.
-print_hex:
-    push cx
-    push dx
-    mov cx, 4
-.digit:
-    rol ax, 4
-    mov dl, al
-    and dl, 0Fh
-    add dl, '0'
-    cmp dl, '9'
-    jbe .put
-    add dl, 'A' - '9' - 1
-.put:
-    call print_char
-    loop .digit
-    pop dx
-    pop cx
-    ret
+%include "dos_print.inc"
 
 section .data
 msg_vector:    db "vector 6 $"

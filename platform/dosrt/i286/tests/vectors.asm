@@ -22,38 +22,10 @@ ORG 100h
 ; ES:BX = a vector, printed as segment:offset.
 print_vector:
     mov ax, [es:bx+2]
-    call print_hex
+    call print_hex4
     mov dl, ':'
     call print_char
     mov ax, [es:bx]
-    jmp print_hex
+    jmp print_hex4
 
-print_char:
-    push ax
-    mov ah, 02h
-    int 21h
-    pop ax
-    ret
-
-; AX as four hexadecimal digits.
-print_hex:
-    push cx
-    push dx
-    mov cx, 4
-.digit:
-    push cx
-    mov cl, 4
-    rol ax, cl
-    pop cx
-    mov dl, al
-    and dl, 0Fh
-    add dl, '0'
-    cmp dl, '9'
-    jbe .put
-    add dl, 'A' - '9' - 1
-.put:
-    call print_char
-    loop .digit
-    pop dx
-    pop cx
-    ret
+%include "dos_print.inc"
